@@ -1,0 +1,39 @@
+#include "MsgBox.h"
+
+#include <QMessageBox>
+
+namespace {
+MessageBoxHook& hook()
+{
+    static MessageBoxHook h;
+    return h;
+}
+} // namespace
+
+void SetMessageBoxHook(MessageBoxHook h)
+{
+    hook() = std::move(h);
+}
+
+MsgAnswer ShowMessageBox(QWidget* parent, const QString& title, MsgIcon icon, const QString& text,
+                         MsgButtons buttons)
+{
+    if (hook())
+        return hook()(title, icon, text, buttons);
+    QMessageBox::Icon qicon = QMessageBox::Information;
+    switch (icon) {
+    case MsgIcon::Information: qicon = QMessageBox::Information; break;
+    case MsgIcon::Warning: qicon = QMessageBox::Warning; break;
+    case MsgIcon::Question: qicon = QMessageBox::Question; break;
+    case MsgIcon::Error: qicon = QMessageBox::Critical; break;
+    }
+    QMessageBox box(qicon, title, text,
+                    buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
+                                                 : QMessageBox::Ok,
+                    parent);
+    box.setObjectName("KvMessageBox");
+    const int r = box.exec();
+    if (buttons == MsgButtons::Ok)
+        return MsgAnswer::Ok;
+    return r == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+}

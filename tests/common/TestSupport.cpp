@@ -1,0 +1,49 @@
+#include "TestSupport.h"
+
+#include <QDir>
+
+namespace kvtest {
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(KV_FIXTURES_DIR "/") + name;
+}
+
+TempConfigHome::TempConfigHome()
+    : m_old(qgetenv("XDG_CONFIG_HOME")), m_hadOld(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+{
+    qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+}
+
+TempConfigHome::~TempConfigHome()
+{
+    if (m_hadOld)
+        qputenv("XDG_CONFIG_HOME", m_old);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+QString TempConfigHome::appDir() const
+{
+    const QString dir = m_dir.path() + "/Kelmarvoxen/";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+MessageRecorder::MessageRecorder()
+{
+    SetMessageBoxHook([this](const QString& title, MsgIcon icon, const QString& text,
+                             MsgButtons buttons) {
+        messages.append({title, icon, text, buttons});
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessageBoxHook({});
+}
+
+} // namespace kvtest

@@ -1,0 +1,59 @@
+#include "CommType.h"
+
+#include <QRandomGenerator>
+
+const QStringList NumeralNames = {
+    "一",   "二",   "三",   "四",   "五",   "六",   "七",   "八",
+    "九",   "十",   "十一", "十二", "十三", "十四", "十五", "十六",
+    "十七", "十八", "十九", "二十", "二一", "二二", "二三", "二四"};
+const QStringList TemplateTypeNames = {"日库模板", "星期模板", "月库模板", "年库模板"};
+const QStringList PanNames = {"左声道", "右声道", "混合声道"};
+const int PanValues[3] = {-10000, 10000, 0};
+const QStringList StartModeNames = {"手动启动", "自动启动"};
+
+QString PlayerName(int index)
+{
+    return QStringLiteral("播放器%1").arg(NumeralNames.value(index));
+}
+
+int PanValue(int panType)
+{
+    return panType >= 0 && panType < 3 ? PanValues[panType] : 0;
+}
+
+int EventFileAdd(TPlayerInformation& player, const QString& path, int16_t playTimes)
+{
+    player.FileList.append({path, playTimes});
+    return int(player.FileList.size());
+}
+
+void EventFileClear(TPlayerInformation& player)
+{
+    player.FileList.clear();
+}
+
+int EventFileDrop(TPlayerInformation& player, int index)
+{
+    if (index >= 0 && index < player.FileList.size())
+        player.FileList.removeAt(index);
+    return int(player.FileList.size());
+}
+
+int EventFileShuffleStep(TPlayerInformation& player)
+{
+    auto& list = player.FileList;
+    if (list.size() > 1) {
+        const int pick = int(QRandomGenerator::global()->bounded(qint64(list.size())));
+        list.append(list.takeAt(pick));
+        list.append(list.takeFirst());
+    }
+    return int(list.size());
+}
+
+int EventFileRotate(TPlayerInformation& player)
+{
+    auto& list = player.FileList;
+    if (list.size() > 1)
+        list.append(list.takeFirst());
+    return int(list.size());
+}

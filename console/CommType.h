@@ -1,0 +1,90 @@
+#pragma once
+// Types shared across the console: the player record with its current event and event
+// file list, the common settings, the signed-in operator, and the name tables.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+constexpr int PlayerCount = 2;
+// List numbers: 0 and 1 are the players' manual lists, 2 the all-call list.
+constexpr int AllCallList = 2;
+constexpr int ListCount = 3;
+// All-call lead player value meaning "none".
+constexpr int16_t NoLeadPlayer = 3;
+
+struct TEventInformation {
+    QString StartTime = QStringLiteral("00:00:00");
+    QString EndTime = QStringLiteral("23:59:59");
+    QString EventID;
+    QString EventName;
+    int32_t EventIndex = -1;
+    int16_t PlayMode = 0; // 0 once each in order, 1 random repeating, 2 in order repeating
+    int16_t Volume = 100; // 0..100
+};
+
+// One audio file of the current event. The whole path is kept, however long.
+struct TEventFileEntry {
+    QString Path;
+    int16_t PlayTimes = 0;
+};
+
+struct TPlayerInformation {
+    // Settings, read from the configuration file.
+    QString Title;
+    bool StartUp = false;
+    uint8_t Device = 0;
+    uint8_t PanType = 2;
+    uint8_t ModuleType = 0;
+    // Run state.
+    QString CurrentFile;
+    bool Seeking = false;
+    bool ManualPlaying = false;
+    bool TimedRunning = false;
+    uint8_t PlayCount = 0;
+    TEventInformation Event;
+    QList<TEventFileEntry> FileList;
+};
+
+// Event file list operations; each returns the count after it where it has a result.
+int EventFileAdd(TPlayerInformation& player, const QString& path, int16_t playTimes);
+void EventFileClear(TPlayerInformation& player);
+int EventFileDrop(TPlayerInformation& player, int index);
+// Moves a uniformly chosen entry to the end, then the first entry to the end.
+int EventFileShuffleStep(TPlayerInformation& player);
+// Moves the first entry to the end.
+int EventFileRotate(TPlayerInformation& player);
+
+struct TParamInfo {
+    bool LoginFlag = false;
+    bool MinimizeFlag = false;
+    bool KaveshFlag = false;
+    bool DirWatchAutoRun = false;
+    bool CloseFlag = false;
+    QString SkinPath;
+    QString CloseTime;
+};
+
+// The signed-in operator. Filled by the accounts library; all zero when nobody is
+// signed in.
+#pragma pack(push, 1)
+struct TUserInfo {
+    char UserName[17] = {};
+    char Password[17] = {};
+    char Rights[10] = {};  // first byte '1' for an administrator
+    int32_t SignedIn = 0;  // -1 once a login has succeeded
+};
+#pragma pack(pop)
+static_assert(sizeof(TUserInfo) == 48);
+
+// Name tables.
+extern const QStringList NumeralNames;      // 24 numerals: 一 … 二四
+extern const QStringList TemplateTypeNames; // by ModuleType
+extern const QStringList PanNames;          // by PanType
+extern const int PanValues[3];              // by PanType, hundredths of a decibel
+extern const QStringList StartModeNames;    // by StartUp
+
+// "播放器一", "播放器二", … for player or card index i.
+QString PlayerName(int index);
+// Pan value of a PanType; an out-of-range type gives the mixed value.
+int PanValue(int panType);

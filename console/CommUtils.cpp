@@ -1,0 +1,91 @@
+#include "CommUtils.h"
+
+#include "ConfigFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+TPlayerInformation PlayerInfo[PlayerCount];
+QStringList PathLists[ListCount];
+QStringList SoundCardNames;
+TParamInfo ParamInfo;
+TUserInfo CurrentUser;
+
+uint8_t AllCallFlags[PlayerCount] = {};
+int16_t AllCallLead = NoLeadPlayer;
+bool AllCallActive = false;
+QString AllCallFile;
+
+const QString AppTitle = QStringLiteral("计算机多路Corvanta");
+
+namespace {
+QString& programDirOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+QString withSlash(QString dir)
+{
+    if (!dir.endsWith('/'))
+        dir += '/';
+    return dir;
+}
+} // namespace
+
+void ResetPlayerDefaults()
+{
+    for (auto& p : PlayerInfo)
+        p = TPlayerInformation{};
+}
+
+void CommUtilsStart()
+{
+    CurrentUser = TUserInfo{};
+    AllCallLead = NoLeadPlayer;
+    AllCallActive = false;
+    for (auto& f : AllCallFlags)
+        f = 0;
+    ResetPlayerDefaults();
+    for (auto& list : PathLists)
+        list.clear();
+    ParamInfo = TParamInfo{};
+    LoadParams();
+    SoundCardNames.clear();
+}
+
+void CommUtilsEnd()
+{
+    CurrentUser = TUserInfo{};
+    SoundCardNames.clear();
+    for (auto& p : PlayerInfo)
+        EventFileClear(p);
+    for (auto& list : PathLists)
+        list.clear();
+}
+
+QString ProgramDir()
+{
+    if (!programDirOverride().isEmpty())
+        return programDirOverride();
+    return withSlash(QCoreApplication::applicationDirPath());
+}
+
+void SetProgramDir(const QString& dir)
+{
+    programDirOverride() = dir.isEmpty() ? QString() : withSlash(dir);
+}
+
+QString DataDir()
+{
+    return ProgramDir() + "data/";
+}
+
+QString ConfigDir()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString dir = withSlash(base) + "Kelmarvoxen/";
+    QDir().mkpath(dir);
+    return dir;
+}

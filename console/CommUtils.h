@@ -1,0 +1,38 @@
+#pragma once
+// Program-wide state of the console and the folders it works in. Created by
+// CommUtilsStart() before the main window, released by CommUtilsEnd().
+#include "CommType.h"
+
+#include <QString>
+#include <QStringList>
+
+extern TPlayerInformation PlayerInfo[PlayerCount];
+// Full paths of the entries of each list, in list order (0, 1: manual lists; 2: all-call).
+extern QStringList PathLists[ListCount];
+extern QStringList SoundCardNames;
+extern TParamInfo ParamInfo;
+extern TUserInfo CurrentUser;
+
+// All-call broadcast state.
+extern uint8_t AllCallFlags[PlayerCount];
+extern int16_t AllCallLead;
+extern bool AllCallActive;
+extern QString AllCallFile;
+
+extern const QString AppTitle; // "计算机多路Corvanta"
+
+// Start: operator record, all-call state, player defaults, path lists, settings from
+// the configuration file, card list, random generator.
+void CommUtilsStart();
+void CommUtilsEnd();
+// Player record defaults, as before the configuration file is read.
+void ResetPlayerDefaults();
+
+// The folder of the running program, with a trailing slash; tests may point it elsewhere.
+QString ProgramDir();
+void SetProgramDir(const QString& dir);
+// The schedule tables' folder: the program folder plus "data/".
+QString DataDir();
+// The configuration folder (configuration file, playlists, OemText.ini), with a
+// trailing slash; created on first use.
+QString ConfigDir();

@@ -1,0 +1,32 @@
+#pragma once
+// A player's slot in the main window: its channel, its mixer and the controls that show
+// and drive it. Slot k belongs to player k - 1.
+class TcbDSMixerChannel;
+class TcbDSMixer;
+class QLabel;
+class QCheckBox;
+class QGroupBox;
+class QStackedWidget;
+class QTreeWidget;
+class QSlider;
+class QScrollBar;
+class TLEDMeter;
+
+struct TPlayerSlot {
+    TcbDSMixerChannel* Channel = nullptr;
+    TcbDSMixer* Mixer = nullptr;
+    QLabel* FileName = nullptr;   // LabelFileName
+    QLabel* Duration = nullptr;   // LabelDuration: elapsed "%.2d:%.2d"
+    QLabel* TimeLen = nullptr;    // LabelTimeLen: length "%.2d:%.2d"
+    QLabel* Repeat = nullptr;     // LabelRepeat: "播放次数:%.2d"
+    QLabel* DeviceName = nullptr; // LabelDeviceName
+    QCheckBox* Random = nullptr;  // CheckBoxRandom
+    TLEDMeter* VULeft = nullptr;
+    TLEDMeter* VURight = nullptr;
+    QGroupBox* Panel = nullptr;        // PlayerPanel
+    QStackedWidget* Notebook = nullptr; // page 0 event list, page 1 manual list
+    QTreeWidget* EventList = nullptr;  // ListView
+    QTreeWidget* FileList = nullptr;   // FileListView
+    QSlider* TrackBarPos = nullptr;    // 0..1000
+    QScrollBar* Volume = nullptr;      // ScrollBarVolume, -5000..0
+};

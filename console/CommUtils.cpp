@@ -17,6 +17,14 @@ int16_t AllCallLead = NoLeadPlayer;
 bool AllCallActive = false;
 QString AllCallFile;
 
+TDateParts Today;
+
+TDateParts DatePartsOf(const QDate& date)
+{
+    // Qt counts Monday as 1 and Sunday as 7; the library keys count Sunday as 1.
+    return {int16_t(date.dayOfWeek() % 7 + 1), int16_t(date.day()), int16_t(date.month())};
+}
+
 const QString AppTitle = QStringLiteral("计算机多路Corvanta");
 
 namespace {

@@ -3,6 +3,7 @@
 // CommUtilsStart() before the main window, released by CommUtilsEnd().
 #include "CommType.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,16 @@ extern bool AllCallActive;
 extern QString AllCallFile;
 
 extern const QString AppTitle; // "计算机多路Corvanta"
+
+// Today's date parts for the library keys: set when the main window is built and at a
+// change of date.
+struct TDateParts {
+    int16_t WeekDay = 1; // 1 = Sunday … 7 = Saturday
+    int16_t Day = 1;     // 1..31
+    int16_t Month = 1;   // 1..12
+};
+extern TDateParts Today;
+TDateParts DatePartsOf(const QDate& date);
 
 // Start: operator record, all-call state, player defaults, path lists, settings from
 // the configuration file, card list, random generator.

@@ -143,6 +143,8 @@ private:
     void BuildPlayerMenus();
     void BuildAllCallPage();
     void WireSlot(int k);
+    // Playback, the schedule clock and the transport: made and connected (MainUnitWiring.cpp).
+    void WirePlayback();
     void FormShow();
     void FormClosing();
     void ShowClock();

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -43,7 +45,7 @@ TEST_F(MainWindowTest, BothPanelsCarryTheirNamesTagsAndPlaces)
 
     for (int p = 0; p < PlayerCount; ++p) {
         const QString s = p == 0 ? "1" : "11";
-        for (const QString& base : {"PlayerPanel", "Notebook", "ListView", "FileListView",
+        for (const char* base : {"PlayerPanel", "Notebook", "ListView", "FileListView",
                                     "ScrollBarVolume", "TrackBarPos", "CheckBoxRandom",
                                     "MenuSpeedButtonOP"})
             EXPECT_EQ(form.findChild<QWidget*>(base + s)->property("Tag").toInt(), p)

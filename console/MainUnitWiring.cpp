@@ -4,7 +4,7 @@
 #include "Playback.h"
 #include "ScheduleClock.h"
 #include "Transport.h"
-#include "cbDSMixer.h"
+#include "cbDSMixerChannel.h"
 
 #include <QAction>
 #include <QScrollBar>

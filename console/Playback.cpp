@@ -3,7 +3,7 @@
 #include "CommUtils.h"
 #include "LEDMeter.h"
 #include "MainUnit.h"
-#include "cbDSMixer.h"
+#include "cbDSMixerChannel.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -129,7 +129,7 @@ void TPlayback::PlayNextEventFile(int player)
 void TPlayback::ChannelEnded(TcbDSMixerChannel* channel)
 {
     if (channel)
-        EndOfFile(channel->Tag());
+        EndOfFile(channel->Tag);
 }
 
 void TPlayback::EndOfFile(int player)

@@ -4,7 +4,7 @@
 #include "LEDMeter.h"
 #include "MainUnit.h"
 #include "Playback.h"
-#include "cbDSMixer.h"
+#include "cbDSMixerChannel.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -108,7 +108,7 @@ void TTransport::TrackBarReleased(int player)
         try {
             channel->Pause();
             const double fraction = slot.TrackBarPos->value() / 1000.0;
-            channel->SetPosition(uint32_t(std::trunc(channel->Duration() * fraction)));
+            channel->SetPosition(int(std::trunc(channel->Duration() * fraction)));
             channel->Play();
         } catch (...) {
         }
@@ -169,17 +169,20 @@ void TTransport::PositionTick()
         TcbDSMixerChannel* channel = slot.Channel;
         if (!channel)
             continue;
-        const uint32_t position = channel->Position();
-        const uint16_t seconds = uint16_t(position / 1000);
-        const QString elapsed = QString::asprintf("%.2d:%.2d", seconds / 60, seconds % 60);
-        slot.Duration->setText(elapsed);
-        if (p == AllCallLead)
-            m_form.LabelCommDuration->setText(elapsed);
-        if (!PlayerInfo[p].Seeking) {
-            const uint32_t lengthSeconds = channel->Duration() / 1000;
-            // A file shorter than a second keeps the bar where it is.
-            if (lengthSeconds > 0)
-                slot.TrackBarPos->setValue(int(position / lengthSeconds));
+        try {
+            const uint32_t position = uint32_t(std::max(0, channel->Position()));
+            const uint16_t seconds = uint16_t(position / 1000);
+            const QString elapsed = QString::asprintf("%.2d:%.2d", seconds / 60, seconds % 60);
+            slot.Duration->setText(elapsed);
+            if (p == AllCallLead)
+                m_form.LabelCommDuration->setText(elapsed);
+            if (!PlayerInfo[p].Seeking) {
+                const uint32_t lengthSeconds = uint32_t(std::max(0, channel->Duration())) / 1000;
+                // A file shorter than a second keeps the bar where it is.
+                if (lengthSeconds > 0)
+                    slot.TrackBarPos->setValue(int(position / lengthSeconds));
+            }
+        } catch (...) {
         }
     }
     if (wasActive)
@@ -206,7 +209,7 @@ void TTransport::LevelOfPlayer(int player)
     try {
         const TPeekData peek = channel->PeekPlayData(0, uint32_t(blockAlign) * frames);
         for (int d = 0; d < meterChannels; ++d)
-            level[d] = PeakLevel(peek.Data1, peek.Size1, blockAlign, channel->Bits(), d, frames);
+            level[d] = PeakLevel(peek.Data1, peek.Length1, blockAlign, channel->Bits(), d, frames);
     } catch (...) {
     }
     channel->EndPeek();

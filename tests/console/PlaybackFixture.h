@@ -6,7 +6,7 @@
 #include "Playback.h"
 #include "ScheduleClock.h"
 #include "Transport.h"
-#include "cbDSMixer.h"
+#include "cbDSMixerChannel.h"
 
 #include <QFile>
 #include <QLabel>
@@ -30,7 +30,7 @@ protected:
             if (!slot.Channel) {
                 slot.Mixer = new TcbDSMixer(form.get());
                 slot.Channel = new TcbDSMixerChannel(slot.Mixer, form.get());
-                slot.Channel->SetTag(p);
+                slot.Channel->Tag = p;
             }
         }
         playback->FindEntry = [this](int list, const QString& path) {

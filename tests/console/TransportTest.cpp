@@ -107,7 +107,7 @@ TEST_F(TransportTest, ButtonsByTagAndStopClosingTheFile)
     // After Stop, Play starts the selected entry from the start.
     QTest::mouseClick(button("ButtonPlay"), Qt::LeftButton);
     EXPECT_TRUE(channel(1)->FileName().endsWith("b.wav"));
-    EXPECT_EQ(channel(1)->Position(), 0u);
+    EXPECT_EQ(channel(1)->Position(), 0);
 }
 
 TEST_F(TransportTest, ReleasingTheProgressBarSeeksAndPlays)

@@ -361,18 +361,23 @@ TEST_F(PlaylistsTest, DropIsTakenOnlyFromTheSameList)
     EXPECT_FALSE(lists->CanDrop(1, views[1], 3)); // no row under the pointer
     EXPECT_EQ(PathLists[1], QStringList({a, b, c}));
 
-    // A drop event that does not come from the list's own drag leaves the view's
-    // rows alone.
+    // A drag that does not come from the list's own view leaves its rows alone.
     window.resize(400, 300);
     views[1]->setGeometry(0, 0, 400, 300);
     window.show();
     const QPoint target = views[1]->visualItemRect(views[1]->topLevelItem(2)).center();
     std::unique_ptr<QMimeData> mime(views[0]->model()->mimeData({views[0]->model()->index(0, 0)}));
-    QDropEvent drop(target, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
-                    Qt::NoModifier);
-    QApplication::sendEvent(views[1]->viewport(), &drop);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(target, actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(target, actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(target, actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    for (QDropEvent* event : std::initializer_list<QDropEvent*>{&enter, &move, &drop}) {
+        event->setAccepted(false); // as the window system delivers them
+        QApplication::sendEvent(views[1]->viewport(), event);
+    }
     EXPECT_FALSE(drop.isAccepted());
     EXPECT_EQ(views[1]->topLevelItemCount(), 3);
+    EXPECT_EQ(views[1]->topLevelItem(2)->childCount(), 0);
     EXPECT_EQ(PathLists[1], QStringList({a, b, c}));
 
     EXPECT_TRUE(lists->Drop(1, views[1], 2));

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <memory>
 
@@ -178,6 +179,7 @@ int TPlaylists::AddPaths(int list, const QStringList& paths)
     if (!validList(list) || m_adding)
         return 0;
     m_adding = true;
+    const auto done = qScopeGuard([this] { m_adding = false; });
     std::unique_ptr<QProgressDialog> progress;
     if (paths.size() > ProgressThreshold) {
         progress = std::make_unique<QProgressDialog>(QStringLiteral("正在添加歌曲……"),
@@ -198,7 +200,6 @@ int TPlaylists::AddPaths(int list, const QStringList& paths)
             progress->setValue(i + 1);
         QCoreApplication::processEvents();
     }
-    m_adding = false;
     return added;
 }
 

@@ -42,7 +42,7 @@ QList<TPlaylistEntry> ReadPlaylistFile(const QString& fileName)
     QList<TPlaylistEntry> entries;
     QList<QPair<QString, QString>> values;
     try {
-        values = TIniFile(fileName).ReadSectionValues(QStringLiteral("FileList"));
+        values = TIniFile(fileName).ReadSectionLines(QStringLiteral("FileList"));
     } catch (const std::exception&) {
         return entries;
     }

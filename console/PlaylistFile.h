@@ -21,7 +21,8 @@ QString PlaylistFileName(int list);
 void ParseModeAndSeconds(const QString& text, uint16_t& mode, uint16_t& seconds);
 
 // The entries of a playlist file in file order, mode and seconds as read (16 bits each);
-// a missing or unreadable file gives none. Nothing is checked against the file system.
+// paths that differ only in letter case are separate entries. A missing or unreadable
+// file gives none. Nothing is checked against the file system.
 QList<TPlaylistEntry> ReadPlaylistFile(const QString& fileName);
 
 // Replaces the file with the entries; false when it could not be written, in which case

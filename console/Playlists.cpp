@@ -77,9 +77,8 @@ TPlaylists::TPlaylists(QTreeWidget* const views[ListCount], MeasureFn measure,
 
 void TPlaylists::setupView(QTreeWidget* view)
 {
-    view->setColumnCount(ListColumnCount);
-    view->setHeaderLabels({QStringLiteral("文件名"), QStringLiteral("时间"), QStringLiteral("图标"),
-                           QStringLiteral("秒")});
+    if (view->columnCount() < ListColumnCount)
+        view->setColumnCount(ListColumnCount);
     view->setColumnHidden(ColSeconds, true);
     view->setRootIsDecorated(false);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -448,13 +447,6 @@ void TPlaylists::WireButtons(int list, QAbstractButton* up, QAbstractButton* dow
         connect(modeButtons[mode], &QAbstractButton::clicked, this,
                 [this, list, mode] { SetMode(list, mode); });
     }
-}
-
-void TPlaylists::WireRandomBoxes(const QList<QAbstractButton*>& boxes,
-                                 std::function<void()> randomFlagsSave)
-{
-    for (QAbstractButton* box : boxes)
-        connect(box, &QAbstractButton::clicked, this, [randomFlagsSave] { randomFlagsSave(); });
 }
 
 QStringList TPlaylists::ChooseFiles()

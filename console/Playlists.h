@@ -44,7 +44,8 @@ public:
     // A double click or Enter in a list that is not empty.
     using ActivateFn = std::function<void(int list)>;
 
-    // Sets the views up: columns, single selection, dragging within one list.
+    // Sets the views up: the hidden seconds column, single selection, dragging within
+    // one list. Header texts and widths stay as the window set them.
     TPlaylists(QTreeWidget* const views[ListCount], MeasureFn measure, QWidget* dialogParent,
                QObject* parent = nullptr);
 
@@ -113,10 +114,6 @@ public:
     // mode buttons their icons.
     void WireButtons(int list, QAbstractButton* up, QAbstractButton* down, QAbstractButton* normal,
                      QAbstractButton* cycle, QAbstractButton* breakpoint);
-    // A click on any random box calls randomFlagsSave (the lead stores the players'
-    // boxes in the configuration file).
-    void WireRandomBoxes(const QList<QAbstractButton*>& boxes,
-                         std::function<void()> randomFlagsSave);
 
 protected:
     // The open dialog OpenFileDialog and the folder dialog; tests replace them.

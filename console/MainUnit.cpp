@@ -8,6 +8,7 @@
 #include "LocalMessaging.h"
 #include "MsgBox.h"
 #include "PlayerPanel.h"
+#include "Playlists.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -363,7 +364,8 @@ void TCardMainForm::FormCreate()
     m_panels[1] = PlayerPanel::Build(this, spSkinTabSheet1);
     m_panels[1]->move(406, m_panels[0]->y());
 
-    // 9. The player slots.
+    // 9. The player slots, with their manual lists loaded.
+    WirePlaylists();
     for (int k = 1; k <= PlayerCount; ++k)
         WireSlot(k);
 
@@ -372,7 +374,9 @@ void TCardMainForm::FormCreate()
     LabelCommFileName->setText(AppTitle);
     ListViewComm->setProperty("Tag", AllCallList);
     MenuSpeedButtonOPComm->setProperty("Tag", AllCallList);
-    MenuSpeedButtonOPComm->setMenu(PopupMenuOP);
+    m_playlists->Load(AllCallList);
+    if (m_playlists->PathCount(AllCallList) > 0)
+        m_playlists->SelectRow(AllCallList, 0);
     // 11.
     LabelOEM->setText(QString());
     // 12.
@@ -440,9 +444,9 @@ void TCardMainForm::WireSlot(int k)
                        static_cast<QWidget*>(s.FileList), static_cast<QWidget*>(s.Volume),
                        static_cast<QWidget*>(s.TrackBarPos), static_cast<QWidget*>(s.Panel)})
         w->setProperty("Tag", p);
-    qobject_cast<QToolButton*>(find("MenuSpeedButtonOP"))->setMenu(PopupMenuOP);
 
     s.FileName->setText(AppTitle);
+    m_playlists->Load(p);
     PlayerInfo[p].TimedRunning = PlayerInfo[p].StartUp;
     s.DeviceName->setText(QString("［%1］").arg(PlayerName(p)));
     auto* entry = new QListWidgetItem(PlayerInfo[p].Title + " " + s.DeviceName->text());
@@ -450,6 +454,59 @@ void TCardMainForm::WireSlot(int k)
     CheckListBoxComm->addItem(entry);
     SetAllCallTick(p, !PlayerInfo[p].TimedRunning);
     UpdateRunStopChecks(p);
+}
+
+void TCardMainForm::WirePlaylists()
+{
+    QTreeWidget* const views[ListCount] = {findChild<QTreeWidget*>("FileListView1"),
+                                           findChild<QTreeWidget*>("FileListView11"),
+                                           ListViewComm};
+    m_playlists = new TPlaylists(
+        views, [this](const QString& path) { return MeasureSeconds(path); }, this, this);
+
+    // The list-operations menu works on the list whose button or view dropped it.
+    auto dropMenuFrom = [this](QToolButton* button, int list) {
+        button->setPopupMode(QToolButton::InstantPopup);
+        connect(button, &QToolButton::pressed, this, [this, button, list] {
+            PopupMenuOP->setProperty("Tag", list);
+            PopupMenuOP->popup(button->mapToGlobal(QPoint(0, button->height())));
+            button->setDown(false);
+        });
+    };
+    dropMenuFrom(findChild<QToolButton*>("MenuSpeedButtonOP1"), 0);
+    dropMenuFrom(findChild<QToolButton*>("MenuSpeedButtonOP11"), 1);
+    dropMenuFrom(MenuSpeedButtonOPComm, AllCallList);
+    for (int list = 0; list < ListCount; ++list) {
+        QTreeWidget* view = views[list];
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view, list](QPoint at) {
+            PopupMenuOP->setProperty("Tag", list);
+            PopupMenuOP->popup(view->viewport()->mapToGlobal(at));
+        });
+    }
+    for (QAction* item : {ID_POP_ADD, ID_POP_DEL, ID_POP_CLEAR, ID_POP_DIR, ID_POP_SetNormal})
+        connect(item, &QAction::triggered, this, [this, item] {
+            m_playlists->MenuAction(item->property("Tag").toInt(),
+                                    PopupMenuOP->property("Tag").toInt());
+        });
+    m_playlists->AddCdromItems(PopupMenuOP,
+                               [this] { return PopupMenuOP->property("Tag").toInt(); });
+
+    const char* const suffixes[ListCount] = {"", "1", "Comm"};
+    for (int list = 0; list < ListCount; ++list) {
+        auto button = [&](const char* base) {
+            return findChild<QAbstractButton*>(QString(base) + suffixes[list]);
+        };
+        m_playlists->WireButtons(list, button("ButtonUp"), button("ButtonDown"),
+                                 button("ButtonNormal"), button("ButtonLoop"),
+                                 button("ButtonBreak"));
+    }
+}
+
+int TCardMainForm::MeasureSeconds(const QString& path)
+{
+    Q_UNUSED(path);
+    return 0;
 }
 
 void TCardMainForm::UpdateRunStopChecks(int player)
@@ -555,19 +612,6 @@ void TCardMainForm::SetMessageServer(TLocalMessageServer* server)
 
 void TCardMainForm::HandleFrame(const LocalMessaging::Frame& frame)
 {
-    if (frame.kind != LocalMessaging::KindCopyData)
-        return;
-    const int operation = int(frame.wParam & 0xFFFF);
-    if (operation > 1)
-        return;
-    int list = int(frame.wParam >> 16);
-    if (list > AllCallList)
-        list = AllCallList;
-    QByteArray bytes = frame.data;
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    const QString path = QString::fromUtf8(bytes);
-    Q_UNUSED(path);
-    Q_UNUSED(list);
+    if (frame.kind == LocalMessaging::KindCopyData)
+        m_playlists->CopyData(frame.wParam, LocalMessaging::copyDataPath(frame));
 }

@@ -32,6 +32,13 @@ struct TDateParts {
 extern TDateParts Today;
 TDateParts DatePartsOf(const QDate& date);
 
+// A time of day as "%.2d:%.2d:%.2d"; times are compared as these texts.
+QString TimeText(const QTime& time);
+// The date label: "2026年 12月 15日 周二".
+QString DateText(const QDate& date);
+// A length in milliseconds as "%.2d:%.2d" minutes and seconds (minutes not limited to 59).
+QString MinSecText(qint64 ms);
+
 // Start: operator record, all-call state, player defaults, path lists, settings from
 // the configuration file, card list, random generator.
 void CommUtilsStart();

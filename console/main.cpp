@@ -1,7 +1,37 @@
+// The console's program entry: one instance per user, the splash window while the main
+// window is built, then the message loop.
+#include "CommUtils.h"
+#include "LocalMessaging.h"
+#include "MainUnit.h"
+#include "SplashUnit.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    // A console already running for this user: end at once, showing nothing.
+    if (LocalMessaging::serverRunning())
+        return 0;
+    app.setApplicationName("Kelmarvoxen");
+    app.setQuitOnLastWindowClosed(true);
+
+    CommUtilsStart();
+    int result = 0;
+    {
+        auto* splash = new TSplashForm;
+        splash->show();
+        app.processEvents();
+
+        TLocalMessageServer server;
+        server.listen();
+        TCardMainForm form;
+        form.SetMessageServer(&server);
+        splash->hide();
+        delete splash;
+        form.show();
+        result = app.exec();
+    }
+    CommUtilsEnd();
+    return result;
 }

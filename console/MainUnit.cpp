@@ -1,0 +1,573 @@
+#include "MainUnit.h"
+
+#include "Clock.h"
+#include "CommUtils.h"
+#include "ConfigFile.h"
+#include "DupComps.h"
+#include "LEDMeter.h"
+#include "LocalMessaging.h"
+#include "MsgBox.h"
+#include "PlayerPanel.h"
+
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+QPoint MainWindowPlacement(const QSize& screen)
+{
+    if (screen.width() <= 800)
+        return {0, 0};
+    return {(screen.width() - 800) / 2, (screen.height() - 600) / 2};
+}
+
+TCardMainForm::TCardMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName("CardMainForm");
+    FormCreate();
+}
+
+TCardMainForm::~TCardMainForm() = default;
+
+QAction* TCardMainForm::addItem(QMenu* menu, const QString& name, const QString& caption, int tag)
+{
+    auto* action = menu->addAction(caption);
+    action->setObjectName(name);
+    action->setProperty("Tag", tag);
+    return action;
+}
+
+void TCardMainForm::BuildMenus()
+{
+    MenuAct = menuBar()->addMenu("操作(&F)");
+    MenuAct->setObjectName("MenuAct");
+    ID_ACT_PLAY_Menu = MenuAct->addMenu("定时启动");
+    ID_ACT_PLAY = ID_ACT_PLAY_Menu->menuAction();
+    ID_ACT_PLAY->setObjectName("ID_ACT_PLAY");
+    ID_ACT_PLAY->setProperty("Tag", 1);
+    ID_ACT_STOP_Menu = MenuAct->addMenu("定时停止");
+    ID_ACT_STOP = ID_ACT_STOP_Menu->menuAction();
+    ID_ACT_STOP->setObjectName("ID_ACT_STOP");
+    ID_ACT_STOP->setProperty("Tag", 2);
+    ID_ACT_LINE01 = MenuAct->addSeparator();
+    ID_ACT_LINE01->setObjectName("ID_ACT_LINE01");
+    ID_ACT_LOGIN = addItem(MenuAct, "ID_ACT_LOGIN", "用户登录");
+    ID_ACT_USER = addItem(MenuAct, "ID_ACT_USER", "修改用户");
+    ID_ACT_LINE02 = MenuAct->addSeparator();
+    ID_ACT_LINE02->setObjectName("ID_ACT_LINE02");
+    ID_ACT_CLOSE = addItem(MenuAct, "ID_ACT_CLOSE", "退出");
+    connect(ID_ACT_CLOSE, &QAction::triggered, this, &QWidget::close);
+
+    MenuSet = menuBar()->addMenu("设置(&S)");
+    MenuSet->setObjectName("MenuSet");
+    ID_SET_DESIGN = addItem(MenuSet, "ID_SET_DESIGN", "模板设计");
+    ID_SET_LINE01 = MenuSet->addSeparator();
+    ID_SET_LINE01->setObjectName("ID_SET_LINE01");
+    ID_SET_OPTIONS = addItem(MenuSet, "ID_SET_OPTIONS", "参数设置", 7);
+    ID_SET_LINE02 = MenuSet->addSeparator();
+    ID_SET_LINE02->setObjectName("ID_SET_LINE02");
+    ID_SET_Lock = addItem(MenuSet, "ID_SET_Lock", "屏幕锁定");
+    ID_SET_Lock->setCheckable(true);
+    // Starts unlocked until operator sign-in is in place.
+    ID_SET_Lock->setChecked(false);
+    ID_SET_MINTRAY = addItem(MenuSet, "ID_SET_MINTRAY", "隐        藏");
+    ID_SET_SKINS_Menu = MenuSet->addMenu("皮肤选择");
+    ID_SET_SKINS = ID_SET_SKINS_Menu->menuAction();
+    ID_SET_SKINS->setObjectName("ID_SET_SKINS");
+
+    MenuTools = menuBar()->addMenu("工具(&T)");
+    MenuTools->setObjectName("ID_TOOLS_Menu");
+    ID_TOOLS = MenuTools->menuAction();
+    ID_TOOLS->setObjectName("ID_TOOLS");
+    ID_TOOLS->setProperty("Tag", 100);
+
+    MenuHelp = menuBar()->addMenu("帮助(&H)");
+    MenuHelp->setObjectName("MenuHelp");
+    ID_HELP_Chm = addItem(MenuHelp, "ID_HELP_Chm", "帮助文件");
+    ID_HELP_Line01 = MenuHelp->addSeparator();
+    ID_HELP_Line01->setObjectName("ID_HELP_Line01");
+    ID_HELP_SUBJECT = addItem(MenuHelp, "ID_HELP_SUBJECT", "公司主页");
+    ID_HELP_TIPS = addItem(MenuHelp, "ID_HELP_TIPS", "关于版权");
+
+    PopupMenuRun = new QMenu(this);
+    PopupMenuRun->setObjectName("PopupMenuRun");
+    PopupMenuStop = new QMenu(this);
+    PopupMenuStop->setObjectName("PopupMenuStop");
+
+    PopupMenuOP = new QMenu(this);
+    PopupMenuOP->setObjectName("PopupMenuOP");
+    ID_POP_ADD = addItem(PopupMenuOP, "ID_POP_ADD", "添加歌曲", 1);
+    ID_POP_DEL = addItem(PopupMenuOP, "ID_POP_DEL", "删除歌曲", 2);
+    ID_POP_CLEAR = addItem(PopupMenuOP, "ID_POP_CLEAR", "清除列表", 3);
+    ID_POP_DIR = addItem(PopupMenuOP, "ID_POP_DIR", "添加目录", 4);
+    ID_POP_SetNormal = addItem(PopupMenuOP, "ID_POP_SetNormal", "全部正常播放", 5);
+    ID_POP_CDROM = addItem(PopupMenuOP, "ID_POP_CDROM", "装载CDROM");
+    ID_POP_CDROM->setVisible(false);
+}
+
+void TCardMainForm::BuildPlayerMenus()
+{
+    QMenu* runMenus[2] = {ID_ACT_PLAY_Menu, PopupMenuRun};
+    QMenu* stopMenus[2] = {ID_ACT_STOP_Menu, PopupMenuStop};
+    for (int m = 0; m < 2; ++m) {
+        for (int tag = 0; tag <= PlayerCount; ++tag) {
+            const QString caption = tag < PlayerCount ? PlayerName(tag) : QString("所有播放器");
+            QAction* run = runMenus[m]->addAction(caption);
+            run->setProperty("Tag", tag);
+            run->setCheckable(tag < PlayerCount);
+            RunItems[m].append(run);
+            QAction* stop = stopMenus[m]->addAction(caption);
+            stop->setProperty("Tag", tag);
+            stop->setCheckable(tag < PlayerCount);
+            StopItems[m].append(stop);
+        }
+    }
+}
+
+void TCardMainForm::BuildToolBar()
+{
+    auto* bar = addToolBar("工具栏");
+    bar->setObjectName("spSkinToolBar1");
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto button = [&](const QString& name, const QString& text, const QString& hint,
+                      QStyle::StandardPixmap icon) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setToolTip(hint.isEmpty() ? text : hint);
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly
+                                             : Qt::ToolButtonTextBesideIcon);
+        bar->addWidget(b);
+        return b;
+    };
+    spSkinSpeedButtonExit = button("spSkinSpeedButtonExit", "", "系统最小化", QStyle::SP_TitleBarMinButton);
+    spSkinSpeedButtonDesign = button("spSkinSpeedButtonDesign", "模板设计", "", QStyle::SP_FileDialogDetailedView);
+    spSkinSpeedButtonParams = button("spSkinSpeedButtonParams", "参数设置", "", QStyle::SP_FileDialogListView);
+    bar->addSeparator();
+    SpeedButtonLock = button("SpeedButtonLock", "", "锁屏", QStyle::SP_DialogNoButton);
+    SpeedButtonUnLock = button("SpeedButtonUnLock", "", "解锁", QStyle::SP_DialogYesButton);
+    for (auto* b : {SpeedButtonLock, SpeedButtonUnLock}) {
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setEnabled(false);
+    }
+    bar->addSeparator();
+    MenuSpeedButtonRun = button("MenuSpeedButtonRun", "启动定时", "", QStyle::SP_MediaPlay);
+    MenuSpeedButtonRun->setMenu(PopupMenuRun);
+    MenuSpeedButtonRun->setPopupMode(QToolButton::InstantPopup);
+    MenuSpeedButtonStop = button("MenuSpeedButtonStop", "停止定时", "", QStyle::SP_MediaStop);
+    MenuSpeedButtonStop->setMenu(PopupMenuStop);
+    MenuSpeedButtonStop->setPopupMode(QToolButton::InstantPopup);
+    bar->addSeparator();
+    LabelCloseTime = new QLabel(bar);
+    LabelCloseTime->setObjectName("LabelCloseTime");
+    LabelCloseTime->setToolTip("到指定时间自动关机");
+    LabelCloseTime->setMinimumWidth(160);
+    bar->addWidget(LabelCloseTime);
+
+    connect(spSkinSpeedButtonExit, &QToolButton::clicked, this, [this] {
+        if (ID_SET_MINTRAY->isEnabled())
+            ID_SET_MINTRAY->trigger();
+    });
+    connect(spSkinSpeedButtonDesign, &QToolButton::clicked, this, [this] {
+        if (ID_SET_DESIGN->isEnabled())
+            ID_SET_DESIGN->trigger();
+    });
+    connect(spSkinSpeedButtonParams, &QToolButton::clicked, this, [this] {
+        if (ID_SET_OPTIONS->isEnabled())
+            ID_SET_OPTIONS->trigger();
+    });
+    for (auto* b : {SpeedButtonLock, SpeedButtonUnLock})
+        connect(b, &QToolButton::clicked, ID_SET_Lock, &QAction::trigger);
+}
+
+void TCardMainForm::BuildStatusBar()
+{
+    auto label = [&](const QString& name, int width) {
+        auto* l = new QLabel(statusBar());
+        l->setObjectName(name);
+        l->setMinimumWidth(width);
+        l->setAlignment(Qt::AlignCenter);
+        return l;
+    };
+    LabelOEM = label("LabelOEM", 300);
+    LabelCurrTime = label("LabelCurrTime", 90);
+    LabelCurrDate = label("LabelCurrDate", 190);
+    statusBar()->setObjectName("spSkinStatusBar1");
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(LabelOEM, 1);
+    statusBar()->addPermanentWidget(LabelCurrTime);
+    statusBar()->addPermanentWidget(LabelCurrDate);
+}
+
+void TCardMainForm::BuildAllCallPage()
+{
+    spSkinPanelSys = new QWidget;
+    spSkinPanelSys->setObjectName("spSkinPanelSys");
+    auto* players = new QGroupBox("选择播放器", spSkinPanelSys);
+    players->setObjectName("GroupBoxPlayers");
+    players->setGeometry(28, 8, 240, 200);
+    CheckListBoxComm = new QListWidget(players);
+    CheckListBoxComm->setObjectName("CheckListBoxComm");
+    CheckListBoxComm->setGeometry(8, 22, 224, 130);
+    spSkinCheckRadioSelectAll = new QCheckBox("    全    部    播    放", players);
+    spSkinCheckRadioSelectAll->setObjectName("spSkinCheckRadioSelectAll");
+    spSkinCheckRadioSelectAll->setToolTip("选中全部播放器");
+    spSkinCheckRadioSelectAll->setGeometry(8, 160, 224, 28);
+
+    auto* play = new QGroupBox("全呼广播", spSkinPanelSys);
+    play->setObjectName("GroupBoxAllCall");
+    play->setGeometry(28, 214, 240, 236);
+    LabelCommFileName = new QLabel(play);
+    LabelCommFileName->setObjectName("LabelCommFileName");
+    LabelCommFileName->setGeometry(8, 22, 200, 44);
+    LabelCommFileName->setWordWrap(true);
+    LabelCommDuration = new QLabel("00:00", play);
+    LabelCommDuration->setObjectName("LabelCommDuration");
+    LabelCommDuration->setGeometry(8, 72, 60, 20);
+    LabelCommTimeLen = new QLabel("00:00", play);
+    LabelCommTimeLen->setObjectName("LabelCommTimeLen");
+    LabelCommTimeLen->setGeometry(148, 72, 60, 20);
+    LabelCommTimeLen->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    VULeftComm = new TLEDMeter(play);
+    VULeftComm->setObjectName("VULeftComm");
+    VULeftComm->setGeometry(212, 22, 10, 107);
+    VURightComm = new TLEDMeter(play);
+    VURightComm->setObjectName("VURightComm");
+    VURightComm->setGeometry(224, 22, 10, 107);
+    struct ButtonDef {
+        QToolButton** button;
+        const char* name;
+        int tag;
+        QStyle::StandardPixmap icon;
+        const char* hint;
+    };
+    const ButtonDef defs[] = {
+        {&spSkinButtonPlay, "spSkinButtonPlay", 1, QStyle::SP_MediaPlay, "播放"},
+        {&spSkinButtonPause, "spSkinButtonPause", 2, QStyle::SP_MediaPause, "暂停"},
+        {&spSkinButtonStop, "spSkinButtonStop", 3, QStyle::SP_MediaStop, "停止"},
+        {&spSkinButtonPre, "spSkinButtonPre", 4, QStyle::SP_MediaSkipBackward, "前一首"},
+        {&spSkinButtonNext, "spSkinButtonNext", 5, QStyle::SP_MediaSkipForward, "下一首"},
+    };
+    int x = 8;
+    for (const auto& d : defs) {
+        auto* b = new QToolButton(play);
+        b->setObjectName(d.name);
+        b->setProperty("Tag", d.tag);
+        b->setIcon(style()->standardIcon(d.icon));
+        b->setToolTip(d.hint);
+        b->setGeometry(x, 140, 36, 28);
+        x += 40;
+        *d.button = b;
+    }
+    ScrollBarCommVolume = new QScrollBar(Qt::Horizontal, play);
+    ScrollBarCommVolume->setObjectName("ScrollBarCommVolume");
+    ScrollBarCommVolume->setRange(-5000, 0);
+    ScrollBarCommVolume->setValue(0);
+    ScrollBarCommVolume->setToolTip("音量");
+    ScrollBarCommVolume->setGeometry(8, 186, 224, 18);
+
+    auto* listBox = new QGroupBox("全呼列表", spSkinPanelSys);
+    listBox->setObjectName("GroupBoxCommList");
+    listBox->setGeometry(280, 8, 480, 442);
+    ListViewComm = new QTreeWidget(listBox);
+    ListViewComm->setObjectName("ListViewComm");
+    ListViewComm->setGeometry(8, 22, 464, 372);
+    SetupManualList(ListViewComm, 370);
+    const int y = 404;
+    MenuSpeedButtonOPComm = new QToolButton(listBox);
+    MenuSpeedButtonOPComm->setObjectName("MenuSpeedButtonOPComm");
+    MenuSpeedButtonOPComm->setText("列表操作");
+    MenuSpeedButtonOPComm->setPopupMode(QToolButton::InstantPopup);
+    MenuSpeedButtonOPComm->setGeometry(8, y, 72, 28);
+    struct SmallDef {
+        const char* name;
+        int tag;
+        const char* caption;
+    };
+    const SmallDef smalls[] = {{"ButtonUpComm", 0, "上移"},     {"ButtonDownComm", 1, "下移"},
+                               {"ButtonNormalComm", 0, "正常"}, {"ButtonLoopComm", 1, "循环"},
+                               {"ButtonBreakComm", 2, "断点"}};
+    x = 90;
+    for (const auto& s : smalls) {
+        auto* b = new QPushButton(s.caption, listBox);
+        b->setObjectName(s.name);
+        b->setProperty("Tag", s.tag);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(x, y, 48, 28);
+        x += 52;
+    }
+    CheckBoxRandomComm = new QCheckBox("随机播放", listBox);
+    CheckBoxRandomComm->setObjectName("CheckBoxRandomComm");
+    CheckBoxRandomComm->setGeometry(x + 8, y, 100, 28);
+}
+
+void TCardMainForm::FormCreate()
+{
+    // 1. Nobody takes part in an all-call broadcast yet.
+    for (auto& flag : AllCallFlags)
+        flag = 0;
+    // 2. Titles.
+    QGuiApplication::setApplicationDisplayName(QString());
+    setWindowTitle(AppTitle);
+    spTrayIcon1 = new QSystemTrayIcon(this);
+    spTrayIcon1->setObjectName("spTrayIcon1");
+    spTrayIcon1->setToolTip(AppTitle);
+    spTrayIcon1->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+    // 3. Size and place.
+    setFixedSize(800, 600);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().topLeft() + MainWindowPlacement(screen->geometry().size()));
+    // 4. Today's date parts for the library keys.
+    Today = DatePartsOf(Clock::now().date());
+
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    // 5. Menus that depend on the players.
+    BuildPlayerMenus();
+
+    spSkinPageControl1 = new QTabWidget(this);
+    spSkinPageControl1->setObjectName("spSkinPageControl1");
+    setCentralWidget(spSkinPageControl1);
+    spSkinTabSheet1 = new QWidget;
+    spSkinTabSheet1->setObjectName("spSkinTabSheet1");
+    spSkinPageControl1->addTab(spSkinTabSheet1, "［播放器一二］");
+
+    // 6. The all-call page.
+    BuildAllCallPage();
+    spSkinPageControl1->addTab(spSkinPanelSys, "全呼广播");
+
+    // 7. Player 1's panel and its copy for player 2, built by the same function.
+    m_panels[0] = PlayerPanel::Build(this, spSkinTabSheet1);
+    m_panels[1] = PlayerPanel::Build(this, spSkinTabSheet1);
+    m_panels[1]->move(406, m_panels[0]->y());
+
+    // 9. The player slots.
+    for (int k = 1; k <= PlayerCount; ++k)
+        WireSlot(k);
+
+    // 10.
+    spSkinPageControl1->setCurrentIndex(0);
+    LabelCommFileName->setText(AppTitle);
+    ListViewComm->setProperty("Tag", AllCallList);
+    MenuSpeedButtonOPComm->setProperty("Tag", AllCallList);
+    MenuSpeedButtonOPComm->setMenu(PopupMenuOP);
+    // 11.
+    LabelOEM->setText(QString());
+    // 12.
+    ShowClock();
+    LabelCurrDate->setText(DateText(Clock::now().date()));
+    // 13.
+    LabelCloseTime->setText(ParamInfo.CloseFlag ? QString("关机时间：%1").arg(ParamInfo.CloseTime)
+                                                : QString());
+    // 14.
+    ID_SET_MINTRAY->setVisible(!ParamInfo.KaveshFlag);
+    // 15.
+    RandomFlags(false);
+    for (int p = 0; p < PlayerCount; ++p)
+        connect(m_slots[p].Random, &QCheckBox::clicked, this, [this] { RandomFlags(true); });
+    connect(CheckBoxRandomComm, &QCheckBox::clicked, this, [this] { RandomFlags(true); });
+    // 16. Each player's mode.
+    for (int p = 0; p < PlayerCount; ++p) {
+        UpdatePanelCaption(p);
+        m_slots[p].Notebook->setCurrentIndex(PlayerInfo[p].TimedRunning ? 0 : 1);
+    }
+
+    TimerFindTime = new QTimer(this);
+    TimerFindTime->setObjectName("TimerFindTime");
+    TimerFindTime->setInterval(500);
+    TimerDSMixer = new QTimer(this);
+    TimerDSMixer->setObjectName("TimerDSMixer");
+    TimerDSMixer->setInterval(200);
+    TimerVU = new QTimer(this);
+    TimerVU->setObjectName("TimerVU");
+    TimerVU->setInterval(100);
+    TimerLogin = new QTimer(this);
+    TimerLogin->setObjectName("TimerLogin");
+    TimerLogin->setInterval(1000);
+    TimerLogin->setSingleShot(true);
+    connect(TimerFindTime, &QTimer::timeout, this, &TCardMainForm::ShowClock);
+}
+
+void TCardMainForm::WireSlot(int k)
+{
+    const int p = k - 1;
+    const QString suffix = k == 1 ? "1" : "11";
+    auto find = [&](const QString& base) -> QWidget* {
+        auto* w = findChild<QWidget*>(base + suffix);
+        Q_ASSERT_X(w, "WireSlot", qPrintable(base + suffix));
+        return w;
+    };
+    TPlayerSlot& s = m_slots[p];
+    s.FileName = qobject_cast<QLabel*>(find("LabelFileName"));
+    s.Duration = qobject_cast<QLabel*>(find("LabelDuration"));
+    s.TimeLen = qobject_cast<QLabel*>(find("LabelTimeLen"));
+    s.Repeat = qobject_cast<QLabel*>(find("LabelRepeat"));
+    s.DeviceName = qobject_cast<QLabel*>(find("LabelDeviceName"));
+    s.Random = qobject_cast<QCheckBox*>(find("CheckBoxRandom"));
+    s.VULeft = qobject_cast<TLEDMeter*>(find("VULeft"));
+    s.VURight = qobject_cast<TLEDMeter*>(find("VURight"));
+    s.Panel = qobject_cast<QGroupBox*>(find("PlayerPanel"));
+    s.Notebook = qobject_cast<QStackedWidget*>(find("Notebook"));
+    s.EventList = qobject_cast<QTreeWidget*>(find("ListView"));
+    s.FileList = qobject_cast<QTreeWidget*>(find("FileListView"));
+    s.TrackBarPos = qobject_cast<QSlider*>(find("TrackBarPos"));
+    s.Volume = qobject_cast<QScrollBar*>(find("ScrollBarVolume"));
+
+    for (QWidget* w : {find("MenuSpeedButtonOP"), static_cast<QWidget*>(s.Random),
+                       static_cast<QWidget*>(s.Notebook), static_cast<QWidget*>(s.EventList),
+                       static_cast<QWidget*>(s.FileList), static_cast<QWidget*>(s.Volume),
+                       static_cast<QWidget*>(s.TrackBarPos), static_cast<QWidget*>(s.Panel)})
+        w->setProperty("Tag", p);
+    qobject_cast<QToolButton*>(find("MenuSpeedButtonOP"))->setMenu(PopupMenuOP);
+
+    s.FileName->setText(AppTitle);
+    PlayerInfo[p].TimedRunning = PlayerInfo[p].StartUp;
+    s.DeviceName->setText(QString("［%1］").arg(PlayerName(p)));
+    auto* entry = new QListWidgetItem(PlayerInfo[p].Title + " " + s.DeviceName->text());
+    entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+    CheckListBoxComm->addItem(entry);
+    SetAllCallTick(p, !PlayerInfo[p].TimedRunning);
+    UpdateRunStopChecks(p);
+}
+
+void TCardMainForm::UpdateRunStopChecks(int player)
+{
+    const bool timed = PlayerInfo[player].TimedRunning;
+    for (int m = 0; m < 2; ++m) {
+        RunItems[m][player]->setChecked(timed);
+        StopItems[m][player]->setChecked(!timed);
+    }
+}
+
+void TCardMainForm::UpdatePanelCaption(int player)
+{
+    const TPlayerInformation& info = PlayerInfo[player];
+    QString caption = info.Title;
+    if (info.TimedRunning)
+        caption += QString("[%1]").arg(TemplateTypeNames.value(info.ModuleType));
+    m_slots[player].Panel->setTitle(caption);
+}
+
+void TCardMainForm::SetAllCallTick(int player, bool ticked)
+{
+    if (auto* item = CheckListBoxComm->item(player))
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+bool TCardMainForm::AllCallTicked(int player) const
+{
+    const auto* item = CheckListBoxComm->item(player);
+    return item && item->checkState() == Qt::Checked;
+}
+
+void TCardMainForm::RandomFlags(bool save)
+{
+    for (int p = 0; p < PlayerCount; ++p) {
+        if (save) {
+            WriteRandomFlag(p, m_slots[p].Random->isChecked());
+        } else {
+            const QSignalBlocker quiet(m_slots[p].Random);
+            m_slots[p].Random->setChecked(ReadRandomFlag(p));
+        }
+    }
+}
+
+void TCardMainForm::ShowClock()
+{
+    LabelCurrTime->setText(TimeText(Clock::now().time()));
+}
+
+void TCardMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TCardMainForm::FormShow()
+{
+    setWindowTitle(AppTitle);
+    TimerFindTime->start();
+    TimerDSMixer->start();
+    TimerVU->start();
+    TimerLogin->start();
+    setProperty("Tag", 1);
+}
+
+void TCardMainForm::closeEvent(QCloseEvent* event)
+{
+    if (ID_SET_Lock->isChecked()) {
+        ShowMessageBox(this, windowTitle(), MsgIcon::Information,
+                       "程序已经锁定,请解锁后才能退出！");
+        event->ignore();
+        return;
+    }
+    if (ShowMessageBox(this, windowTitle(), MsgIcon::Question, "是否要退出Velmoran程序？",
+                       MsgButtons::YesNo) != MsgAnswer::Yes) {
+        event->ignore();
+        return;
+    }
+    FormClosing();
+    event->accept();
+}
+
+void TCardMainForm::FormClosing()
+{
+    if (m_server)
+        m_server->broadcast({LocalMessaging::KindProgramExit, 0, {}});
+    TimerVU->stop();
+    TimerDSMixer->stop();
+    TimerFindTime->stop();
+    TimerLogin->stop();
+    hide();
+}
+
+void TCardMainForm::SetMessageServer(TLocalMessageServer* server)
+{
+    m_server = server;
+    if (server)
+        connect(server, &TLocalMessageServer::frameReceived, this, &TCardMainForm::HandleFrame);
+}
+
+void TCardMainForm::HandleFrame(const LocalMessaging::Frame& frame)
+{
+    if (frame.kind != LocalMessaging::KindCopyData)
+        return;
+    const int operation = int(frame.wParam & 0xFFFF);
+    if (operation > 1)
+        return;
+    int list = int(frame.wParam >> 16);
+    if (list > AllCallList)
+        list = AllCallList;
+    QByteArray bytes = frame.data;
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    const QString path = QString::fromUtf8(bytes);
+    Q_UNUSED(path);
+    Q_UNUSED(list);
+}

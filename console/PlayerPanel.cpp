@@ -1,0 +1,156 @@
+#include "PlayerPanel.h"
+
+#include "DupComps.h"
+#include "LEDMeter.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+template <typename T> T* make(QWidget* owner, QWidget* parent, const QString& name, QRect geometry)
+{
+    auto* w = new T(parent);
+    w->setObjectName(UniqueComponentName(owner, name));
+    w->setGeometry(geometry);
+    return w;
+}
+
+QLabel* label(QWidget* owner, QWidget* parent, const QString& name, QRect g, const QString& text,
+              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto* l = make<QLabel>(owner, parent, name, g);
+    l->setText(text);
+    l->setAlignment(align);
+    return l;
+}
+
+QToolButton* transportButton(QWidget* owner, QWidget* parent, const QString& name, int tag,
+                             QStyle::StandardPixmap icon, const QString& hint, int x, int y)
+{
+    auto* b = make<QToolButton>(owner, parent, name, QRect(x, y, 36, 26));
+    b->setIcon(b->style()->standardIcon(icon));
+    b->setToolTip(hint);
+    b->setProperty("Tag", tag);
+    return b;
+}
+
+QPushButton* smallButton(QWidget* owner, QWidget* parent, const QString& name, int tag,
+                         const QString& caption, QRect g)
+{
+    auto* b = make<QPushButton>(owner, parent, name, g);
+    b->setText(caption);
+    b->setProperty("Tag", tag);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+void SetupManualList(QTreeWidget* list, int fileColumnWidth)
+{
+    list->setColumnCount(4);
+    list->setHeaderLabels({"文件名", "时间", "图标", QString()});
+    list->setColumnWidth(0, fileColumnWidth);
+    list->setColumnWidth(1, 60);
+    list->setColumnWidth(2, 17);
+    list->setColumnHidden(3, true);
+    list->setHeaderHidden(true);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setAllColumnsShowFocus(true);
+    list->header()->setStretchLastSection(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
+{
+    auto* panel = make<QGroupBox>(owner, parent, "PlayerPanel1", QRect(28, 8, 345, 450));
+
+    label(owner, panel, "LabelDeviceName1", QRect(10, 20, 150, 20), QString());
+    label(owner, panel, "LabelRepeat1", QRect(170, 20, 126, 20), "播放次数:00",
+          Qt::AlignRight | Qt::AlignVCenter);
+    label(owner, panel, "LabelFileName1", QRect(10, 42, 286, 22), QString());
+    label(owner, panel, "LabelDuration1", QRect(10, 66, 60, 20), "00:00");
+    label(owner, panel, "LabelTimeLen1", QRect(236, 66, 60, 20), "00:00",
+          Qt::AlignRight | Qt::AlignVCenter);
+
+    auto* vuLeft = make<TLEDMeter>(owner, panel, "VULeft1", QRect(309, 20, 10, 110));
+    auto* vuRight = make<TLEDMeter>(owner, panel, "VURight1", QRect(323, 20, 10, 110));
+    Q_UNUSED(vuLeft);
+    Q_UNUSED(vuRight);
+
+    auto* track = make<QSlider>(owner, panel, "TrackBarPos1", QRect(6, 88, 294, 20));
+    track->setOrientation(Qt::Horizontal);
+    track->setRange(0, 1000);
+    track->setValue(0);
+    track->setFocusPolicy(Qt::NoFocus);
+
+    transportButton(owner, panel, "ButtonPlay1", 1, QStyle::SP_MediaPlay, "播放", 10, 112);
+    transportButton(owner, panel, "ButtonPause1", 2, QStyle::SP_MediaPause, "暂停", 48, 112);
+    transportButton(owner, panel, "ButtonStop1", 3, QStyle::SP_MediaStop, "停止", 86, 112);
+    transportButton(owner, panel, "ButtonPre1", 4, QStyle::SP_MediaSkipBackward, "前一首", 124,
+                    112);
+    transportButton(owner, panel, "ButtonNext1", 5, QStyle::SP_MediaSkipForward, "下一首", 162,
+                    112);
+
+    auto* volume = make<QScrollBar>(owner, panel, "ScrollBarVolume1", QRect(204, 116, 96, 18));
+    volume->setOrientation(Qt::Horizontal);
+    volume->setRange(-5000, 0);
+    volume->setSingleStep(1);
+    volume->setPageStep(1);
+    volume->setValue(0);
+    volume->setToolTip("音量");
+
+    auto* notebook = make<QStackedWidget>(owner, panel, "Notebook1", QRect(8, 144, 329, 262));
+    auto* autoPage = new QWidget(notebook);
+    autoPage->setObjectName(UniqueComponentName(owner, "PageAuto"));
+    autoPage->setWindowTitle("自动播放");
+    auto* manualPage = new QWidget(notebook);
+    manualPage->setObjectName(UniqueComponentName(owner, "PageManual"));
+    manualPage->setWindowTitle("手动播放");
+    notebook->addWidget(autoPage);
+    notebook->addWidget(manualPage);
+
+    auto* events = make<QTreeWidget>(owner, autoPage, "ListView1", QRect(0, 0, 329, 262));
+    events->setColumnCount(6);
+    events->setHeaderLabels({"开始时间", "结束时间", "事件名称", "EventID", "PlayMode", "Volume"});
+    events->setColumnWidth(0, 90);
+    events->setColumnWidth(1, 90);
+    events->setColumnWidth(2, 155);
+    for (int c = 3; c < 6; ++c)
+        events->setColumnHidden(c, true);
+    events->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+    events->setRootIsDecorated(false);
+    events->setUniformRowHeights(true);
+    events->setSelectionMode(QAbstractItemView::SingleSelection);
+    events->setAllColumnsShowFocus(true);
+
+    auto* files = make<QTreeWidget>(owner, manualPage, "FileListView1", QRect(0, 0, 329, 262));
+    SetupManualList(files, 232);
+
+    const int y = 414;
+    auto* op = make<QToolButton>(owner, panel, "MenuSpeedButtonOP1", QRect(8, y, 64, 26));
+    op->setText("列表操作");
+    op->setPopupMode(QToolButton::InstantPopup);
+    smallButton(owner, panel, "ButtonUp", 0, "上移", QRect(76, y, 38, 26));
+    smallButton(owner, panel, "ButtonDown", 1, "下移", QRect(116, y, 38, 26));
+    smallButton(owner, panel, "ButtonNormal", 0, "正常", QRect(158, y, 38, 26));
+    smallButton(owner, panel, "ButtonLoop", 1, "循环", QRect(198, y, 38, 26));
+    smallButton(owner, panel, "ButtonBreak", 2, "断点", QRect(238, y, 38, 26));
+    auto* random = make<QCheckBox>(owner, panel, "CheckBoxRandom1", QRect(282, y, 56, 26));
+    random->setText("随机");
+    random->setFocusPolicy(Qt::NoFocus);
+
+    return panel;
+}

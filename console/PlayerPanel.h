@@ -1,0 +1,16 @@
+#pragma once
+// Builds one player panel with all its controls. The first panel gets the design names
+// (PlayerPanel1, LabelFileName1, ButtonNormal, …); a second one built into the same
+// owner gets the unique names (PlayerPanel11, LabelFileName11, ButtonNormal1, …).
+#include <QString>
+
+class QGroupBox;
+class QWidget;
+
+namespace PlayerPanel {
+QGroupBox* Build(QWidget* owner, QWidget* parent);
+} // namespace PlayerPanel
+
+// Sets up a list view as a manual list: columns "文件名" (262), "时间" (60), "图标" (17),
+// a hidden column with the length in seconds, no column headers.
+void SetupManualList(class QTreeWidget* list, int fileColumnWidth = 262);

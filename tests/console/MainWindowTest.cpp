@@ -1,0 +1,167 @@
+#include "ConsoleFixture.h"
+#include "ConfigFile.h"
+#include "LocalMessaging.h"
+#include "MainUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using MainWindowTest = ConsoleFixture;
+
+TEST(MainWindowPlacement, SmallScreensGetTheCornerLargerOnesTheCentre)
+{
+    EXPECT_EQ(MainWindowPlacement({800, 600}), QPoint(0, 0));
+    EXPECT_EQ(MainWindowPlacement({640, 480}), QPoint(0, 0));
+    EXPECT_EQ(MainWindowPlacement({1024, 768}), QPoint(112, 84));
+}
+
+TEST_F(MainWindowTest, BothPanelsCarryTheirNamesTagsAndPlaces)
+{
+    TCardMainForm form;
+    EXPECT_EQ(form.windowTitle(), "计算机多路Corvanta");
+    EXPECT_EQ(form.size(), QSize(800, 600));
+
+    const QStringList firstNames = {"PlayerPanel1",   "LabelFileName1", "LabelDuration1",
+                                    "LabelTimeLen1",  "LabelRepeat1",   "LabelDeviceName1",
+                                    "CheckBoxRandom1", "VULeft1",       "VURight1",
+                                    "Notebook1",      "ListView1",      "FileListView1",
+                                    "TrackBarPos1",   "ScrollBarVolume1", "ButtonPlay1",
+                                    "ButtonNext1",    "MenuSpeedButtonOP1", "ButtonNormal"};
+    for (const QString& name : firstNames) {
+        const QString copy = name + "1";
+        EXPECT_TRUE(form.findChild<QWidget*>(name)) << qPrintable(name);
+        EXPECT_TRUE(form.findChild<QWidget*>(copy)) << qPrintable(copy);
+    }
+    EXPECT_EQ(form.Panel(0)->objectName(), "PlayerPanel1");
+    EXPECT_EQ(form.Panel(1)->objectName(), "PlayerPanel11");
+    EXPECT_EQ(form.Panel(0)->x(), 28);
+    EXPECT_EQ(form.Panel(1)->x(), 406);
+    EXPECT_EQ(form.Panel(0)->size(), QSize(345, 450));
+
+    for (int p = 0; p < PlayerCount; ++p) {
+        const QString s = p == 0 ? "1" : "11";
+        for (const char* base : {"PlayerPanel", "Notebook", "ListView", "FileListView",
+                                    "ScrollBarVolume", "TrackBarPos", "CheckBoxRandom",
+                                    "MenuSpeedButtonOP"})
+            EXPECT_EQ(form.findChild<QWidget*>(base + s)->property("Tag").toInt(), p)
+                << qPrintable(base + s);
+        EXPECT_EQ(form.Slot(p).DeviceName->text(), p == 0 ? "［播放器一］" : "［播放器二］");
+        EXPECT_EQ(form.Slot(p).FileName->text(), AppTitle);
+    }
+    for (int tag = 1; tag <= 5; ++tag) {
+        const char* names[] = {"ButtonPlay", "ButtonPause", "ButtonStop", "ButtonPre",
+                               "ButtonNext"};
+        EXPECT_EQ(form.findChild<QWidget*>(QString(names[tag - 1]) + "11")->property("Tag"), tag);
+    }
+    EXPECT_EQ(form.ListViewComm->property("Tag").toInt(), 2);
+    EXPECT_EQ(form.spSkinPageControl1->count(), 2);
+    EXPECT_EQ(form.spSkinPageControl1->tabText(1), "全呼广播");
+    EXPECT_EQ(form.spSkinPageControl1->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, StartUpSettingDecidesModeChecksTicksAndPage)
+{
+    PlayerInfo[0].StartUp = true;
+    PlayerInfo[1].StartUp = false;
+    TCardMainForm form;
+
+    EXPECT_TRUE(PlayerInfo[0].TimedRunning);
+    EXPECT_FALSE(PlayerInfo[1].TimedRunning);
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_TRUE(form.RunItems[m][0]->isChecked());
+        EXPECT_FALSE(form.StopItems[m][0]->isChecked());
+        EXPECT_FALSE(form.RunItems[m][1]->isChecked());
+        EXPECT_TRUE(form.StopItems[m][1]->isChecked());
+        EXPECT_FALSE(form.RunItems[m][2]->isChecked());
+        EXPECT_FALSE(form.StopItems[m][2]->isChecked());
+        EXPECT_EQ(form.RunItems[m][2]->text(), "所有播放器");
+    }
+    EXPECT_FALSE(form.AllCallTicked(0));
+    EXPECT_TRUE(form.AllCallTicked(1));
+    EXPECT_EQ(form.Slot(0).Notebook->currentIndex(), 0);
+    EXPECT_EQ(form.Slot(1).Notebook->currentIndex(), 1);
+    EXPECT_EQ(form.Slot(0).Panel->title(), "一楼大厅[日库模板]");
+    EXPECT_EQ(form.Slot(1).Panel->title(), "二楼大厅");
+    EXPECT_EQ(form.CheckListBoxComm->item(1)->text(), "二楼大厅 ［播放器二］");
+}
+
+TEST_F(MainWindowTest, ClosingIsRefusedWhileLockedAndKeptOpenOnNo)
+{
+    TCardMainForm form;
+    form.show();
+
+    form.ID_SET_Lock->setChecked(true);
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(operatorAnswers.messages.size(), 1);
+    EXPECT_EQ(operatorAnswers.messages[0].text, "程序已经锁定,请解锁后才能退出！");
+    EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Information);
+    EXPECT_EQ(operatorAnswers.messages[0].title, AppTitle);
+
+    form.ID_SET_Lock->setChecked(false);
+    operatorAnswers.answers = {MsgAnswer::No};
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(operatorAnswers.messages.last().text, "是否要退出Velmoran程序？");
+    EXPECT_TRUE(form.TimerFindTime->isActive());
+
+    operatorAnswers.answers = {MsgAnswer::Yes};
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.TimerFindTime->isActive());
+    EXPECT_FALSE(form.TimerVU->isActive());
+}
+
+TEST_F(MainWindowTest, TimersStartOnlyAtTheFirstDisplay)
+{
+    TCardMainForm form;
+    EXPECT_FALSE(form.TimerFindTime->isActive());
+    EXPECT_FALSE(form.TimerDSMixer->isActive());
+    form.show();
+    EXPECT_TRUE(form.TimerFindTime->isActive());
+    EXPECT_EQ(form.TimerFindTime->interval(), 500);
+    EXPECT_EQ(form.TimerDSMixer->interval(), 200);
+    EXPECT_EQ(form.TimerVU->interval(), 100);
+    EXPECT_EQ(form.LabelCurrTime->text(), "10:00:00");
+    EXPECT_EQ(form.LabelCurrDate->text(), "2026年 03月 05日 周四");
+}
+
+TEST_F(MainWindowTest, CopyDataWithAnUnknownOperationChangesNothing)
+{
+    QFile audio(programDir.path() + "/a.wav");
+    ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+    audio.close();
+    TCardMainForm form;
+    const QByteArray path = audio.fileName().toUtf8() + '\0';
+    form.HandleFrame({LocalMessaging::KindCopyData, 2u, path});
+    form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 7u, path});
+    EXPECT_EQ(form.Slot(0).FileList->topLevelItemCount(), 0);
+    EXPECT_EQ(form.Slot(1).FileList->topLevelItemCount(), 0);
+    EXPECT_FALSE(QFile::exists(ConfigDir() + "AudList00.AUD"));
+    EXPECT_FALSE(QFile::exists(ConfigDir() + "AudList01.AUD"));
+}
+
+TEST_F(MainWindowTest, RandomBoxesSurviveARestartAndLoadingWritesNothing)
+{
+    {
+        TCardMainForm form;
+        form.Slot(1).Random->click();
+        EXPECT_TRUE(form.Slot(1).Random->isChecked());
+    }
+    const QByteArray before = [] {
+        QFile f(ConfigFileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    TCardMainForm again;
+    EXPECT_FALSE(again.Slot(0).Random->isChecked());
+    EXPECT_TRUE(again.Slot(1).Random->isChecked());
+    QFile after(ConfigFileName());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}

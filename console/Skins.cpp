@@ -74,9 +74,13 @@ void saveSettings(QWidget* owner)
     }
 }
 
+// The window a menu belongs to: menus are windows of their own, so look past them.
 QWidget* ownerOf(QMenu* menu)
 {
-    return menu && menu->parentWidget() ? menu->parentWidget()->window() : nullptr;
+    QWidget* widget = menu;
+    while (qobject_cast<QMenu*>(widget))
+        widget = widget->parentWidget();
+    return widget ? widget->window() : nullptr;
 }
 } // namespace
 

@@ -7,7 +7,10 @@
 #include "LEDMeter.h"
 #include "LocalMessaging.h"
 #include "MsgBox.h"
+#include "AboutUnit.h"
+#include "HelpMenu.h"
 #include "PlayerPanel.h"
+#include "Skins.h"
 #include "Playlists.h"
 
 #include <QActionGroup>
@@ -107,6 +110,9 @@ void TCardMainForm::BuildMenus()
     ID_HELP_Line01->setObjectName("ID_HELP_Line01");
     ID_HELP_SUBJECT = addItem(MenuHelp, "ID_HELP_SUBJECT", "公司主页");
     ID_HELP_TIPS = addItem(MenuHelp, "ID_HELP_TIPS", "关于版权");
+    connect(ID_HELP_Chm, &QAction::triggered, this, [] { OpenHelpFile(); });
+    connect(ID_HELP_SUBJECT, &QAction::triggered, this, [] { OpenHomePage(); });
+    connect(ID_HELP_TIPS, &QAction::triggered, this, [this] { ShowAboutBox(this); });
 
     PopupMenuRun = new QMenu(this);
     PopupMenuRun->setObjectName("PopupMenuRun");
@@ -345,8 +351,9 @@ void TCardMainForm::FormCreate()
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
-    // 5. Menus that depend on the players.
+    // 5. Menus that depend on the players, then the skin menu.
     BuildPlayerMenus();
+    BuildSkinMenu(ID_SET_SKINS_Menu);
 
     spSkinPageControl1 = new QTabWidget(this);
     spSkinPageControl1->setObjectName("spSkinPageControl1");
@@ -568,6 +575,7 @@ void TCardMainForm::showEvent(QShowEvent* event)
 void TCardMainForm::FormShow()
 {
     setWindowTitle(AppTitle);
+    ApplyRememberedSkin();
     TimerFindTime->start();
     TimerDSMixer->start();
     TimerVU->start();

@@ -311,18 +311,21 @@ void TCardMainForm::BuildAllCallPage()
         const char* name;
         int tag;
         const char* caption;
+        int width;
     };
-    const SmallDef smalls[] = {{"ButtonUpComm", 0, "上移"},     {"ButtonDownComm", 1, "下移"},
-                               {"ButtonNormalComm", 0, "正常"}, {"ButtonLoopComm", 1, "循环"},
-                               {"ButtonBreakComm", 2, "断点"}};
-    x = 90;
+    const SmallDef smalls[] = {{"ButtonUpComm", 0, "上移", 52},
+                               {"ButtonDownComm", 1, "下移", 52},
+                               {"ButtonNormalComm", 0, "正常", 64},
+                               {"ButtonLoopComm", 1, "循环", 64},
+                               {"ButtonBreakComm", 2, "断点", 64}};
+    x = 88;
     for (const auto& s : smalls) {
         auto* b = new QPushButton(s.caption, listBox);
         b->setObjectName(s.name);
         b->setProperty("Tag", s.tag);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(x, y, 48, 28);
-        x += 52;
+        b->setGeometry(x, y, s.width, 28);
+        x += s.width + 4;
     }
     CheckBoxRandomComm = new QCheckBox("随机播放", listBox);
     CheckBoxRandomComm->setObjectName("CheckBoxRandomComm");

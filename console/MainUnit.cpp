@@ -313,11 +313,11 @@ void TCardMainForm::BuildAllCallPage()
         const char* caption;
         int width;
     };
-    const SmallDef smalls[] = {{"ButtonUpComm", 0, "上移", 52},
-                               {"ButtonDownComm", 1, "下移", 52},
-                               {"ButtonNormalComm", 0, "正常", 64},
-                               {"ButtonLoopComm", 1, "循环", 64},
-                               {"ButtonBreakComm", 2, "断点", 64}};
+    const SmallDef smalls[] = {{"ButtonUpComm", 0, "上移", 48},
+                               {"ButtonDownComm", 1, "下移", 48},
+                               {"ButtonNormalComm", 0, "正常", 62},
+                               {"ButtonLoopComm", 1, "循环", 62},
+                               {"ButtonBreakComm", 2, "断点", 62}};
     x = 88;
     for (const auto& s : smalls) {
         auto* b = new QPushButton(s.caption, listBox);
@@ -329,7 +329,7 @@ void TCardMainForm::BuildAllCallPage()
     }
     CheckBoxRandomComm = new QCheckBox("随机播放", listBox);
     CheckBoxRandomComm->setObjectName("CheckBoxRandomComm");
-    CheckBoxRandomComm->setGeometry(x + 8, y, 100, 28);
+    CheckBoxRandomComm->setGeometry(x + 2, y, 86, 28);
 }
 
 void TCardMainForm::FormCreate()

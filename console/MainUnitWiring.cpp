@@ -2,6 +2,7 @@
 // a call into the class that owns the behaviour.
 #include "MainUnit.h"
 #include "Playback.h"
+#include "Playlists.h"
 #include "ScheduleClock.h"
 #include "Transport.h"
 #include "cbDSMixerChannel.h"
@@ -14,7 +15,7 @@
 
 void TCardMainForm::WirePlayback()
 {
-    auto* playback = new TPlayback(*this);
+    auto* playback = new TPlayback(*this, *m_playlists);
     auto* clock = new TScheduleClock(*this, *playback);
     auto* transport = new TTransport(*this, *playback);
 
@@ -57,6 +58,11 @@ void TCardMainForm::WirePlayback()
                 playback->ChannelEnded(channel);
             };
     }
+    // A double click or Enter in a manual list plays the selected entry.
+    m_playlists->SetActivateHandler([playback](int list) {
+        if (list < PlayerCount)
+            playback->NextInManualList(list, true);
+    });
     // ScrollBarCommVolumeChange.
     connect(ScrollBarCommVolume, &QScrollBar::valueChanged, transport,
             &TTransport::CommVolumeChanged);

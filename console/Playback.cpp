@@ -3,6 +3,7 @@
 #include "CommUtils.h"
 #include "LEDMeter.h"
 #include "MainUnit.h"
+#include "Playlists.h"
 #include "cbDSMixerChannel.h"
 
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSlider>
-#include <QTreeWidget>
 
 namespace
 {
@@ -28,33 +28,10 @@ QString CountText(int count)
 
 } // namespace
 
-QString DisplayName(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const QString suffix = info.suffix();
-    if (suffix.isEmpty())
-        return name;
-    return name.left(name.indexOf("." + suffix));
-}
-
-TPlayback::TPlayback(TCardMainForm& form) : QObject(&form), m_form(form)
+TPlayback::TPlayback(TCardMainForm& form, TPlaylists& lists)
+    : QObject(&form), m_form(form), m_lists(lists)
 {
     setObjectName("Playback");
-}
-
-void TPlayback::SelectRow(QTreeWidget* list, int row)
-{
-    if (QTreeWidgetItem* item = list->topLevelItem(row)) {
-        list->setCurrentItem(item);
-        list->scrollToItem(item);
-    }
-}
-
-int TPlayback::SelectedRow(const QTreeWidget* list)
-{
-    const auto selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.first());
 }
 
 void TPlayback::StartFile(int player, const QString& path)
@@ -67,7 +44,7 @@ void TPlayback::StartFile(int player, const QString& path)
     if (!info.TimedRunning || info.PlayCount < 1)
         info.PlayCount = 1;
     slot.Repeat->setText(CountText(info.PlayCount));
-    QString caption = DisplayName(path);
+    QString caption = ShownFileName(path);
     if (!info.Event.EventName.isEmpty())
         caption = "[" + info.Event.EventName + "] " + caption;
     slot.FileName->setText(caption);
@@ -144,8 +121,8 @@ void TPlayback::EndOfFile(int player)
             return;
         int mode = 0;
         if (!m_form.CheckBoxRandomComm->isChecked()) {
-            const int row = FindEntry ? FindEntry(AllCallList, AllCallFile) : -1;
-            mode = row >= 0 && EntryMode ? EntryMode(AllCallList, row) : 2;
+            const int row = m_lists.Find(AllCallList, AllCallFile);
+            mode = row >= 0 ? m_lists.ModeAt(AllCallList, row) : 2;
         }
         if (AllCallFileEnded)
             AllCallFileEnded(mode);
@@ -174,8 +151,8 @@ void TPlayback::EndOfFile(int player)
 
     int mode = 0;
     if (!slot.Random->isChecked()) {
-        const int row = FindEntry ? FindEntry(player, info.CurrentFile) : -1;
-        mode = row >= 0 && EntryMode ? EntryMode(player, row) : 2;
+        const int row = m_lists.Find(player, info.CurrentFile);
+        mode = row >= 0 ? m_lists.ModeAt(player, row) : 2;
     }
     switch (mode) {
     case 0:
@@ -194,22 +171,20 @@ void TPlayback::NextInManualList(int player, bool repeat)
 {
     if (!ValidPlayer(player) || PlayerInfo[player].TimedRunning)
         return;
-    TPlayerSlot& slot = m_form.Slot(player);
-    QTreeWidget* list = slot.FileList;
-    const int count = list->topLevelItemCount();
+    const int count = m_lists.PathCount(player);
     if (count == 0) {
         StopManualPlayback(player);
         return;
     }
-    int selected = SelectedRow(list);
+    int selected = m_lists.SelectedRow(player);
     if (selected < 0) {
         selected = 0;
-        SelectRow(list, 0);
+        m_lists.SelectRow(player, 0);
     }
     int row;
     if (repeat)
         row = selected;
-    else if (slot.Random->isChecked())
+    else if (m_form.Slot(player).Random->isChecked())
         row = int(QRandomGenerator::global()->bounded(count));
     else
         row = (selected + 1) % count;
@@ -220,28 +195,26 @@ void TPlayback::PreviousInManualList(int player)
 {
     if (!ValidPlayer(player) || PlayerInfo[player].TimedRunning)
         return;
-    TPlayerSlot& slot = m_form.Slot(player);
-    QTreeWidget* list = slot.FileList;
-    const int count = list->topLevelItemCount();
+    const int count = m_lists.PathCount(player);
     if (count == 0) {
         StopManualPlayback(player);
         return;
     }
-    int selected = SelectedRow(list);
+    int selected = m_lists.SelectedRow(player);
     if (selected < 0) {
         selected = 0;
-        SelectRow(list, 0);
+        m_lists.SelectRow(player, 0);
     }
     StepManualList(player, selected > 0 ? selected - 1 : count - 1);
 }
 
 void TPlayback::StepManualList(int player, int row)
 {
-    const QString path = PathLists[player].value(row);
+    const QString path = m_lists.PathAt(player, row);
     StartFile(player, path);
     PlayerInfo[player].CurrentFile = path;
     PlayerInfo[player].ManualPlaying = true;
-    SelectRow(m_form.Slot(player).FileList, row);
+    m_lists.SelectRow(player, row);
 }
 
 void TPlayback::ShowIdleTexts(int player)

@@ -7,13 +7,14 @@
 #include <functional>
 
 class TCardMainForm;
+class TPlaylists;
 class TcbDSMixerChannel;
 
 class TPlayback : public QObject
 {
     Q_OBJECT
 public:
-    explicit TPlayback(TCardMainForm& form);
+    TPlayback(TCardMainForm& form, TPlaylists& lists);
 
     // Opens path on the player's channel with the player's channel selection and volume
     // and plays it (a player taking part in an all-call broadcast is left for the
@@ -40,16 +41,6 @@ public:
     // As StopManualPlayback, and the channel lets go of its file and its card.
     void StopAndClose(int player);
 
-    // Moves a row of a list (0, 1 manual lists, 2 all-call list) into view and makes it
-    // the selected one.
-    static void SelectRow(class QTreeWidget* list, int row);
-    static int SelectedRow(const class QTreeWidget* list);
-
-    // Looks a path up in a list: the row found is selected and scrolled into view;
-    // -1 when there is none. Given by the playlists.
-    std::function<int(int list, const QString& path)> FindEntry;
-    // The mode of a row: 0 play on, 1 repeat the entry, 2 stop after it.
-    std::function<int(int list, int row)> EntryMode;
     // The end of the lead player's file in an all-call broadcast, with the mode of the
     // all-call entry: 0 next, 1 next with repeat, 2 stop the broadcast.
     std::function<void(int mode)> AllCallFileEnded;
@@ -60,8 +51,5 @@ private:
     void StepManualList(int player, int row);
 
     TCardMainForm& m_form;
+    TPlaylists& m_lists;
 };
-
-// The name a file is shown with: its file name cut where the text of its extension
-// first occurs ("song.mp3.mp3" shows as "song").
-QString DisplayName(const QString& path);

@@ -130,7 +130,9 @@ void TScheduleClock::RunPlayer(int player, const QString& now, bool newDay)
             found = row;
     }
     if (found >= 0) {
-        TPlayback::SelectRow(events, found);
+        QTreeWidgetItem* item = events->topLevelItem(found);
+        events->setCurrentItem(item);
+        events->scrollToItem(item);
         if (found != info.Event.EventIndex) {
             m_playback.StopAndResetLabels(player);
             info.Event.EventIndex = found;

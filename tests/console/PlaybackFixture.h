@@ -4,6 +4,7 @@
 #include "ConsoleFixture.h"
 #include "MainUnit.h"
 #include "Playback.h"
+#include "Playlists.h"
 #include "ScheduleClock.h"
 #include "Transport.h"
 #include "cbDSMixerChannel.h"
@@ -24,7 +25,8 @@ protected:
         playback = form->findChild<TPlayback*>();
         clock = form->findChild<TScheduleClock*>();
         transport = form->findChild<TTransport*>();
-        ASSERT_TRUE(playback && clock && transport);
+        lists = form->findChild<TPlaylists*>();
+        ASSERT_TRUE(playback && clock && transport && lists);
         for (int p = 0; p < PlayerCount; ++p) {
             TPlayerSlot& slot = form->Slot(p);
             if (!slot.Channel) {
@@ -33,15 +35,6 @@ protected:
                 slot.Channel->Tag = p;
             }
         }
-        playback->FindEntry = [this](int list, const QString& path) {
-            const int row = PathLists[list].indexOf(path);
-            if (row >= 0)
-                TPlayback::SelectRow(listView(list), row);
-            return row;
-        };
-        playback->EntryMode = [this](int list, int row) {
-            return listView(list)->topLevelItem(row)->data(2, Qt::UserRole).toInt();
-        };
     }
     void TearDown() override
     {
@@ -50,10 +43,6 @@ protected:
     }
 
     TcbDSMixerChannel* channel(int player) { return form->Slot(player).Channel; }
-    QTreeWidget* listView(int list)
-    {
-        return list == AllCallList ? form->ListViewComm : form->Slot(list).FileList;
-    }
 
     // A silent 8 kHz 8-bit mono WAV file of the given length in the program folder.
     QString audioFile(const QString& name, int milliseconds)
@@ -90,19 +79,10 @@ protected:
         return path;
     }
 
-    // A row of a manual list (0, 1) or the all-call list (2) with its path and mode.
+    // A row of a manual list (0, 1) or the all-call list (2), not saved.
     void addEntry(int list, const QString& path, int mode = 0)
     {
-        auto* item = new QTreeWidgetItem(listView(list));
-        item->setText(
-            0, QString("%1、%2").arg(listView(list)->topLevelItemCount()).arg(DisplayName(path)));
-        item->setData(2, Qt::UserRole, mode);
-        PathLists[list].append(path);
-    }
-    void removeEntry(int list, int row)
-    {
-        delete listView(list)->takeTopLevelItem(row);
-        PathLists[list].removeAt(row);
+        ASSERT_TRUE(lists->AddFile(list, path, 1, mode));
     }
 
     // The channel has played its file to the end.
@@ -119,4 +99,5 @@ protected:
     TPlayback* playback = nullptr;
     TScheduleClock* clock = nullptr;
     TTransport* transport = nullptr;
+    TPlaylists* lists = nullptr;
 };

@@ -119,7 +119,7 @@ TEST_F(PlaybackTest, ManualEntryModesAndTheBreakpoint)
     endOfFile(0); // cycle: b again
     EXPECT_EQ(fileOf(channel(0)), "b.wav");
     EXPECT_TRUE(playing(0));
-    TPlayback::SelectRow(form->Slot(0).FileList, 2);
+    lists->SelectRow(0, 2);
     playback->NextInManualList(0, true);
     EXPECT_EQ(fileOf(channel(0)), "c.wav");
 
@@ -130,7 +130,7 @@ TEST_F(PlaybackTest, ManualEntryModesAndTheBreakpoint)
     EXPECT_EQ(form->Slot(0).FileName->text(), AppTitle);
     EXPECT_EQ(repeatText(0), "播放次数:00");
     EXPECT_EQ(form->Slot(0).TimeLen->text(), "00:00");
-    EXPECT_EQ(TPlayback::SelectedRow(form->Slot(0).FileList), 2);
+    EXPECT_EQ(lists->SelectedRow(0), 2);
 }
 
 TEST_F(PlaybackTest, RandomBoxIgnoresEntryModes)
@@ -154,7 +154,7 @@ TEST_F(PlaybackTest, PreviousAndNextWrapAround)
         addEntry(1, audioFile(name, 1000));
     playback->PreviousInManualList(1); // nothing selected: the first, so the last plays
     EXPECT_EQ(fileOf(channel(1)), "c.wav");
-    EXPECT_EQ(TPlayback::SelectedRow(form->Slot(1).FileList), 2);
+    EXPECT_EQ(lists->SelectedRow(1), 2);
     playback->NextInManualList(1, false);
     EXPECT_EQ(fileOf(channel(1)), "a.wav");
     playback->PreviousInManualList(1);
@@ -165,10 +165,10 @@ TEST_F(PlaybackTest, RemovedPlayingEntryStopsThePlayerAtItsEnd)
 {
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
         addEntry(0, audioFile(name, 1000));
-    TPlayback::SelectRow(form->Slot(0).FileList, 1);
+    lists->SelectRow(0, 1);
     playback->NextInManualList(0, true);
     EXPECT_EQ(fileOf(channel(0)), "b.wav");
-    removeEntry(0, 1);
+    lists->RemoveRow(0, 1);
 
     endOfFile(0);
     EXPECT_FALSE(playing(0));
@@ -208,8 +208,6 @@ TEST_F(PlaybackTest, StartingAFileThatCannotBeOpenedEndsSilently)
     // A file that is gone changes nothing.
     playback->StartFile(0, programDir.path() + "/gone.wav");
     EXPECT_EQ(form->Slot(0).FileName->text(), "broken");
-    EXPECT_EQ(DisplayName("/music/song.mp3.mp3"), "song");
-    EXPECT_EQ(DisplayName("/music/Readme"), "Readme");
 }
 
 TEST_F(PlaybackTest, ChannelSelectionAndVolumeOfAStartedFile)
@@ -247,7 +245,7 @@ TEST_F(PlaybackTest, AllCallPlayersWaitForTheBroadcastAndOnlyTheLeadMovesItOn)
     form->CheckBoxRandomComm->setChecked(true);
     endOfFile(1);
     form->CheckBoxRandomComm->setChecked(false);
-    removeEntry(AllCallList, 0);
+    lists->RemoveRow(AllCallList, 0);
     endOfFile(1);
     EXPECT_EQ(ended, QList<int>({1, 0, 2}));
 }

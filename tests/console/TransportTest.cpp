@@ -81,7 +81,7 @@ TEST_F(TransportTest, ButtonsByTagAndStopClosingTheFile)
     auto button = [&](const char* base) {
         return form->findChild<QToolButton*>(QString(base) + "11");
     };
-    TPlayback::SelectRow(form->Slot(1).FileList, 1);
+    lists->SelectRow(1, 1);
 
     QTest::mouseClick(button("ButtonPause"), Qt::LeftButton); // nothing open: nothing
     EXPECT_TRUE(channel(1)->FileName().isEmpty());

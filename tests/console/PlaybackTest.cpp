@@ -59,7 +59,7 @@ TEST_F(PlaybackTest, EventPlayModesChooseTheNextFile)
         QStringList expected; // files started, in order; empty text: silent
     };
     const Case cases[] = {
-        {0, 3, {"f0.wav", "f1.wav", "f2.wav", "", ""}},
+        {0, 3, {"f0.wav", "f1.wav", "f2.wav", ""}},
         {2, 1, {"f0.wav", "f0.wav", "f0.wav", "f0.wav"}},
         {2, 2, {"f0.wav", "f1.wav", "f0.wav", "f1.wav"}},
     };
@@ -239,13 +239,18 @@ TEST_F(PlaybackTest, AllCallPlayersWaitForTheBroadcastAndOnlyTheLeadMovesItOn)
     EXPECT_EQ(channel(0)->Volume(), -700);
     EXPECT_EQ(form->LabelCommTimeLen->text(), "00:01");
 
+    // The broadcast plays the channels itself.
+    channel(0)->Play();
     endOfFile(0); // not the lead
     EXPECT_TRUE(ended.isEmpty());
+    channel(1)->Play();
     endOfFile(1);
     form->CheckBoxRandomComm->setChecked(true);
+    channel(1)->Play();
     endOfFile(1);
     form->CheckBoxRandomComm->setChecked(false);
     lists->RemoveRow(AllCallList, 0);
+    channel(1)->Play();
     endOfFile(1);
     EXPECT_EQ(ended, QList<int>({1, 0, 2}));
 }

@@ -180,3 +180,54 @@ TEST_F(TransportTest, VolumeBarsSetTheChannels)
     EXPECT_EQ(channel(0)->Volume(), -3000);
     AllCallActive = false;
 }
+
+TEST_F(TransportTest, MetersReadTheAudioAboutToBePlayed)
+{
+    struct Case {
+        const char* what;
+        uint8_t pan;
+        int volume;
+        QList<int> frame; // one value per channel of the file
+        int left, right;
+    };
+    const Case cases[] = {
+        {"silence", 2, 0, {0, 0}, 0, 0},
+        {"full scale", 2, 0, {-32768, 32767}, 100, 99},
+        {"left only", 0, 0, {-32768, 32767}, 100, 0},
+        {"right only", 1, 0, {-32768, 32767}, 0, 99},
+        {"half volume", 2, -2500, {-32768, 32767}, 50, 50},
+        {"volume off", 2, -5000, {-32768, 32767}, 0, 0},
+        {"one channel", 2, 0, {8192}, 50, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerInfo[1].PanType = c.pan;
+        form->Slot(1).Volume->setValue(c.volume);
+        const QString file =
+            waveFile(QString(c.what) + ".wav", 2000, 44100, quint16(c.frame.size()), 16, c.frame);
+        playback->StartFile(1, file);
+        advance(100, 1);
+        transport->LevelTick();
+        EXPECT_EQ(form->Slot(1).VULeft->position(), c.left);
+        EXPECT_EQ(form->Slot(1).VURight->position(), c.right);
+    }
+}
+
+TEST_F(TransportTest, AllCallMetersFollowTheLeadPlayer)
+{
+    AllCallLead = 0;
+    form->ScrollBarCommVolume->setValue(-2500);
+    PlayerInfo[0].PanType = 1; // the all-call meters ignore the channel selection
+    playback->StartFile(0, waveFile("lead.wav", 2000, 44100, 2, 16, {-32768, 0}));
+    advance(100, 0);
+    transport->LevelTick();
+    EXPECT_EQ(form->VULeftComm->position(), 50);
+    EXPECT_EQ(form->VURightComm->position(), 50);
+
+    // A paused channel keeps its readings.
+    channel(0)->Pause();
+    form->ScrollBarCommVolume->setValue(0);
+    transport->LevelTick();
+    EXPECT_EQ(form->VULeftComm->position(), 50);
+    AllCallLead = NoLeadPlayer;
+}

@@ -206,13 +206,20 @@ void TTransport::LevelOfPlayer(int player)
     const int meterChannels = channel->Channels() > 1 ? 2 : 1;
     const int blockAlign = channel->BlockAlign();
     int level[2] = {0, 0};
+    bool read = false;
     try {
         const TPeekData peek = channel->PeekPlayData(0, uint32_t(blockAlign) * frames);
-        for (int d = 0; d < meterChannels; ++d)
+        // Right after a refill has caught up with the cursor there is nothing to look at;
+        // the meters then keep their readings rather than flicker.
+        read = blockAlign > 0 && peek.Length1 >= uint32_t(blockAlign);
+        for (int d = 0; read && d < meterChannels; ++d)
             level[d] = PeakLevel(peek.Data1, peek.Length1, blockAlign, channel->Bits(), d, frames);
     } catch (...) {
+        read = false;
     }
     channel->EndPeek();
+    if (!read)
+        return;
     // A one-channel file shows its level on both meters.
     if (meterChannels == 1)
         level[1] = level[0];

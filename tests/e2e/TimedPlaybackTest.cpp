@@ -1,0 +1,276 @@
+// The console run as its own program under the virtual display, against the sound
+// server's two null sinks: both players in timed mode on the day library, each on its
+// own card, each with an event shortly after launch. The sinks' monitors must carry each
+// player's tone on its own card only, from its start second, and silence after its end.
+#include "DataFolderSetup.h"
+#include "TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr int Rate = 44100;
+
+// A 16-bit stereo sine tone.
+bool WriteTone(const QString& path, double frequency, int seconds)
+{
+    const quint32 frames = quint32(Rate * seconds);
+    QByteArray wav;
+    auto put32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    auto put16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
+    wav.append("RIFF");
+    put32(36 + frames * 4);
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(Rate);
+    put32(Rate * 4);
+    put16(4);
+    put16(16);
+    wav.append("data");
+    put32(frames * 4);
+    for (quint32 i = 0; i < frames; ++i) {
+        const auto v = qint16(std::lround(12000 * std::sin(2 * M_PI * frequency * i / Rate)));
+        put16(quint16(v));
+        put16(quint16(v));
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
+}
+
+// What a recording holds, block by block (50 ms): loud or not, and the tone's frequency.
+struct TSoundSpan {
+    double first = -1; // seconds from the start of the recording; -1: never loud
+    double last = -1;
+    double frequency = 0; // of the loud blocks, from zero crossings
+};
+
+TSoundSpan Analyse(const QByteArray& mono16)
+{
+    const auto* samples = reinterpret_cast<const qint16*>(mono16.constData());
+    const qsizetype count = mono16.size() / 2;
+    const qsizetype block = Rate / 20;
+    TSoundSpan span;
+    qint64 crossings = 0;
+    qint64 loudSamples = 0;
+    for (qsizetype start = 0; start + block <= count; start += block) {
+        double energy = 0;
+        int blockCrossings = 0;
+        for (qsizetype i = start; i < start + block; ++i) {
+            energy += double(samples[i]) * samples[i];
+            if (i > start && (samples[i - 1] < 0) != (samples[i] < 0))
+                ++blockCrossings;
+        }
+        if (std::sqrt(energy / block) < 1000)
+            continue;
+        const double at = double(start) / Rate;
+        if (span.first < 0)
+            span.first = at;
+        span.last = at + double(block) / Rate;
+        crossings += blockCrossings;
+        loudSamples += block;
+    }
+    if (loudSamples > 0)
+        span.frequency = crossings / 2.0 / (double(loudSamples) / Rate);
+    return span;
+}
+
+// A sink's monitor recorded by parec, 16-bit mono. The moment of the first sample is
+// reckoned back from the data as it arrives: the monitor may hand over audio captured
+// before the recorder started, and the data arrives late, never early.
+class TMonitorRecording
+{
+public:
+    explicit TMonitorRecording(const QString& sink)
+    {
+        m_process.start("parec",
+                        {"-d", sink + ".monitor", "--latency-msec=20", "--raw", "--format=s16le",
+                         QString("--rate=%1").arg(Rate), "--channels=1"});
+        m_running = m_process.waitForStarted();
+    }
+    ~TMonitorRecording() { stop(); }
+    bool running() const { return m_running; }
+    // Milliseconds since the epoch of the first sample.
+    qint64 startedAt() const { return m_startedAt; }
+    // Takes what the recorder has written, waiting at most waitMs for something.
+    void drain(int waitMs = 0)
+    {
+        m_process.waitForReadyRead(waitMs);
+        const QByteArray more = m_process.readAllStandardOutput();
+        if (more.isEmpty())
+            return;
+        m_data += more;
+        const qint64 start =
+            QDateTime::currentMSecsSinceEpoch() - qint64(m_data.size() / 2) * 1000 / Rate;
+        m_startedAt = m_startedAt == 0 ? start : std::min(m_startedAt, start);
+    }
+    QByteArray stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(100);
+            drain();
+            m_process.terminate();
+            m_process.waitForFinished(3000);
+        }
+        return m_data;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_data;
+    bool m_running = false;
+    qint64 m_startedAt = 0;
+};
+
+bool ServerAnswers()
+{
+    QProcess pactl;
+    pactl.start("pactl", {"info"});
+    return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit &&
+           pactl.exitCode() == 0;
+}
+
+} // namespace
+
+TEST(TimedPlayback, EachPlayerSoundsOnItsOwnCardWithinItsEvent)
+{
+    if (!qEnvironmentVariableIsSet("KV_SOUND_SERVER"))
+        GTEST_SKIP() << "no sound server for this run";
+    ASSERT_TRUE(ServerAnswers()) << "KV_SOUND_SERVER is set but no sound server answers";
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("KV_XDISPLAY"));
+
+    // The program folder: the console, its data folder and the tones.
+    QTemporaryDir program;
+    const QString console = program.path() + "/kelmarvoxen";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_BIN_DIR "/kelmarvoxen"), console));
+    const QString data = program.path() + "/data/";
+    SetupDataFolder(data);
+    const QString low = program.path() + "/low.wav";
+    const QString high = program.path() + "/high.wav";
+    ASSERT_TRUE(WriteTone(low, 440, 12));
+    ASSERT_TRUE(WriteTone(high, 1000, 12));
+
+    // Player 1 sounds for 4 seconds from 8 seconds after now, player 2 a second later.
+    const QDateTime now = QDateTime::currentDateTime();
+    QDateTime start1 = now.addSecs(8);
+    start1.setTime(QTime(start1.time().hour(), start1.time().minute(), start1.time().second()));
+    if (start1.date() != now.addSecs(20).date())
+        GTEST_SKIP() << "too close to midnight for a day-library event";
+    const QDateTime end1 = start1.addSecs(4);
+    const QDateTime start2 = start1.addSecs(1);
+    const QDateTime end2 = start2.addSecs(4);
+    {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", "e2e-schedule");
+        db.setDatabaseName(data + "schedule.db");
+        ASSERT_TRUE(db.open());
+        auto exec = [&](const QString& sql, const QVariantList& values) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            for (const QVariant& v : values)
+                query.addBindValue(v);
+            return query.exec();
+        };
+        const struct {
+            const char* id;
+            QDateTime start, end;
+            QString file;
+            int player;
+        } events[] = {{"E1", start1, end1, low, 0}, {"E2", start2, end2, high, 1}};
+        for (const auto& e : events) {
+            ASSERT_TRUE(
+                exec("INSERT INTO EventLib (EventID, EventName, StartTime, EndTime, "
+                     "PlayMode, Volume) VALUES (?, ?, ?, ?, 0, 100)",
+                     {e.id, e.id, e.start.toString("HH:mm:ss"), e.end.toString("HH:mm:ss")}));
+            ASSERT_TRUE(exec("INSERT INTO FileLib (EventID, PlayDegree, AudioFile, PlayTimes) "
+                             "VALUES (?, '0001', ?, 1)",
+                             {e.id, e.file}));
+            ASSERT_TRUE(exec("INSERT INTO Timerlib (ID, EventID, PlayerId, EventType) "
+                             "VALUES ('DAY00', ?, ?, '00')",
+                             {e.id, e.player}));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("e2e-schedule");
+
+    // Both players start in timed mode, player 1 on the first card, player 2 on the second
+    // (card 0 is the server's default output).
+    kvtest::TempConfigHome config;
+    QFile ini(config.appDir() + "ORVANTELISKA.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Common]\r\nLoginFlag=0\r\nMinimizeFlag=0\r\n"
+              "[StartUp]\r\n播放器一=1\r\n播放器二=1\r\n"
+              "[Device]\r\n播放器一=1\r\n播放器二=2\r\n");
+    ini.close();
+
+    TMonitorRecording card1("card1");
+    TMonitorRecording card2("card2");
+    ASSERT_TRUE(card1.running() && card2.running());
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", qEnvironmentVariable("KV_XDISPLAY"));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.setWorkingDirectory(QDir::homePath());
+    run.start(console, {});
+    ASSERT_TRUE(run.waitForStarted());
+
+    while (QDateTime::currentDateTime() < end2.addMSecs(2500)) {
+        card1.drain(10);
+        card2.drain(10);
+        ASSERT_EQ(run.state(), QProcess::Running) << "the console ended early";
+    }
+    const QByteArray sound1 = card1.stop();
+    const QByteArray sound2 = card2.stop();
+    run.terminate();
+    if (!run.waitForFinished(5000)) {
+        run.kill();
+        run.waitForFinished();
+    }
+
+    // Times from the start of each recording; the recorder's own start-up and a loaded
+    // machine allow some slack around the seconds.
+    const double slack = 0.35;
+    struct Expect {
+        const char* card;
+        TSoundSpan span;
+        double start, end, frequency;
+    };
+    const Expect expects[] = {
+        {"card1", Analyse(sound1), (start1.toMSecsSinceEpoch() - card1.startedAt()) / 1000.0,
+         (end1.toMSecsSinceEpoch() - card1.startedAt()) / 1000.0, 440},
+        {"card2", Analyse(sound2), (start2.toMSecsSinceEpoch() - card2.startedAt()) / 1000.0,
+         (end2.toMSecsSinceEpoch() - card2.startedAt()) / 1000.0, 1000},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.card);
+        ASSERT_GE(e.span.first, 0) << "no sound at all";
+        EXPECT_GE(e.span.first, e.start - slack);
+        EXPECT_LT(e.span.first, e.start + 1 + slack);
+        EXPECT_GT(e.span.last, e.end - 1);
+        EXPECT_LT(e.span.last, e.end + 1 + slack);
+        // Only its own player's tone: a mix or the other tone moves the crossings.
+        EXPECT_NEAR(e.span.frequency, e.frequency, e.frequency * 0.03);
+    }
+}

@@ -27,7 +27,7 @@ public:
     // just after the next whole or half second.
     static int DelayToNextTick(int msec);
     // How far after the whole and half second the ticks are placed.
-    static constexpr int TickOffsetMs = 4;
+    static constexpr int TickOffsetMs = 2;
 
     // Starts a program detached; the shutdown goes through it. Tests replace it.
     std::function<bool(const QString& program, const QStringList& arguments,

@@ -1,0 +1,348 @@
+// Timed and manual playback, measured; prints numbers and asserts nothing.
+//  1. Event start error at the sound card: the console runs as its own program with
+//     player 1 in timed mode on card1 and twelve events of a tone, three seconds apart;
+//     card1's monitor is recorded and each tone's first sample is compared with the
+//     second the event starts in.
+//  2. The console's CPU while both players play MP3 files for a minute (timed events on
+//     card1 and card2).
+//  3. Adding a folder of 1,000 audio files to a manual list (the folder scan and the
+//     length measured for each file), per file, next to running ffprobe on each file.
+// Needs the sound server of the test services (null sinks card1 and card2) and ffmpeg:
+//   bash -c 'source scripts/test-services.sh; kv_start_services; build/bench/playback_bench;
+//            kv_stop_services'
+#include "CommUtils.h"
+#include "DataFolderSetup.h"
+#include "MainUnit.h"
+#include "MediaScan.h"
+#include "Playlists.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+constexpr int Rate = 44100;
+constexpr int Events = 12;
+constexpr int EventSpacing = 3; // seconds
+constexpr int CpuSeconds = 60;
+
+double WallMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(system_clock::now().time_since_epoch()).count();
+}
+
+bool Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+bool MakeTone(const QString& path, int frequency, int seconds)
+{
+    return Run(
+        "ffmpeg",
+        {"-y", "-f", "lavfi", "-i",
+         QString("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
+         "-ac", "2", path});
+}
+
+// A sink's monitor recorded in the background, 16-bit mono. The wall-clock time of the
+// first sample is reckoned back from each read: data arrives late, never early, so the
+// earliest reckoning is the closest.
+class TSinkRecorder
+{
+public:
+    explicit TSinkRecorder(const char* source)
+    {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.fragsize = Rate / 200 * 2; // 5 ms
+        int error = 0;
+        m_pa = pa_simple_new(nullptr, "playback_bench", PA_STREAM_RECORD, source, "monitor", &spec,
+                             nullptr, &attr, &error);
+        if (!m_pa)
+            std::fprintf(stderr, "cannot record %s: %s\n", source, pa_strerror(error));
+        else
+            m_thread = std::thread([this] { run(); });
+    }
+    ~TSinkRecorder()
+    {
+        stop();
+        if (m_pa)
+            pa_simple_free(m_pa);
+    }
+    bool ok() const { return m_pa != nullptr; }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // After stop().
+    double startMs() const { return m_start; }
+    const std::vector<int16_t>& samples() const { return m_samples; }
+
+private:
+    void run()
+    {
+        int16_t chunk[Rate / 200];
+        while (!m_stop) {
+            int error = 0;
+            if (pa_simple_read(m_pa, chunk, sizeof chunk, &error) < 0)
+                break;
+            const double now = WallMs();
+            m_samples.insert(m_samples.end(), std::begin(chunk), std::end(chunk));
+            const double start = now - double(m_samples.size()) * 1000.0 / Rate;
+            m_start = m_start == 0 ? start : std::min(m_start, start);
+        }
+    }
+
+    pa_simple* m_pa = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::vector<int16_t> m_samples;
+    double m_start = 0;
+};
+
+// Clock ticks (user + system) of a process so far; -1 when it cannot be read.
+long long CpuTicks(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
+}
+
+void WaitUntil(const QDateTime& moment)
+{
+    const qint64 ms = QDateTime::currentDateTime().msecsTo(moment);
+    if (ms > 0)
+        QThread::msleep(ulong(ms));
+}
+
+void PrintStats(const char* what, std::vector<double> values)
+{
+    if (values.empty()) {
+        std::printf("%s: no values\n", what);
+        return;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    double maxAbs = 0;
+    for (double v : values)
+        maxAbs = std::max(maxAbs, std::abs(v));
+    std::printf("%s over %zu events: median %.1f ms, largest %.1f ms (min %.1f, max %.1f)\n", what,
+                n, median, maxAbs, values.front(), values.back());
+}
+
+// Parts 1 and 2: the console as its own program, timed events on both cards.
+void TimedPlayback(const QString& work)
+{
+    const QString program = work + "/program";
+    QDir().mkpath(program);
+    if (!QFile::copy(KV_BIN_DIR "/kelmarvoxen", program + "/kelmarvoxen")) {
+        std::printf("cannot copy the console\n");
+        return;
+    }
+    SetupDataFolder(program + "/data/");
+    const QString tone = work + "/tone.wav";
+    const QString music[2] = {work + "/music1.mp3", work + "/music2.mp3"};
+    if (!MakeTone(tone, 1000, 1) || !MakeTone(music[0], 440, CpuSeconds + 15) ||
+        !MakeTone(music[1], 660, CpuSeconds + 15)) {
+        std::printf("ffmpeg could not make the audio files\n");
+        return;
+    }
+
+    QDateTime first = QDateTime::currentDateTime().addSecs(8);
+    first.setTime(QTime(first.time().hour(), first.time().minute(), first.time().second()));
+    const QDateTime cpuStart = first.addSecs(Events * EventSpacing + 2);
+    const QDateTime cpuEnd = cpuStart.addSecs(CpuSeconds + 6);
+    if (cpuEnd.date() != first.date()) {
+        std::printf("too close to midnight for day-library events; run again later\n");
+        return;
+    }
+    {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", "bench-schedule");
+        db.setDatabaseName(program + "/data/schedule.db");
+        db.open();
+        auto add = [&](const QString& id, const QDateTime& start, const QDateTime& end,
+                       const QString& file, int player) {
+            QSqlQuery q(db);
+            q.prepare("INSERT INTO EventLib (EventID, EventName, StartTime, EndTime, PlayMode, "
+                      "Volume) VALUES (?, ?, ?, ?, 0, 100)");
+            q.addBindValue(id);
+            q.addBindValue(id);
+            q.addBindValue(start.toString("HH:mm:ss"));
+            q.addBindValue(end.toString("HH:mm:ss"));
+            q.exec();
+            q.prepare("INSERT INTO FileLib (EventID, PlayDegree, AudioFile, PlayTimes) "
+                      "VALUES (?, '0001', ?, 1)");
+            q.addBindValue(id);
+            q.addBindValue(file);
+            q.exec();
+            q.prepare("INSERT INTO Timerlib (ID, EventID, PlayerId, EventType) "
+                      "VALUES ('DAY00', ?, ?, '00')");
+            q.addBindValue(id);
+            q.addBindValue(player);
+            q.exec();
+        };
+        for (int k = 0; k < Events; ++k) {
+            const QDateTime start = first.addSecs(k * EventSpacing);
+            add(QString("T%1").arg(k), start, start.addSecs(2), tone, 0);
+        }
+        add("M1", cpuStart, cpuEnd, music[0], 0);
+        add("M2", cpuStart, cpuEnd, music[1], 1);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("bench-schedule");
+
+    const QString config = work + "/config";
+    QDir().mkpath(config + "/Kelmarvoxen");
+    QFile ini(config + "/Kelmarvoxen/ORVANTELISKA.ini");
+    ini.open(QIODevice::WriteOnly);
+    ini.write("[Common]\r\nLoginFlag=0\r\nMinimizeFlag=0\r\n"
+              "[StartUp]\r\n播放器一=1\r\n播放器二=1\r\n"
+              "[Device]\r\n播放器一=1\r\n播放器二=2\r\n");
+    ini.close();
+
+    TSinkRecorder card1("card1.monitor");
+    if (!card1.ok())
+        return;
+    QProcess console;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", config);
+    if (!env.contains("QT_QPA_PLATFORM"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    console.setProcessEnvironment(env);
+    console.setProcessChannelMode(QProcess::ForwardedChannels);
+    console.start(program + "/kelmarvoxen", {});
+    if (!console.waitForStarted()) {
+        std::printf("the console did not start\n");
+        return;
+    }
+
+    WaitUntil(first.addSecs((Events - 1) * EventSpacing + 2));
+    card1.stop();
+    const auto& samples = card1.samples();
+    std::vector<double> errors;
+    for (int k = 0; k < Events; ++k) {
+        const double due = double(first.addSecs(k * EventSpacing).toMSecsSinceEpoch());
+        const auto from = qint64((due - 500 - card1.startMs()) * Rate / 1000);
+        const auto to = qint64((due + 1500 - card1.startMs()) * Rate / 1000);
+        for (qint64 i = std::max<qint64>(0, from); i < std::min<qint64>(to, samples.size()); ++i)
+            if (std::abs(int(samples[size_t(i)])) > 1000) {
+                errors.push_back(card1.startMs() + double(i) * 1000.0 / Rate - due);
+                break;
+            }
+    }
+    std::printf("1. Event start at the sink (card1's monitor), %d of %d events heard\n",
+                int(errors.size()), Events);
+    PrintStats("   start error", errors);
+
+    WaitUntil(cpuStart.addSecs(3));
+    const long long before = CpuTicks(console.processId());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QThread::sleep(CpuSeconds);
+    const long long after = CpuTicks(console.processId());
+    const double seconds = elapsed.elapsed() / 1000.0;
+    if (before >= 0 && after >= 0)
+        std::printf("2. Console CPU while both players play MP3s for %.0f s: %.2f %% of one core\n",
+                    seconds,
+                    100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / seconds);
+    console.terminate();
+    if (!console.waitForFinished(5000))
+        console.kill();
+    console.waitForFinished();
+}
+
+// Part 3: the folder added to player 1's manual list in this process, as the list menu's
+// "添加目录" does, against ffprobe on each file.
+void AddFolder(const QString& work)
+{
+    const QString folder = work + "/folder";
+    QDir().mkpath(folder + "/sub");
+    const QString one = work + "/one.mp3";
+    if (!MakeTone(one, 880, 5)) {
+        std::printf("ffmpeg could not make the audio file\n");
+        return;
+    }
+    const int count = 1000;
+    for (int i = 0; i < count; ++i)
+        QFile::copy(
+            one,
+            QString("%1/%2/song%3.mp3").arg(folder, i % 2 ? "sub" : ".").arg(i, 4, 10, QChar('0')));
+
+    qputenv("XDG_CONFIG_HOME", (work + "/config-lists").toUtf8());
+    SetProgramDir(work + "/program-lists");
+    CommUtilsStart();
+    double consoleMs = 0;
+    int added = 0;
+    int measured = 0;
+    {
+        TCardMainForm form;
+        auto* lists = form.findChild<TPlaylists*>();
+        QElapsedTimer timer;
+        timer.start();
+        added = lists->AddPaths(0, ScanAudioFolder(folder));
+        consoleMs = double(timer.nsecsElapsed()) / 1e6;
+        for (int row = 0; row < lists->PathCount(0); ++row)
+            measured += lists->SecondsAt(0, row) > 0 ? 1 : 0;
+    }
+    CommUtilsEnd();
+
+    const QStringList files = ScanAudioFolder(folder);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& file : files)
+        Run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file});
+    const double probeMs = double(timer.nsecsElapsed()) / 1e6;
+
+    std::printf("3. Adding a folder of %d audio files: %d added, %d with a measured length\n",
+                count, added, measured);
+    std::printf("   console %.3f ms per file (%.0f ms in all); ffprobe %.3f ms per file; "
+                "ffprobe / console %.1f\n",
+                consoleMs / count, consoleMs, probeMs / count, probeMs / consoleMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir work;
+    TimedPlayback(work.path());
+    AddFolder(work.path());
+    return 0;
+}

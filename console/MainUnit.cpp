@@ -383,6 +383,11 @@ void TCardMainForm::FormCreate()
                                                 : QString());
     // 14.
     ID_SET_MINTRAY->setVisible(!ParamInfo.KaveshFlag);
+    // 15.
+    RandomFlags(false);
+    for (int p = 0; p < PlayerCount; ++p)
+        connect(m_slots[p].Random, &QCheckBox::clicked, this, [this] { RandomFlags(true); });
+    connect(CheckBoxRandomComm, &QCheckBox::clicked, this, [this] { RandomFlags(true); });
     // 16. Each player's mode.
     for (int p = 0; p < PlayerCount; ++p) {
         UpdatePanelCaption(p);
@@ -475,6 +480,18 @@ bool TCardMainForm::AllCallTicked(int player) const
 {
     const auto* item = CheckListBoxComm->item(player);
     return item && item->checkState() == Qt::Checked;
+}
+
+void TCardMainForm::RandomFlags(bool save)
+{
+    for (int p = 0; p < PlayerCount; ++p) {
+        if (save) {
+            WriteRandomFlag(p, m_slots[p].Random->isChecked());
+        } else {
+            const QSignalBlocker quiet(m_slots[p].Random);
+            m_slots[p].Random->setChecked(ReadRandomFlag(p));
+        }
+    }
 }
 
 void TCardMainForm::ShowClock()

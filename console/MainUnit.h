@@ -46,6 +46,10 @@ public:
     void SetAllCallTick(int player, bool ticked);
     bool AllCallTicked(int player) const;
 
+    // Reads the players' random boxes from the configuration file, or with save stores
+    // them there.
+    void RandomFlags(bool save);
+
     // Handles one message from the local socket (copy-data and program exit).
     void HandleFrame(const LocalMessaging::Frame& frame);
     // The local socket server, once the program entry has made one.

@@ -70,6 +70,7 @@ void SetupManualList(QTreeWidget* list, int fileColumnWidth)
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setAllColumnsShowFocus(true);
     list->header()->setStretchLastSection(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
@@ -136,7 +137,7 @@ QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
     events->setAllColumnsShowFocus(true);
 
     auto* files = make<QTreeWidget>(owner, manualPage, "FileListView1", QRect(0, 0, 329, 262));
-    SetupManualList(files, 246);
+    SetupManualList(files, 232);
 
     const int y = 414;
     auto* op = make<QToolButton>(owner, panel, "MenuSpeedButtonOP1", QRect(8, y, 64, 26));

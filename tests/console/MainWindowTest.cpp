@@ -1,9 +1,14 @@
 #include "ConsoleFixture.h"
+#include "ConfigFile.h"
 #include "LocalMessaging.h"
 #include "MainUnit.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -43,7 +48,7 @@ TEST_F(MainWindowTest, BothPanelsCarryTheirNamesTagsAndPlaces)
 
     for (int p = 0; p < PlayerCount; ++p) {
         const QString s = p == 0 ? "1" : "11";
-        for (const QString& base : {"PlayerPanel", "Notebook", "ListView", "FileListView",
+        for (const char* base : {"PlayerPanel", "Notebook", "ListView", "FileListView",
                                     "ScrollBarVolume", "TrackBarPos", "CheckBoxRandom",
                                     "MenuSpeedButtonOP"})
             EXPECT_EQ(form.findChild<QWidget*>(base + s)->property("Tag").toInt(), p)
@@ -140,4 +145,23 @@ TEST_F(MainWindowTest, CopyDataWithAnUnknownOperationChangesNothing)
     EXPECT_EQ(form.Slot(1).FileList->topLevelItemCount(), 0);
     EXPECT_FALSE(QFile::exists(ConfigDir() + "AudList00.AUD"));
     EXPECT_FALSE(QFile::exists(ConfigDir() + "AudList01.AUD"));
+}
+
+TEST_F(MainWindowTest, RandomBoxesSurviveARestartAndLoadingWritesNothing)
+{
+    {
+        TCardMainForm form;
+        form.Slot(1).Random->click();
+        EXPECT_TRUE(form.Slot(1).Random->isChecked());
+    }
+    const QByteArray before = [] {
+        QFile f(ConfigFileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    TCardMainForm again;
+    EXPECT_FALSE(again.Slot(0).Random->isChecked());
+    EXPECT_TRUE(again.Slot(1).Random->isChecked());
+    QFile after(ConfigFileName());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }

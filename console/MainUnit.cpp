@@ -8,6 +8,7 @@
 #include "LocalMessaging.h"
 #include "MsgBox.h"
 #include "PlayerPanel.h"
+#include "ScheduleLoading.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -390,6 +391,8 @@ void TCardMainForm::FormCreate()
     connect(CheckBoxRandomComm, &QCheckBox::clicked, this, [this] { RandomFlags(true); });
     // 16. Each player's mode.
     for (int p = 0; p < PlayerCount; ++p) {
+        if (PlayerInfo[p].TimedRunning)
+            LoadTodayScheduleRetrying(p, m_slots[p]);
         UpdatePanelCaption(p);
         m_slots[p].Notebook->setCurrentIndex(PlayerInfo[p].TimedRunning ? 0 : 1);
     }

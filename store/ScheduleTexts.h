@@ -8,6 +8,9 @@ class TTable;
 
 // By PlayMode: "时段正常播放", "时段随机播放", "时段循环播放".
 extern const QStringList PlayModeNames;
+// The numeral names of player indexes 0..23: "一" … "二四". A function, so that other
+// program-wide lists may be made from it at start.
+const QStringList& PlayerNumerals();
 
 // EventLib.TimeModeCn: the name of the play mode; empty for an unknown mode.
 QString TimeModeCn(int playMode);

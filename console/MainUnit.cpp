@@ -7,8 +7,12 @@
 #include "LEDMeter.h"
 #include "LocalMessaging.h"
 #include "MsgBox.h"
+#include "AboutUnit.h"
+#include "HelpMenu.h"
 #include "PlayerPanel.h"
 #include "ScheduleLoading.h"
+#include "Skins.h"
+#include "Playlists.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -107,6 +111,9 @@ void TCardMainForm::BuildMenus()
     ID_HELP_Line01->setObjectName("ID_HELP_Line01");
     ID_HELP_SUBJECT = addItem(MenuHelp, "ID_HELP_SUBJECT", "公司主页");
     ID_HELP_TIPS = addItem(MenuHelp, "ID_HELP_TIPS", "关于版权");
+    connect(ID_HELP_Chm, &QAction::triggered, this, [] { OpenHelpFile(); });
+    connect(ID_HELP_SUBJECT, &QAction::triggered, this, [] { OpenHomePage(); });
+    connect(ID_HELP_TIPS, &QAction::triggered, this, [this] { ShowAboutBox(this); });
 
     PopupMenuRun = new QMenu(this);
     PopupMenuRun->setObjectName("PopupMenuRun");
@@ -305,22 +312,25 @@ void TCardMainForm::BuildAllCallPage()
         const char* name;
         int tag;
         const char* caption;
+        int width;
     };
-    const SmallDef smalls[] = {{"ButtonUpComm", 0, "上移"},     {"ButtonDownComm", 1, "下移"},
-                               {"ButtonNormalComm", 0, "正常"}, {"ButtonLoopComm", 1, "循环"},
-                               {"ButtonBreakComm", 2, "断点"}};
-    x = 90;
+    const SmallDef smalls[] = {{"ButtonUpComm", 0, "上移", 48},
+                               {"ButtonDownComm", 1, "下移", 48},
+                               {"ButtonNormalComm", 0, "正常", 62},
+                               {"ButtonLoopComm", 1, "循环", 62},
+                               {"ButtonBreakComm", 2, "断点", 62}};
+    x = 88;
     for (const auto& s : smalls) {
         auto* b = new QPushButton(s.caption, listBox);
         b->setObjectName(s.name);
         b->setProperty("Tag", s.tag);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(x, y, 48, 28);
-        x += 52;
+        b->setGeometry(x, y, s.width, 28);
+        x += s.width + 4;
     }
     CheckBoxRandomComm = new QCheckBox("随机播放", listBox);
     CheckBoxRandomComm->setObjectName("CheckBoxRandomComm");
-    CheckBoxRandomComm->setGeometry(x + 8, y, 100, 28);
+    CheckBoxRandomComm->setGeometry(x + 2, y, 86, 28);
 }
 
 void TCardMainForm::FormCreate()
@@ -345,8 +355,9 @@ void TCardMainForm::FormCreate()
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
-    // 5. Menus that depend on the players.
+    // 5. Menus that depend on the players, then the skin menu.
     BuildPlayerMenus();
+    BuildSkinMenu(ID_SET_SKINS_Menu);
 
     spSkinPageControl1 = new QTabWidget(this);
     spSkinPageControl1->setObjectName("spSkinPageControl1");
@@ -364,7 +375,8 @@ void TCardMainForm::FormCreate()
     m_panels[1] = PlayerPanel::Build(this, spSkinTabSheet1);
     m_panels[1]->move(406, m_panels[0]->y());
 
-    // 9. The player slots.
+    // 9. The player slots, with their manual lists loaded.
+    WirePlaylists();
     for (int k = 1; k <= PlayerCount; ++k)
         WireSlot(k);
 
@@ -373,7 +385,9 @@ void TCardMainForm::FormCreate()
     LabelCommFileName->setText(AppTitle);
     ListViewComm->setProperty("Tag", AllCallList);
     MenuSpeedButtonOPComm->setProperty("Tag", AllCallList);
-    MenuSpeedButtonOPComm->setMenu(PopupMenuOP);
+    m_playlists->Load(AllCallList);
+    if (m_playlists->PathCount(AllCallList) > 0)
+        m_playlists->SelectRow(AllCallList, 0);
     // 11.
     LabelOEM->setText(QString());
     // 12.
@@ -443,9 +457,9 @@ void TCardMainForm::WireSlot(int k)
                        static_cast<QWidget*>(s.FileList), static_cast<QWidget*>(s.Volume),
                        static_cast<QWidget*>(s.TrackBarPos), static_cast<QWidget*>(s.Panel)})
         w->setProperty("Tag", p);
-    qobject_cast<QToolButton*>(find("MenuSpeedButtonOP"))->setMenu(PopupMenuOP);
 
     s.FileName->setText(AppTitle);
+    m_playlists->Load(p);
     PlayerInfo[p].TimedRunning = PlayerInfo[p].StartUp;
     s.DeviceName->setText(QString("［%1］").arg(PlayerName(p)));
     auto* entry = new QListWidgetItem(PlayerInfo[p].Title + " " + s.DeviceName->text());
@@ -453,6 +467,59 @@ void TCardMainForm::WireSlot(int k)
     CheckListBoxComm->addItem(entry);
     SetAllCallTick(p, !PlayerInfo[p].TimedRunning);
     UpdateRunStopChecks(p);
+}
+
+void TCardMainForm::WirePlaylists()
+{
+    QTreeWidget* const views[ListCount] = {findChild<QTreeWidget*>("FileListView1"),
+                                           findChild<QTreeWidget*>("FileListView11"),
+                                           ListViewComm};
+    m_playlists = new TPlaylists(
+        views, [this](const QString& path) { return MeasureSeconds(path); }, this, this);
+
+    // The list-operations menu works on the list whose button or view dropped it.
+    auto dropMenuFrom = [this](QToolButton* button, int list) {
+        button->setPopupMode(QToolButton::InstantPopup);
+        connect(button, &QToolButton::pressed, this, [this, button, list] {
+            PopupMenuOP->setProperty("Tag", list);
+            PopupMenuOP->popup(button->mapToGlobal(QPoint(0, button->height())));
+            button->setDown(false);
+        });
+    };
+    dropMenuFrom(findChild<QToolButton*>("MenuSpeedButtonOP1"), 0);
+    dropMenuFrom(findChild<QToolButton*>("MenuSpeedButtonOP11"), 1);
+    dropMenuFrom(MenuSpeedButtonOPComm, AllCallList);
+    for (int list = 0; list < ListCount; ++list) {
+        QTreeWidget* view = views[list];
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view, list](QPoint at) {
+            PopupMenuOP->setProperty("Tag", list);
+            PopupMenuOP->popup(view->viewport()->mapToGlobal(at));
+        });
+    }
+    for (QAction* item : {ID_POP_ADD, ID_POP_DEL, ID_POP_CLEAR, ID_POP_DIR, ID_POP_SetNormal})
+        connect(item, &QAction::triggered, this, [this, item] {
+            m_playlists->MenuAction(item->property("Tag").toInt(),
+                                    PopupMenuOP->property("Tag").toInt());
+        });
+    m_playlists->AddCdromItems(PopupMenuOP,
+                               [this] { return PopupMenuOP->property("Tag").toInt(); });
+
+    const char* const suffixes[ListCount] = {"", "1", "Comm"};
+    for (int list = 0; list < ListCount; ++list) {
+        auto button = [&](const char* base) {
+            return findChild<QAbstractButton*>(QString(base) + suffixes[list]);
+        };
+        m_playlists->WireButtons(list, button("ButtonUp"), button("ButtonDown"),
+                                 button("ButtonNormal"), button("ButtonLoop"),
+                                 button("ButtonBreak"));
+    }
+}
+
+int TCardMainForm::MeasureSeconds(const QString& path)
+{
+    Q_UNUSED(path);
+    return 0;
 }
 
 void TCardMainForm::UpdateRunStopChecks(int player)
@@ -514,6 +581,7 @@ void TCardMainForm::showEvent(QShowEvent* event)
 void TCardMainForm::FormShow()
 {
     setWindowTitle(AppTitle);
+    ApplyRememberedSkin();
     TimerFindTime->start();
     TimerDSMixer->start();
     TimerVU->start();
@@ -558,19 +626,6 @@ void TCardMainForm::SetMessageServer(TLocalMessageServer* server)
 
 void TCardMainForm::HandleFrame(const LocalMessaging::Frame& frame)
 {
-    if (frame.kind != LocalMessaging::KindCopyData)
-        return;
-    const int operation = int(frame.wParam & 0xFFFF);
-    if (operation > 1)
-        return;
-    int list = int(frame.wParam >> 16);
-    if (list > AllCallList)
-        list = AllCallList;
-    QByteArray bytes = frame.data;
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    const QString path = QString::fromUtf8(bytes);
-    Q_UNUSED(path);
-    Q_UNUSED(list);
+    if (frame.kind == LocalMessaging::KindCopyData)
+        m_playlists->CopyData(frame.wParam, LocalMessaging::copyDataPath(frame));
 }

@@ -21,6 +21,7 @@ class QToolButton;
 class QTreeWidget;
 class TLEDMeter;
 class TLocalMessageServer;
+class TPlaylists;
 namespace LocalMessaging {
 struct Frame;
 }
@@ -36,6 +37,7 @@ public:
     ~TCardMainForm() override;
 
     TPlayerSlot& Slot(int player) { return m_slots[player]; }
+    TPlaylists& Playlists() { return *m_playlists; }
     QGroupBox* Panel(int index) const { return m_panels[index]; }
 
     // Checks of the run and stop items of a player, from its timed mode.
@@ -147,6 +149,9 @@ private:
     void BuildPlayerMenus();
     void BuildAllCallPage();
     void WireSlot(int k);
+    void WirePlaylists();
+    // Whole seconds of an audio file, measured by the measuring channel.
+    int MeasureSeconds(const QString& path);
     void FormShow();
     void FormClosing();
     void ShowClock();
@@ -156,4 +161,5 @@ private:
     QGroupBox* m_panels[PlayerCount] = {};
     bool m_shown = false;
     QPointer<TLocalMessageServer> m_server;
+    TPlaylists* m_playlists = nullptr;
 };

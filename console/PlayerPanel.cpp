@@ -112,7 +112,7 @@ QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
     volume->setValue(0);
     volume->setToolTip("音量");
 
-    auto* notebook = make<QStackedWidget>(owner, panel, "Notebook1", QRect(8, 144, 329, 262));
+    auto* notebook = make<QStackedWidget>(owner, panel, "Notebook1", QRect(8, 144, 329, 232));
     auto* autoPage = new QWidget(notebook);
     autoPage->setObjectName(UniqueComponentName(owner, "PageAuto"));
     autoPage->setWindowTitle("自动播放");
@@ -122,7 +122,7 @@ QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
     notebook->addWidget(autoPage);
     notebook->addWidget(manualPage);
 
-    auto* events = make<QTreeWidget>(owner, autoPage, "ListView1", QRect(0, 0, 329, 262));
+    auto* events = make<QTreeWidget>(owner, autoPage, "ListView1", QRect(0, 0, 329, 232));
     events->setColumnCount(6);
     events->setHeaderLabels({"开始时间", "结束时间", "事件名称", "EventID", "PlayMode", "Volume"});
     events->setColumnWidth(0, 90);
@@ -136,21 +136,22 @@ QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
     events->setSelectionMode(QAbstractItemView::SingleSelection);
     events->setAllColumnsShowFocus(true);
 
-    auto* files = make<QTreeWidget>(owner, manualPage, "FileListView1", QRect(0, 0, 329, 262));
+    auto* files = make<QTreeWidget>(owner, manualPage, "FileListView1", QRect(0, 0, 329, 232));
     SetupManualList(files, 232);
 
-    const int y = 414;
-    auto* op = make<QToolButton>(owner, panel, "MenuSpeedButtonOP1", QRect(8, y, 64, 26));
+    // Two rows under the lists: list operations, up, down and random; then the modes.
+    const int y1 = 382, y2 = 414;
+    auto* op = make<QToolButton>(owner, panel, "MenuSpeedButtonOP1", QRect(8, y1, 76, 28));
     op->setText("列表操作");
     op->setPopupMode(QToolButton::InstantPopup);
-    smallButton(owner, panel, "ButtonUp", 0, "上移", QRect(76, y, 38, 26));
-    smallButton(owner, panel, "ButtonDown", 1, "下移", QRect(116, y, 38, 26));
-    smallButton(owner, panel, "ButtonNormal", 0, "正常", QRect(158, y, 38, 26));
-    smallButton(owner, panel, "ButtonLoop", 1, "循环", QRect(198, y, 38, 26));
-    smallButton(owner, panel, "ButtonBreak", 2, "断点", QRect(238, y, 38, 26));
-    auto* random = make<QCheckBox>(owner, panel, "CheckBoxRandom1", QRect(282, y, 56, 26));
+    smallButton(owner, panel, "ButtonUp", 0, "上移", QRect(90, y1, 60, 28));
+    smallButton(owner, panel, "ButtonDown", 1, "下移", QRect(156, y1, 60, 28));
+    auto* random = make<QCheckBox>(owner, panel, "CheckBoxRandom1", QRect(226, y1, 80, 28));
     random->setText("随机");
     random->setFocusPolicy(Qt::NoFocus);
+    smallButton(owner, panel, "ButtonNormal", 0, "正常", QRect(8, y2, 76, 28));
+    smallButton(owner, panel, "ButtonLoop", 1, "循环", QRect(90, y2, 76, 28));
+    smallButton(owner, panel, "ButtonBreak", 2, "断点", QRect(172, y2, 76, 28));
 
     return panel;
 }

@@ -230,21 +230,29 @@ QStringList TIniFile::ReadSection(const QString& section) const
 QList<QPair<QString, QString>> TIniFile::ReadSectionValues(const QString& section) const
 {
     QList<QPair<QString, QString>> values;
+    for (const auto& line : ReadSectionLines(section)) {
+        const bool seen = std::any_of(values.cbegin(), values.cend(), [&](const auto& kv) {
+            return sameName(kv.first, line.first);
+        });
+        if (!seen)
+            values.append(line);
+    }
+    return values;
+}
+
+QList<QPair<QString, QString>> TIniFile::ReadSectionLines(const QString& section) const
+{
+    QList<QPair<QString, QString>> lines;
     const qsizetype s = findSection(m_lines, section);
     if (s < 0)
-        return values;
+        return lines;
     const qsizetype end = sectionEnd(m_lines, s);
     for (qsizetype i = s + 1; i < end; ++i) {
         const Line& line = m_lines[i];
-        if (line.kind != LineKind::Key)
-            continue;
-        const bool seen = std::any_of(values.cbegin(), values.cend(), [&](const auto& kv) {
-            return sameName(kv.first, line.name);
-        });
-        if (!seen)
-            values.append({line.name, truncated(line.value)});
+        if (line.kind == LineKind::Key)
+            lines.append({line.name, truncated(line.value)});
     }
-    return values;
+    return lines;
 }
 
 bool TIniFile::SectionExists(const QString& section) const

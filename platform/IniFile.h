@@ -42,6 +42,9 @@ public:
     QStringList ReadSection(const QString& section) const;
     // Keys with their values, in file order.
     QList<QPair<QString, QString>> ReadSectionValues(const QString& section) const;
+    // Every key line of a section with its value, in file order, keys that differ only
+    // in letter case or are given twice included: for sections whose keys are paths.
+    QList<QPair<QString, QString>> ReadSectionLines(const QString& section) const;
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
 

@@ -165,3 +165,20 @@ TEST_F(MainWindowTest, RandomBoxesSurviveARestartAndLoadingWritesNothing)
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
 }
+
+TEST_F(MainWindowTest, CopyDataAddsAndRemovesAFileAndSavesTheList)
+{
+    QFile audio(programDir.path() + "/Bell.wav");
+    ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+    audio.close();
+    TCardMainForm form;
+    const QByteArray path = audio.fileName().toUtf8() + '\0';
+    form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 0u, path});
+    ASSERT_EQ(form.Slot(1).FileList->topLevelItemCount(), 1);
+    EXPECT_EQ(PathLists[1].value(0), audio.fileName());
+    EXPECT_TRUE(QFile::exists(ConfigDir() + "AudList01.AUD"));
+
+    form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 1u, path});
+    EXPECT_EQ(form.Slot(1).FileList->topLevelItemCount(), 0);
+    EXPECT_TRUE(PathLists[1].isEmpty());
+}

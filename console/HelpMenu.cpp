@@ -1,0 +1,25 @@
+#include "HelpMenu.h"
+
+#include "CommUtils.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+const QString HomePageAddress;
+
+QString HelpFileName()
+{
+    return ProgramDir() + "Kelmarvoxen.htm";
+}
+
+void OpenHelpFile()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFileName()));
+}
+
+void OpenHomePage()
+{
+    if (HomePageAddress.isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl::fromUserInput(HomePageAddress));
+}

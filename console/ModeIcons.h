@@ -1,0 +1,10 @@
+#pragma once
+// The pictures of a list entry's mode: 0 normal (play on), 1 cycle (repeat the entry),
+// 2 breakpoint (stop after the entry). Shown in the lists' "图标" column and on the
+// mode buttons.
+#include <QIcon>
+
+constexpr int EntryModeCount = 3;
+
+// An empty icon for any other mode. Needs a QGuiApplication.
+QIcon ModeIcon(int mode);

@@ -1,0 +1,79 @@
+#include "PlaylistFile.h"
+
+#include "CommType.h"
+#include "CommUtils.h"
+#include "IniFile.h"
+
+#include <QSaveFile>
+
+QString PlaylistFileName(int list)
+{
+    if (list == AllCallList)
+        return ConfigDir() + QStringLiteral("AudComm.AUD");
+    return ConfigDir() + QString::asprintf("AudList%.2d.AUD", list);
+}
+
+void ParseModeAndSeconds(const QString& text, uint16_t& mode, uint16_t& seconds)
+{
+    uint16_t numbers[2] = {0, 0};
+    int found = 0;
+    bool inRun = false;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            if (!inRun) {
+                if (found == 2)
+                    break;
+                inRun = true;
+                ++found;
+            }
+            // Wraps like the 16-bit value it is stored in.
+            uint16_t& n = numbers[found - 1];
+            n = uint16_t(n * 10 + (c.unicode() - u'0'));
+        } else {
+            inRun = false;
+        }
+    }
+    mode = numbers[0];
+    seconds = numbers[1];
+}
+
+QList<TPlaylistEntry> ReadPlaylistFile(const QString& fileName)
+{
+    QList<TPlaylistEntry> entries;
+    QList<QPair<QString, QString>> values;
+    try {
+        values = TIniFile(fileName).ReadSectionLines(QStringLiteral("FileList"));
+    } catch (const std::exception&) {
+        return entries;
+    }
+    for (const auto& [key, value] : values) {
+        // The value never holds "=", so a path that does keeps it whole when the line is
+        // split at its last "=".
+        const QString line = key + u'=' + value;
+        const qsizetype eq = line.lastIndexOf(u'=');
+        TPlaylistEntry entry;
+        entry.Path = line.left(eq);
+        uint16_t mode = 0, seconds = 0;
+        ParseModeAndSeconds(line.mid(eq + 1), mode, seconds);
+        entry.Mode = mode;
+        entry.Seconds = seconds;
+        entries.append(entry);
+    }
+    return entries;
+}
+
+bool WritePlaylistFile(const QString& fileName, const QList<TPlaylistEntry>& entries)
+{
+    QString text = QStringLiteral("[FileList]\r\n");
+    for (const auto& e : entries)
+        text += QStringLiteral("%1=%2,%3\r\n").arg(e.Path).arg(e.Mode).arg(e.Seconds);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Skin files (*.skn): a header of version (1) and byte count, both 32-bit
+// little-endian, followed by that many bytes of a qCompress'ed UTF-8 style sheet.
+#include <QByteArray>
+#include <QString>
+
+constexpr quint32 SkinFileVersion = 1;
+
+// Style sheets draw arrows and check marks with the images under ":/skin/"
+// (arrow-up|down|left|right-, check- with dark, light, grey or white, e.g.
+// ":/skin/arrow-down-dark.png"); decoding a skin makes them available.
+void RegisterSkinImages();
+
+// The whole file image of a style sheet.
+QByteArray EncodeSkin(const QString& styleSheet);
+// False, leaving styleSheet untouched, for a short image, a version other than 1, a
+// byte count beyond the image, or data that does not decompress to UTF-8 text.
+bool DecodeSkin(const QByteArray& image, QString& styleSheet);
+
+// False when the file cannot be read or DecodeSkin refuses it.
+bool ReadSkinFile(const QString& fileName, QString& styleSheet);
+// Writes the file whole through a temporary file and a rename; false when refused,
+// and the old file, if any, stays as it was.
+bool WriteSkinFile(const QString& fileName, const QString& styleSheet);

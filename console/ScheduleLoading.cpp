@@ -1,5 +1,7 @@
 #include "ScheduleLoading.h"
 
+#include "HelpMenu.h"
+
 #include "Clock.h"
 #include "CommUtils.h"
 #include "DmData.h"
@@ -54,8 +56,8 @@ QList<QStringList> readTodaysEvents(int player)
 
 QString ScheduleFailureText()
 {
-    const QString help =
-        QUrl::fromLocalFile(ProgramDir() + "Kelmarvoxen.htm").toString() + "#data-folder";
+    // The help file's section on setting up the data folder.
+    const QString help = QUrl::fromLocalFile(HelpFileName()).toString() + "#setup";
     return QStringLiteral("不能启动定时引擎,请安装BDE数据库引擎!\n下载地址:") + help;
 }
 

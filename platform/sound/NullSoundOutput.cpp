@@ -32,6 +32,8 @@ public:
 
     void Play(uint32_t frames, QByteArray* capture)
     {
+        if (Lost())
+            return; // a card that went away plays nothing more
         while (frames > 0) {
             const uint32_t block = std::min<uint32_t>(frames, Block);
             Renderer().Render(m_out, block);
@@ -40,6 +42,8 @@ public:
             frames -= block;
         }
     }
+
+    void Lose() { MarkLost(); }
 
 private:
     static constexpr uint32_t Block = 1024;
@@ -132,6 +136,14 @@ void TNullSoundOutput::ClearCapture()
 {
     for (QByteArray& captured : m_captured)
         captured.clear();
+}
+
+void TNullSoundOutput::LoseCards()
+{
+    for (const auto& weak : m_devices) {
+        if (auto device = weak.lock())
+            device->Lose();
+    }
 }
 
 int TNullSoundOutput::OpenDeviceCount() const

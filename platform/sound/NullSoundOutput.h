@@ -39,6 +39,9 @@ public:
     QByteArray Captured(int cardIndex) const;
     void ClearCapture();
 
+    // Tests: every open card goes away, as when a sound server stops.
+    void LoseCards();
+
     // The card index of every Open(), in order.
     const QList<int>& OpenedCards() const { return m_opened; }
     // Cards open now.

@@ -8,7 +8,7 @@
 #include <thread>
 
 // An opened silent card. On the real-time clock its thread mixes the frames that are
-// due every 10 ms; the mixed sound is dropped.
+// due every 20 ms; the mixed sound is dropped.
 class TNullSoundDevice : public TSoundDevice
 {
 public:
@@ -54,7 +54,7 @@ private:
         const auto start = steady_clock::now();
         uint64_t played = 0;
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_wake.wait_for(lock, milliseconds(10), [this] { return m_stop; })) {
+        while (!m_wake.wait_for(lock, milliseconds(20), [this] { return m_stop; })) {
             const auto elapsed = duration_cast<microseconds>(steady_clock::now() - start);
             const uint64_t due = uint64_t(elapsed.count()) * SoundOutputRate / 1000000;
             // After a long stall, skip rather than race through the backlog.

@@ -1,6 +1,6 @@
 #pragma once
 // The silent back end: cards that consume their buffers like a real card but send the
-// sound nowhere. In real time each opened card has a thread that mixes every 10 ms; on
+// sound nowhere. In real time each opened card has a thread that mixes every 20 ms; on
 // the manual clock nothing moves until Advance() is called, which is how tests move the
 // play cursors and the refill clock together.
 //

@@ -156,12 +156,13 @@ public:
         }
         pa_stream_set_state_callback(m_stream, OnStreamState, this);
         pa_stream_set_write_callback(m_stream, OnWrite, this);
-        // About 60 ms ahead of the card, topped up every 20 ms.
+        // About 150 ms ahead of the card, topped up every 50 ms: fewer wake-ups cost less CPU
+        // than the short latency would buy; the console needs no quicker response.
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(pa_usec_to_bytes(60000, &spec));
+        attr.tlength = uint32_t(pa_usec_to_bytes(150000, &spec));
         attr.prebuf = uint32_t(-1);
-        attr.minreq = uint32_t(pa_usec_to_bytes(20000, &spec));
+        attr.minreq = uint32_t(pa_usec_to_bytes(50000, &spec));
         attr.fragsize = uint32_t(-1);
         const QByteArray sink = CardId().toUtf8();
         bool ok =

@@ -1,10 +1,12 @@
 #pragma once
 // Measurements on recorded 16-bit stereo sound: the two channels apart, a tone's
-// frequency by its rising zero crossings, and its level.
+// frequency by its rising zero crossings, and its level. And a test name from a file name.
 #include <QByteArray>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace kvtest
@@ -60,6 +62,16 @@ inline int Peak(const std::vector<int16_t>& samples)
     for (int16_t s : samples)
         peak = std::max(peak, std::abs(int(s)));
     return peak;
+}
+
+// A fixture's file name as a test name: letters and digits only.
+inline std::string TestName(const char* file)
+{
+    std::string name;
+    for (const char* c = file; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
 }
 
 } // namespace kvtest

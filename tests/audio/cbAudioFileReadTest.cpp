@@ -1,4 +1,5 @@
 #include "cbAudioFileRead.h"
+#include "AudioAnalysis.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -64,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderFormat,
                                            TFormatCase{"s24_stereo_8k.wav", 8000, 2, 24, 1600},
                                            TFormatCase{"ch5_8k.wav", 8000, 5, 16, 800},
                                            TFormatCase{"empty.wav", 8000, 1, 16, 0},
-                                           TFormatCase{"tone_stereo_3s.mp3", 44100, 2, 16, -1}));
+                                           TFormatCase{"tone_stereo_3s.mp3", 44100, 2, 16, -1}),
+                         [](const auto& info) { return kvtest::TestName(info.param.file); });
 
 TEST(Reader, ReadOfZeroBytesIsAnError)
 {

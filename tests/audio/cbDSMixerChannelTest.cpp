@@ -110,7 +110,8 @@ TEST_P(ChannelEnd, EndsOnceTheCursorHasPassedTheEndOfTheAudio)
 // round the 4 s ring again, 4.4 s after the start.
 INSTANTIATE_TEST_SUITE_P(Files, ChannelEnd,
                          ::testing::Values(TEndCase{"u8_mono_11k_3s.wav", 8, 3000},
-                                           TEndCase{"u8_mono_11k_300ms.wav", 11, 300}));
+                                           TEndCase{"u8_mono_11k_300ms.wav", 11, 300}),
+                         [](const auto& info) { return kvtest::TestName(info.param.file); });
 
 TEST_F(ManualSound, PadsTheRingWithSilenceOfTheFilesWidth)
 {

@@ -115,7 +115,7 @@ TEST_F(PulseSound, CardsAreTheDefaultOutputThenEverySink)
 TEST_F(PulseSound, ToneComesOutOfTheSelectedCardOnly)
 {
     QByteArray card1, card2;
-    PlayTone(CardIndex("Card2"), 0, 0, 1200, card1, card2);
+    PlayTone(CardIndex("Card2"), 0, 0, 1700, card1, card2);
     EXPECT_EQ(kvtest::Peak(SplitStereo(card1).Left), 0);
     const auto heard = SplitStereo(SteadyPart(card2, 600));
     ASSERT_EQ(heard.Left.size(), 600u * 441 / 10);
@@ -128,9 +128,9 @@ TEST_F(PulseSound, VolumeAndPanInHundredthsOfADecibel)
 {
     const int card = CardIndex("Card2");
     QByteArray unused, full, lowered, left;
-    PlayTone(card, 0, 0, 1000, unused, full);
-    PlayTone(card, -600, 0, 1000, unused, lowered);
-    PlayTone(card, 0, -10000, 1000, unused, left);
+    PlayTone(card, 0, 0, 1400, unused, full);
+    PlayTone(card, -600, 0, 1400, unused, lowered);
+    PlayTone(card, 0, -10000, 1400, unused, left);
 
     const auto fullPart = SplitStereo(SteadyPart(full, 500));
     const auto loweredPart = SplitStereo(SteadyPart(lowered, 500));

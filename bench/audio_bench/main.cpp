@@ -196,7 +196,12 @@ int main(int argc, char** argv)
         {"MP3 128 kb/s", data + "/ten_minutes.mp3", music, {"-c:a", "libmp3lame", "-b:a", "128k"}},
         {"WAV 16-bit", data + "/ten_minutes.wav", music, {"-c:a", "pcm_s16le"}},
     };
-    for (const TSource& source : sources) {
+    // Played at another rate than the card's, so that the resampler runs too.
+    const TSource resampled{"MP3 48 kHz",
+                            data + "/ten_minutes_48k.mp3",
+                            music,
+                            {"-ar", "48000", "-c:a", "libmp3lame", "-b:a", "128k"}};
+    for (const TSource& source : {sources[0], sources[1], resampled}) {
         if (!Make(source))
             return 1;
     }
@@ -223,7 +228,7 @@ int main(int argc, char** argv)
     }
 
     std::printf("\none playing channel, CPU per second of audio (%% of one core)\n");
-    for (const TSource& source : sources)
+    for (const TSource& source : {sources[0], sources[1], resampled})
         std::printf("  %-14s manual clock, decode + refill + mix: %.3f %%\n",
                     qPrintable(source.label), ChannelCostManual(source.path));
     double rest = 0, idle = 0, playing = 0;

@@ -1,19 +1,19 @@
 #include "MainUnit.h"
 
+#include "AboutUnit.h"
 #include "Clock.h"
 #include "CommUtils.h"
 #include "ConfigFile.h"
 #include "DupComps.h"
+#include "HelpMenu.h"
 #include "LEDMeter.h"
 #include "LocalMessaging.h"
 #include "MsgBox.h"
-#include "AboutUnit.h"
-#include "HelpMenu.h"
 #include "PlayerPanel.h"
+#include "Playlists.h"
 #include "ScheduleLoading.h"
 #include "Skins.h"
 #include "cbDSMixerChannel.h"
-#include "Playlists.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -172,9 +172,12 @@ void TCardMainForm::BuildToolBar()
         bar->addWidget(b);
         return b;
     };
-    spSkinSpeedButtonExit = button("spSkinSpeedButtonExit", "", "系统最小化", QStyle::SP_TitleBarMinButton);
-    spSkinSpeedButtonDesign = button("spSkinSpeedButtonDesign", "模板设计", "", QStyle::SP_FileDialogDetailedView);
-    spSkinSpeedButtonParams = button("spSkinSpeedButtonParams", "参数设置", "", QStyle::SP_FileDialogListView);
+    spSkinSpeedButtonExit =
+        button("spSkinSpeedButtonExit", "", "系统最小化", QStyle::SP_TitleBarMinButton);
+    spSkinSpeedButtonDesign =
+        button("spSkinSpeedButtonDesign", "模板设计", "", QStyle::SP_FileDialogDetailedView);
+    spSkinSpeedButtonParams =
+        button("spSkinSpeedButtonParams", "参数设置", "", QStyle::SP_FileDialogListView);
     bar->addSeparator();
     SpeedButtonLock = button("SpeedButtonLock", "", "锁屏", QStyle::SP_DialogNoButton);
     SpeedButtonUnLock = button("SpeedButtonUnLock", "", "解锁", QStyle::SP_DialogYesButton);
@@ -485,8 +488,7 @@ void TCardMainForm::WireSlot(int k)
 void TCardMainForm::WirePlaylists()
 {
     QTreeWidget* const views[ListCount] = {findChild<QTreeWidget*>("FileListView1"),
-                                           findChild<QTreeWidget*>("FileListView11"),
-                                           ListViewComm};
+                                           findChild<QTreeWidget*>("FileListView11"), ListViewComm};
     m_playlists = new TPlaylists(
         views, [this](const QString& path) { return MeasureSeconds(path); }, this, this);
 

@@ -24,7 +24,8 @@ class TLocalMessageServer;
 class TPlaylists;
 class TcbDSMixer;
 class TcbDSMixerChannel;
-namespace LocalMessaging {
+namespace LocalMessaging
+{
 struct Frame;
 }
 
@@ -32,7 +33,8 @@ struct Frame;
 // wide, else centred.
 QPoint MainWindowPlacement(const QSize& screen);
 
-class TCardMainForm : public QMainWindow {
+class TCardMainForm : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit TCardMainForm(QWidget* parent = nullptr);

@@ -12,7 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-class ConsoleFixture : public ::testing::Test {
+class ConsoleFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -1,5 +1,5 @@
-#include "ConsoleFixture.h"
 #include "ConfigFile.h"
+#include "ConsoleFixture.h"
 #include "LocalMessaging.h"
 #include "MainUnit.h"
 #include "cbDSMixerChannel.h"
@@ -9,10 +9,10 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QTimer>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 using MainWindowTest = ConsoleFixture;
@@ -30,12 +30,12 @@ TEST_F(MainWindowTest, BothPanelsCarryTheirNamesTagsAndPlaces)
     EXPECT_EQ(form.windowTitle(), "计算机多路Corvanta");
     EXPECT_EQ(form.size(), QSize(800, 600));
 
-    const QStringList firstNames = {"PlayerPanel1",   "LabelFileName1", "LabelDuration1",
-                                    "LabelTimeLen1",  "LabelRepeat1",   "LabelDeviceName1",
-                                    "CheckBoxRandom1", "VULeft1",       "VURight1",
-                                    "Notebook1",      "ListView1",      "FileListView1",
-                                    "TrackBarPos1",   "ScrollBarVolume1", "ButtonPlay1",
-                                    "ButtonNext1",    "MenuSpeedButtonOP1", "ButtonNormal"};
+    const QStringList firstNames = {
+        "PlayerPanel1",       "LabelFileName1",   "LabelDuration1",  "LabelTimeLen1",
+        "LabelRepeat1",       "LabelDeviceName1", "CheckBoxRandom1", "VULeft1",
+        "VURight1",           "Notebook1",        "ListView1",       "FileListView1",
+        "TrackBarPos1",       "ScrollBarVolume1", "ButtonPlay1",     "ButtonNext1",
+        "MenuSpeedButtonOP1", "ButtonNormal"};
     for (const QString& name : firstNames) {
         const QString copy = name + "1";
         EXPECT_TRUE(form.findChild<QWidget*>(name)) << qPrintable(name);
@@ -49,9 +49,9 @@ TEST_F(MainWindowTest, BothPanelsCarryTheirNamesTagsAndPlaces)
 
     for (int p = 0; p < PlayerCount; ++p) {
         const QString s = p == 0 ? "1" : "11";
-        for (const char* base : {"PlayerPanel", "Notebook", "ListView", "FileListView",
-                                    "ScrollBarVolume", "TrackBarPos", "CheckBoxRandom",
-                                    "MenuSpeedButtonOP"})
+        for (const char* base :
+             {"PlayerPanel", "Notebook", "ListView", "FileListView", "ScrollBarVolume",
+              "TrackBarPos", "CheckBoxRandom", "MenuSpeedButtonOP"})
             EXPECT_EQ(form.findChild<QWidget*>(base + s)->property("Tag").toInt(), p)
                 << qPrintable(base + s);
         EXPECT_EQ(form.Slot(p).DeviceName->text(), p == 0 ? "［播放器一］" : "［播放器二］");

@@ -22,6 +22,8 @@ class QTreeWidget;
 class TLEDMeter;
 class TLocalMessageServer;
 class TPlaylists;
+class TcbDSMixer;
+class TcbDSMixerChannel;
 namespace LocalMessaging {
 struct Frame;
 }
@@ -152,6 +154,10 @@ private:
     void BuildAllCallPage();
     void WireSlot(int k);
     void WirePlaylists();
+    // The measuring slot on card 0; fills SoundCardNames.
+    void CreateMeasuringSlot();
+    // Stops and frees every channel, then the mixers (closing and destruction).
+    void FreeAudio();
     // Whole seconds of an audio file, measured by the measuring channel.
     int MeasureSeconds(const QString& path);
     void FormShow();
@@ -164,4 +170,6 @@ private:
     bool m_shown = false;
     QPointer<TLocalMessageServer> m_server;
     TPlaylists* m_playlists = nullptr;
+    TcbDSMixer* m_measureMixer = nullptr;
+    TcbDSMixerChannel* m_measureChannel = nullptr;
 };

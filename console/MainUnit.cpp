@@ -434,6 +434,8 @@ void TCardMainForm::FormCreate()
     TimerLogin->setInterval(1000);
     TimerLogin->setSingleShot(true);
     connect(TimerFindTime, &QTimer::timeout, this, &TCardMainForm::ShowClock);
+
+    WirePlayback();
 }
 
 void TCardMainForm::WireSlot(int k)

@@ -146,6 +146,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Playback, the schedule clock and the transport: made and connected (MainUnitWiring.cpp).
+    void WirePlayback();
+    // The all-call broadcast, after playback (MainUnitAllCall.cpp).
+    void WireAllCall();
     void FormCreate();
     void BuildMenus();
     void BuildToolBar();

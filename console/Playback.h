@@ -1,0 +1,55 @@
+#pragma once
+// What a player plays and what it plays next: starting a file on a player, the end of a
+// channel's file (play counts, the event's play mode, the manual list's entry modes),
+// and the steps through a manual list. Owned by the main window; runs on the main thread.
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class TCardMainForm;
+class TPlaylists;
+class TcbDSMixerChannel;
+
+class TPlayback : public QObject
+{
+    Q_OBJECT
+public:
+    TPlayback(TCardMainForm& form, TPlaylists& lists);
+
+    // Opens path on the player's channel with the player's channel selection and volume
+    // and plays it (a player taking part in an all-call broadcast is left for the
+    // broadcast to start). A missing file changes nothing; a file that cannot be opened
+    // leaves the player silent.
+    void StartFile(int player, const QString& path);
+    // Starts the first file of the current event and moves the event file list on by
+    // the event's play mode.
+    void PlayNextEventFile(int player);
+    // A player channel has played its file to the end.
+    void ChannelEnded(TcbDSMixerChannel* channel);
+    void EndOfFile(int player);
+    // Next entry of the manual list: with repeat the selected entry again, else the one
+    // after it or, with the random box ticked, any entry.
+    void NextInManualList(int player, bool repeat);
+    // The entry before the selected one; the last entry before the first.
+    void PreviousInManualList(int player);
+    // Stops the channel and shows the idle texts; meters and progress bar are left to
+    // the timers.
+    void StopAndResetLabels(int player);
+    // Stops the channel, shows the idle texts, empties progress bar and meters and ends
+    // the manual list's playback.
+    void StopManualPlayback(int player);
+    // As StopManualPlayback, and the channel lets go of its file and its card.
+    void StopAndClose(int player);
+
+    // The end of the lead player's file in an all-call broadcast, with the mode of the
+    // all-call entry: 0 next, 1 next with repeat, 2 stop the broadcast.
+    std::function<void(int mode)> AllCallFileEnded;
+
+private:
+    void ShowIdleTexts(int player);
+    void ClearMeters(int player);
+    void StepManualList(int player, int row);
+
+    TCardMainForm& m_form;
+    TPlaylists& m_lists;
+};

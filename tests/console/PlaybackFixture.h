@@ -1,0 +1,142 @@
+#pragma once
+// The main window built offscreen with its playback, clock and transport, on the silent
+// sound back end's manual clock, with helpers that make audio files, fill the lists and
+// play a channel to the end of its file.
+#include "ConsoleFixture.h"
+#include "MainUnit.h"
+#include "Playback.h"
+#include "Playlists.h"
+#include "ScheduleClock.h"
+#include "Transport.h"
+#include "cbDSMixerChannel.h"
+#include "sound/NullSoundOutput.h"
+#include "sound/SoundSystem.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QtEndian>
+#include <memory>
+
+class PlaybackFixture : public ConsoleFixture
+{
+protected:
+    void SetUp() override
+    {
+        ConsoleFixture::SetUp();
+        output = std::make_shared<TNullSoundOutput>(QStringList{"Card A", "Card B"},
+                                                    TNullSoundOutput::Manual);
+        SetSoundOutput(output);
+        form = std::make_unique<TCardMainForm>();
+        playback = form->findChild<TPlayback*>();
+        clock = form->findChild<TScheduleClock*>();
+        transport = form->findChild<TTransport*>();
+        lists = form->findChild<TPlaylists*>();
+        ASSERT_TRUE(playback && clock && transport && lists);
+        for (int p = 0; p < PlayerCount; ++p) {
+            TPlayerSlot& slot = form->Slot(p);
+            if (!slot.Channel) {
+                slot.Mixer = new TcbDSMixer(form.get());
+                slot.Channel = new TcbDSMixerChannel(slot.Mixer, form.get());
+                slot.Channel->Tag = p;
+                slot.Channel->OnEnd = [this](TcbDSMixerChannel* c) { playback->ChannelEnded(c); };
+            }
+            // Count every end, whoever handles it.
+            slot.Channel->OnEnd = [this, handle = slot.Channel->OnEnd](TcbDSMixerChannel* c) {
+                ++ends[c->Tag];
+                handle(c);
+            };
+        }
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetSoundOutput(nullptr);
+        ConsoleFixture::TearDown();
+    }
+
+    TcbDSMixerChannel* channel(int player) { return form->Slot(player).Channel; }
+
+    // A silent 8 kHz 8-bit mono WAV file of the given length in the program folder.
+    QString audioFile(const QString& name, int milliseconds)
+    {
+        return waveFile(name, milliseconds, 8000, 1, 8, {0});
+    }
+    // A WAV file whose every frame holds the given sample values, one per channel.
+    QString waveFile(const QString& name, int milliseconds, quint32 rate, quint16 channels,
+                     quint16 bits, const QList<int>& frame)
+    {
+        const QString path = programDir.path() + "/" + name;
+        const quint32 frames = quint32(qint64(milliseconds) * rate / 1000);
+        const quint16 align = quint16(channels * bits / 8);
+        QByteArray one;
+        for (int c = 0; c < channels; ++c) {
+            const int v = frame.value(c);
+            if (bits == 8)
+                one.append(char(v + 128));
+            else
+                one.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+        }
+        QByteArray wav;
+        auto put32 = [&](quint32 v) {
+            char b[4];
+            qToLittleEndian(v, b);
+            wav.append(b, 4);
+        };
+        auto put16 = [&](quint16 v) {
+            char b[2];
+            qToLittleEndian(v, b);
+            wav.append(b, 2);
+        };
+        wav.append("RIFF");
+        put32(36 + frames * align);
+        wav.append("WAVEfmt ");
+        put32(16);
+        put16(1);
+        put16(channels);
+        put32(rate);
+        put32(rate * align);
+        put16(align);
+        put16(bits);
+        wav.append("data");
+        put32(frames * align);
+        wav.append(one.repeated(qsizetype(frames)));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size())
+            ADD_FAILURE() << "cannot write " << qPrintable(path);
+        return path;
+    }
+
+    // A row of a manual list (0, 1) or the all-call list (2), not saved.
+    void addEntry(int list, const QString& path, int mode = 0)
+    {
+        ASSERT_TRUE(lists->AddFile(list, path, 1, mode));
+    }
+
+    // The card plays on, refill by refill, until the player's channel reports the end
+    // of its file.
+    void endOfFile(int player)
+    {
+        const int before = ends[player];
+        for (int i = 0; i < 400 && ends[player] == before; ++i)
+            advance(TcbDSMixerChannel::TimerInterval, player);
+        ASSERT_GT(ends[player], before) << "the file never ended";
+    }
+    // The cards play ms milliseconds, and the player's channel refills.
+    void advance(uint32_t ms, int player)
+    {
+        output->Advance(ms * 441 / 10);
+        channel(player)->Tick();
+    }
+
+    bool playing(int player) { return channel(player)->State() == TChannelState::Playing; }
+    QString repeatText(int player) { return form->Slot(player).Repeat->text(); }
+
+    std::shared_ptr<TNullSoundOutput> output;
+    std::unique_ptr<TCardMainForm> form;
+    int ends[PlayerCount] = {};
+    TPlayback* playback = nullptr;
+    TScheduleClock* clock = nullptr;
+    TTransport* transport = nullptr;
+    TPlaylists* lists = nullptr;
+};

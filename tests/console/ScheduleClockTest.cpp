@@ -1,0 +1,275 @@
+#include "DataFolderSetup.h"
+#include "DmData.h"
+#include "PlaybackFixture.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace
+{
+
+const QDate Thursday(2026, 3, 5);
+
+} // namespace
+
+// The schedule tables in the program's data folder, with the events a test places.
+class ScheduleClockTest : public PlaybackFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackFixture::SetUp();
+        SetupDataFolder(DataDir());
+        dm = std::make_unique<TDM>();
+        db = QSqlDatabase::addDatabase("QSQLITE", "schedule-clock-test");
+        db.setDatabaseName(DataDir() + "schedule.db");
+        ASSERT_TRUE(db.open());
+    }
+    void TearDown() override
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("schedule-clock-test");
+        dm.reset();
+        PlaybackFixture::TearDown();
+    }
+
+    void exec(const QString& sql, const QVariantList& values)
+    {
+        QSqlQuery query(db);
+        query.prepare(sql);
+        for (const QVariant& v : values)
+            query.addBindValue(v);
+        ASSERT_TRUE(query.exec()) << qPrintable(query.lastError().text());
+    }
+
+    // An event with one file, placed into a library for a player.
+    void addEvent(const QString& id, const QString& start, const QString& end, const QString& file,
+                  int player = 0, int playMode = 0, const QString& library = "DAY00",
+                  const QString& type = "00")
+    {
+        exec("INSERT INTO EventLib (EventID, EventName, StartTime, EndTime, PlayMode, Volume) "
+             "VALUES (?, ?, ?, ?, ?, ?)",
+             {id, "事件" + id, start, end, playMode, 100});
+        exec("INSERT INTO FileLib (EventID, PlayDegree, AudioFile, PlayTimes) VALUES (?, ?, ?, ?)",
+             {id, "0001", audioFile(file, 60000), 1});
+        exec("INSERT INTO Timerlib (ID, EventID, PlayerId, EventType) VALUES (?, ?, ?, ?)",
+             {library, id, player, type});
+    }
+
+    void tickAt(const QString& time, const QDate& date = Thursday)
+    {
+        Clock::setFixed(QDateTime(date, QTime::fromString(time, "HH:mm:ss.zzz")));
+        clock->Tick();
+    }
+
+    QString playingFile(int player)
+    {
+        return playing(player) ? QFileInfo(channel(player)->FileName()).fileName() : QString();
+    }
+
+    std::unique_ptr<TDM> dm;
+    QSqlDatabase db;
+};
+
+TEST(ScheduleClockPlacement, TicksFallJustAfterEachHalfSecond)
+{
+    const int offset = TScheduleClock::TickOffsetMs;
+    const std::pair<int, int> cases[] = {{0, 500 + offset},     {offset, 500},
+                                         {7, 500 + offset - 7}, {499, 1 + offset},
+                                         {500, 500 + offset},   {999, 1 + offset}};
+    for (auto [msec, delay] : cases)
+        EXPECT_EQ(TScheduleClock::DelayToNextTick(msec), delay) << msec;
+}
+
+TEST_F(ScheduleClockTest, EventPlaysFromItsStartTickUntilTheFirstTickAtItsEnd)
+{
+    addEvent("E1", "08:00:00", "08:30:00", "bell.wav");
+    Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
+    form->RunItems[0][0]->trigger();
+    ASSERT_EQ(form->Slot(0).EventList->topLevelItemCount(), 1);
+
+    tickAt("07:59:59.504");
+    EXPECT_EQ(playingFile(0), "");
+    tickAt("08:00:00.004");
+    EXPECT_EQ(playingFile(0), "bell.wav");
+    EXPECT_EQ(form->Slot(0).FileName->text(), "[事件E1] bell");
+    EXPECT_EQ(form->LabelCurrTime->text(), "08:00:00");
+    tickAt("08:00:00.504");
+    tickAt("08:29:59.504");
+    EXPECT_EQ(playingFile(0), "bell.wav");
+    tickAt("08:30:00.004");
+    EXPECT_EQ(playingFile(0), "");
+    EXPECT_EQ(form->Slot(0).FileName->text(), AppTitle);
+}
+
+TEST_F(ScheduleClockTest, OfTwoEventsStartingTogetherTheLaterListedOneStarts)
+{
+    // Rows in start order; same start times at positions 2 and 3, then at 1 and 2.
+    struct Case {
+        QStringList starts;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{"08:00:00", "09:00:00", "09:00:00"}, "f1.wav"},
+        {{"09:00:00", "09:00:00", "10:00:00"}, "f1.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.starts.join(' ')));
+        exec("DELETE FROM EventLib", {});
+        exec("DELETE FROM FileLib", {});
+        exec("DELETE FROM Timerlib", {});
+        PlayerInfo[0].TimedRunning = false;
+        for (int i = 0; i < c.starts.size(); ++i)
+            addEvent(QString("S%1").arg(i), c.starts[i], "11:00:00", QString("f%1.wav").arg(i));
+        Clock::setFixed(QDateTime(Thursday, QTime(7, 0, 0)));
+        form->RunItems[0][0]->trigger();
+        // The rows of equal start come in the order the query gives; name them by row.
+        QTreeWidget* events = form->Slot(0).EventList;
+        for (int i = 0; i < events->topLevelItemCount(); ++i)
+            exec(
+                "UPDATE FileLib SET AudioFile = ? WHERE EventID = ?",
+                {programDir.path() + QString("/f%1.wav").arg(i), events->topLevelItem(i)->text(3)});
+        tickAt("09:00:00.004");
+        EXPECT_EQ(playingFile(0), c.expected);
+        EXPECT_EQ(PlayerInfo[0].Event.EventIndex, 1);
+    }
+}
+
+TEST_F(ScheduleClockTest, ALaterEventCutsInAndThePlayerStaysSilentAfterIt)
+{
+    addEvent("A", "09:00:00", "10:00:00", "long.wav");
+    addEvent("B", "09:30:00", "09:45:00", "short.wav");
+    Clock::setFixed(QDateTime(Thursday, QTime(8, 0, 0)));
+    form->RunItems[1][0]->trigger();
+
+    tickAt("09:00:00.004");
+    EXPECT_EQ(playingFile(0), "long.wav");
+    tickAt("09:30:00.004");
+    EXPECT_EQ(playingFile(0), "short.wav");
+    tickAt("09:44:59.504");
+    EXPECT_EQ(playingFile(0), "short.wav");
+    for (const char* t : {"09:45:00.004", "09:50:00.004", "10:00:00.004", "10:00:01.004"}) {
+        tickAt(t);
+        EXPECT_EQ(playingFile(0), "") << t;
+    }
+}
+
+TEST_F(ScheduleClockTest, ANewDayReloadsEveryTimedPlayer)
+{
+    addEvent("N", "23:00:00", "23:59:59", "night.wav");
+    // Player 2 follows the week template: nothing on Thursdays, a morning bell on Fridays.
+    addEvent("F", "00:00:10", "00:05:00", "friday.wav", 1, 0, "WEEK06", "01");
+    PlayerInfo[1].ModuleType = 1;
+    Clock::setFixed(QDateTime(Thursday, QTime(22, 0, 0)));
+    form->RunItems[0][2]->trigger();
+    EXPECT_EQ(form->Slot(1).EventList->topLevelItemCount(), 0);
+
+    tickAt("23:00:00.004");
+    EXPECT_EQ(playingFile(0), "night.wav");
+    tickAt("00:00:00.004", Thursday.addDays(1));
+    EXPECT_EQ(form->LabelCurrDate->text(), " " + DateText(Thursday.addDays(1)));
+    EXPECT_EQ(Today.WeekDay, 6);
+    EXPECT_EQ(Today.Day, 6);
+    EXPECT_EQ(playingFile(0), "");
+    EXPECT_EQ(form->Slot(0).EventList->topLevelItemCount(), 1);
+    ASSERT_EQ(form->Slot(1).EventList->topLevelItemCount(), 1);
+    tickAt("00:00:10.004", Thursday.addDays(1));
+    EXPECT_EQ(playingFile(1), "friday.wav");
+}
+
+TEST_F(ScheduleClockTest, ShutdownStartsInItsSecondOnly)
+{
+    QStringList started;
+    clock->StartProgram = [&](const QString& program, const QStringList& arguments,
+                              const QString& folder) {
+        started << program + " " + arguments.join(' ') + " in " + folder;
+        return true;
+    };
+    ParamInfo.CloseFlag = true;
+    ParamInfo.CloseTime = "23:00:00";
+    tickAt("23:00:00.004"); // no shutdown program: nothing
+    EXPECT_TRUE(started.isEmpty());
+
+    QFile program(ProgramDir() + "feradyne");
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    tickAt("22:59:59.504");
+    tickAt("23:00:00.004");
+    tickAt("23:00:01.004");
+    EXPECT_EQ(started, QStringList({ProgramDir() + "feradyne ExitWindows in " + ProgramDir()}));
+}
+
+TEST_F(ScheduleClockTest, TimedModeOnAndOffFromTheMenus)
+{
+    addEvent("E1", "08:00:00", "08:30:00", "bell.wav", 1);
+    PlayerInfo[1].Title = "二楼大厅";
+    form->PopupMenuRun->actions()[1]->trigger();
+    EXPECT_TRUE(PlayerInfo[1].TimedRunning);
+    EXPECT_EQ(form->Slot(1).Panel->title(), "二楼大厅[日库模板]");
+    EXPECT_EQ(form->Slot(1).Notebook->currentIndex(), 0);
+    EXPECT_FALSE(form->AllCallTicked(1));
+    EXPECT_EQ(form->Slot(1).EventList->topLevelItemCount(), 1);
+    // Choosing the checked item again leaves the player and its check as they are.
+    form->RunItems[0][1]->trigger();
+    EXPECT_TRUE(form->RunItems[0][1]->isChecked());
+    EXPECT_FALSE(form->StopItems[1][1]->isChecked());
+
+    // "所有播放器" under 定时停止 asks once, and No keeps timed mode.
+    form->RunItems[0][0]->trigger();
+    operatorAnswers.answers = {MsgAnswer::No};
+    form->StopItems[0][2]->trigger();
+    EXPECT_TRUE(PlayerInfo[0].TimedRunning && PlayerInfo[1].TimedRunning);
+    operatorAnswers.messages.clear();
+    form->StopItems[0][2]->trigger();
+    ASSERT_EQ(operatorAnswers.messages.size(), 1);
+    EXPECT_EQ(operatorAnswers.messages[0].text, "是否要中断定时播放引擎?");
+    EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Question);
+    EXPECT_FALSE(PlayerInfo[0].TimedRunning || PlayerInfo[1].TimedRunning);
+    EXPECT_EQ(form->Slot(1).Panel->title(), "二楼大厅");
+    EXPECT_EQ(form->Slot(1).Notebook->currentIndex(), 1);
+    EXPECT_EQ(form->Slot(1).EventList->topLevelItemCount(), 0);
+    EXPECT_TRUE(form->AllCallTicked(1));
+    EXPECT_TRUE(form->StopItems[1][1]->isChecked());
+    EXPECT_FALSE(form->RunItems[1][1]->isChecked());
+}
+
+TEST_F(ScheduleClockTest, TimedModeCannotChangeDuringABroadcast)
+{
+    PlayerInfo[1].TimedRunning = true;
+    AllCallActive = true;
+    form->RunItems[0][2]->trigger();
+    form->StopItems[0][2]->trigger();
+    AllCallActive = false;
+    EXPECT_FALSE(PlayerInfo[0].TimedRunning);
+    EXPECT_TRUE(PlayerInfo[1].TimedRunning);
+    ASSERT_EQ(operatorAnswers.messages.size(), 2);
+    for (const auto& message : operatorAnswers.messages) {
+        EXPECT_EQ(message.text, "请停止全呼广播,才能改变状态!");
+        EXPECT_EQ(message.icon, MsgIcon::Information);
+        EXPECT_EQ(message.title, form->windowTitle());
+    }
+}
+
+TEST_F(ScheduleClockTest, AFailingEventStartLeavesTheClockRunning)
+{
+    addEvent("E1", "08:00:00", "08:30:00", "bell.wav");
+    addEvent("E2", "08:00:00", "08:30:00", "bell2.wav", 1);
+    Clock::setFixed(QDateTime(Thursday, QTime(7, 0, 0)));
+    form->RunItems[0][2]->trigger();
+    exec("DROP TABLE FileLib", {});
+    form->TimerFindTime->start();
+
+    tickAt("08:00:00.004");
+    EXPECT_TRUE(form->TimerFindTime->isActive());
+    EXPECT_EQ(PlayerInfo[1].Event.EventIndex, 0); // the second player was still served
+    EXPECT_EQ(playingFile(0), "");
+    form->TimerFindTime->stop();
+}

@@ -1,0 +1,233 @@
+#include "LEDMeter.h"
+#include "PlaybackFixture.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+using TransportTest = PlaybackFixture;
+
+namespace
+{
+
+// One frame of 16-bit stereo audio per value pair.
+QByteArray Frames16(std::initializer_list<std::pair<int16_t, int16_t>> frames)
+{
+    QByteArray bytes;
+    for (auto [left, right] : frames) {
+        bytes.append(char(left & 0xFF)).append(char((left >> 8) & 0xFF));
+        bytes.append(char(right & 0xFF)).append(char((right >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+int Level16(const QByteArray& bytes, int channel, uint32_t limit = 1000)
+{
+    return PeakLevel(reinterpret_cast<const uint8_t*>(bytes.constData()), uint32_t(bytes.size()), 4,
+                     16, channel, limit);
+}
+
+} // namespace
+
+TEST(LevelMeterReading, PeaksOfTheAudioAboutToBePlayed)
+{
+    const QByteArray silence = Frames16({{0, 0}, {0, 0}, {0, 0}});
+    EXPECT_EQ(Level16(silence, 0), 0);
+    EXPECT_EQ(Level16(silence, 1), 0);
+
+    const QByteArray peaks = Frames16({{0, 0}, {-32768, 32767}, {100, -100}});
+    EXPECT_EQ(Level16(peaks, 0), 100); // full-scale negative
+    EXPECT_EQ(Level16(peaks, 1), 99);  // full-scale positive
+
+    // A quarter of full scale reads 50; a deviation of 1/128 of full scale reads 8.
+    EXPECT_EQ(Level16(Frames16({{8192, 0}}), 0), 50);
+    EXPECT_EQ(Level16(Frames16({{256, 0}}), 0), 8);
+    // Only the frames within the scan limit count.
+    EXPECT_EQ(Level16(Frames16({{0, 0}, {-32768, 0}}), 0, 1), 0);
+
+    // 8-bit audio is unsigned around 128.
+    const uint8_t mono8[] = {128, 0, 160};
+    EXPECT_EQ(PeakLevel(mono8, 3, 1, 8, 0, 10), 100);
+    EXPECT_EQ(PeakLevel(mono8, 1, 1, 8, 0, 10), 0);
+    // No audio to look at reads nothing rather than a full meter.
+    EXPECT_EQ(PeakLevel(mono8, 0, 1, 8, 0, 10), 0);
+}
+
+TEST(LevelMeterReading, VolumeBarScalesTheReading)
+{
+    EXPECT_EQ(ScaledLevel(100, 0), 100);
+    EXPECT_EQ(ScaledLevel(100, -2500), 50);
+    EXPECT_EQ(ScaledLevel(99, -2500), 50);
+    EXPECT_EQ(ScaledLevel(100, -5000), 0);
+    EXPECT_EQ(ScaledLevel(0, -1000), 0);
+}
+
+TEST_F(TransportTest, TimedModeIgnoresTheButtonsAndTheProgressBar)
+{
+    addEntry(0, audioFile("a.wav", 1000));
+    PlayerInfo[0].TimedRunning = true;
+    QTest::mouseClick(form->findChild<QToolButton*>("ButtonPlay1"), Qt::LeftButton);
+    EXPECT_TRUE(channel(0)->FileName().isEmpty());
+    transport->TrackBarPressed(0);
+    EXPECT_FALSE(PlayerInfo[0].Seeking);
+}
+
+TEST_F(TransportTest, ButtonsByTagAndStopClosingTheFile)
+{
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        addEntry(1, audioFile(name, 1000));
+    auto button = [&](const char* base) {
+        return form->findChild<QToolButton*>(QString(base) + "11");
+    };
+    lists->SelectRow(1, 1);
+
+    QTest::mouseClick(button("ButtonPause"), Qt::LeftButton); // nothing open: nothing
+    EXPECT_TRUE(channel(1)->FileName().isEmpty());
+    QTest::mouseClick(button("ButtonPlay"), Qt::LeftButton); // the selected entry starts
+    EXPECT_TRUE(channel(1)->FileName().endsWith("b.wav"));
+    QTest::mouseClick(button("ButtonPause"), Qt::LeftButton);
+    EXPECT_EQ(channel(1)->State(), TChannelState::Paused);
+    QTest::mouseClick(button("ButtonPlay"), Qt::LeftButton);
+    EXPECT_EQ(channel(1)->State(), TChannelState::Playing);
+    QTest::mouseClick(button("ButtonNext"), Qt::LeftButton);
+    EXPECT_TRUE(channel(1)->FileName().endsWith("c.wav"));
+    QTest::mouseClick(button("ButtonPre"), Qt::LeftButton);
+    EXPECT_TRUE(channel(1)->FileName().endsWith("b.wav"));
+
+    form->Slot(1).VULeft->setPosition(70);
+    QTest::mouseClick(button("ButtonStop"), Qt::LeftButton);
+    EXPECT_TRUE(channel(1)->FileName().isEmpty());
+    EXPECT_FALSE(PlayerInfo[1].ManualPlaying);
+    EXPECT_EQ(form->Slot(1).VULeft->position(), 0);
+    EXPECT_EQ(form->Slot(1).FileName->text(), AppTitle);
+    EXPECT_EQ(form->Slot(1).Repeat->text(), "播放次数:00");
+
+    // After Stop, Play starts the selected entry from the start.
+    QTest::mouseClick(button("ButtonPlay"), Qt::LeftButton);
+    EXPECT_TRUE(channel(1)->FileName().endsWith("b.wav"));
+    EXPECT_EQ(channel(1)->Position(), 0);
+}
+
+TEST_F(TransportTest, ReleasingTheProgressBarSeeksAndPlays)
+{
+    playback->StartFile(0, audioFile("four-minutes.wav", 240000));
+    channel(0)->Pause();
+    QSlider* bar = form->Slot(0).TrackBarPos;
+
+    transport->TrackBarPressed(0);
+    EXPECT_TRUE(PlayerInfo[0].Seeking);
+    bar->setValue(500);
+    transport->PositionTick(); // a seeking bar is left where the operator holds it
+    EXPECT_EQ(bar->value(), 500);
+    transport->TrackBarReleased(0);
+    EXPECT_FALSE(PlayerInfo[0].Seeking);
+    EXPECT_EQ(channel(0)->State(), TChannelState::Playing);
+    EXPECT_NEAR(double(channel(0)->Position()), 120000.0, 100.0);
+
+    // Pressing the bar moves it to the pointer; releasing seeks there.
+    form->show();
+    const QPoint quarter(bar->width() / 4, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, quarter);
+    EXPECT_TRUE(PlayerInfo[0].Seeking);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, quarter);
+    EXPECT_FALSE(PlayerInfo[0].Seeking);
+    EXPECT_NEAR(double(channel(0)->Position()), 60000.0, 2500.0);
+}
+
+TEST_F(TransportTest, ReleaseWithoutAFileOnlyEndsTheSeek)
+{
+    transport->TrackBarPressed(1);
+    transport->TrackBarReleased(1);
+    EXPECT_FALSE(PlayerInfo[1].Seeking);
+    EXPECT_TRUE(channel(1)->FileName().isEmpty());
+}
+
+TEST_F(TransportTest, PositionTimerShowsElapsedTimeAndProgress)
+{
+    playback->StartFile(0, audioFile("long.wav", 200000));
+    channel(0)->SetPosition(125000);
+    AllCallLead = 0;
+    transport->PositionTick();
+    EXPECT_EQ(form->Slot(0).Duration->text(), "02:05");
+    EXPECT_EQ(form->LabelCommDuration->text(), "02:05");
+    EXPECT_EQ(form->Slot(0).TrackBarPos->value(), 625);
+
+    // Under a second long: the label counts, the bar stays.
+    playback->StartFile(1, audioFile("short.wav", 800));
+    form->Slot(1).TrackBarPos->setValue(7);
+    transport->PositionTick();
+    EXPECT_EQ(form->Slot(1).TrackBarPos->value(), 7);
+    EXPECT_EQ(form->Slot(1).Duration->text(), "00:00");
+}
+
+TEST_F(TransportTest, VolumeBarsSetTheChannels)
+{
+    const QString a = audioFile("a.wav", 1000);
+    playback->StartFile(0, a);
+    form->Slot(0).Volume->setValue(-3000);
+    EXPECT_EQ(channel(0)->Volume(), -3000);
+
+    playback->StartFile(1, a);
+    form->ScrollBarCommVolume->setValue(-100); // no broadcast: nothing
+    EXPECT_EQ(channel(1)->Volume(), 0);
+    AllCallActive = true;
+    form->SetAllCallTick(0, false);
+    form->SetAllCallTick(1, true);
+    form->ScrollBarCommVolume->setValue(-400);
+    EXPECT_EQ(channel(1)->Volume(), -400);
+    EXPECT_EQ(channel(0)->Volume(), -3000);
+    AllCallActive = false;
+}
+
+TEST_F(TransportTest, MetersReadTheAudioAboutToBePlayed)
+{
+    struct Case {
+        const char* what;
+        uint8_t pan;
+        int volume;
+        QList<int> frame; // one value per channel of the file
+        int left, right;
+    };
+    const Case cases[] = {
+        {"silence", 2, 0, {0, 0}, 0, 0},
+        {"full scale", 2, 0, {-32768, 32767}, 100, 99},
+        {"left only", 0, 0, {-32768, 32767}, 100, 0},
+        {"right only", 1, 0, {-32768, 32767}, 0, 99},
+        {"half volume", 2, -2500, {-32768, 32767}, 50, 50},
+        {"volume off", 2, -5000, {-32768, 32767}, 0, 0},
+        {"one channel", 2, 0, {8192}, 50, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerInfo[1].PanType = c.pan;
+        form->Slot(1).Volume->setValue(c.volume);
+        const QString file =
+            waveFile(QString(c.what) + ".wav", 2000, 44100, quint16(c.frame.size()), 16, c.frame);
+        playback->StartFile(1, file);
+        output->Advance(4410); // 100 ms played, no refill yet
+        transport->LevelTick();
+        EXPECT_EQ(form->Slot(1).VULeft->position(), c.left);
+        EXPECT_EQ(form->Slot(1).VURight->position(), c.right);
+    }
+}
+
+TEST_F(TransportTest, AllCallMetersFollowTheLeadPlayer)
+{
+    AllCallLead = 0;
+    form->ScrollBarCommVolume->setValue(-2500);
+    PlayerInfo[0].PanType = 1; // the all-call meters ignore the channel selection
+    playback->StartFile(0, waveFile("lead.wav", 2000, 44100, 2, 16, {-32768, 0}));
+    output->Advance(4410);
+    transport->LevelTick();
+    EXPECT_EQ(form->VULeftComm->position(), 50);
+    EXPECT_EQ(form->VURightComm->position(), 50);
+
+    // A paused channel keeps its readings.
+    channel(0)->Pause();
+    form->ScrollBarCommVolume->setValue(0);
+    transport->LevelTick();
+    EXPECT_EQ(form->VULeftComm->position(), 50);
+    AllCallLead = NoLeadPlayer;
+}

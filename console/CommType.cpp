@@ -1,11 +1,10 @@
 #include "CommType.h"
 
+#include "ScheduleTexts.h"
+
 #include <QRandomGenerator>
 
-const QStringList NumeralNames = {
-    "一",   "二",   "三",   "四",   "五",   "六",   "七",   "八",
-    "九",   "十",   "十一", "十二", "十三", "十四", "十五", "十六",
-    "十七", "十八", "十九", "二十", "二一", "二二", "二三", "二四"};
+const QStringList NumeralNames = PlayerNumerals();
 const QStringList TemplateTypeNames = {"日库模板", "星期模板", "月库模板", "年库模板"};
 const QStringList PanNames = {"左声道", "右声道", "混合声道"};
 const int PanValues[3] = {-10000, 10000, 0};

@@ -71,8 +71,8 @@ struct TParamInfo {
 struct TUserInfo {
     char UserName[17] = {};
     char Password[17] = {};
-    char Rights[10] = {};  // first byte '1' for an administrator
-    int32_t SignedIn = 0;  // -1 once a login has succeeded
+    char Rights[10] = {}; // first byte '1' for an administrator
+    int32_t SignedIn = 0; // -1 once a login has succeeded
 };
 #pragma pack(pop)
 static_assert(sizeof(TUserInfo) == 48);

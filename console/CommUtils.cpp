@@ -46,7 +46,8 @@ QString MinSecText(qint64 ms)
 
 const QString AppTitle = QStringLiteral("计算机多路Corvanta");
 
-namespace {
+namespace
+{
 QString& programDirOverride()
 {
     static QString dir;

@@ -1,17 +1,19 @@
 #include "MainUnit.h"
 
+#include "AboutUnit.h"
 #include "Clock.h"
 #include "CommUtils.h"
 #include "ConfigFile.h"
 #include "DupComps.h"
+#include "HelpMenu.h"
 #include "LEDMeter.h"
 #include "LocalMessaging.h"
 #include "MsgBox.h"
-#include "AboutUnit.h"
-#include "HelpMenu.h"
 #include "PlayerPanel.h"
-#include "Skins.h"
 #include "Playlists.h"
+#include "ScheduleLoading.h"
+#include "Skins.h"
+#include "cbDSMixerChannel.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -49,7 +51,10 @@ TCardMainForm::TCardMainForm(QWidget* parent) : QMainWindow(parent)
     FormCreate();
 }
 
-TCardMainForm::~TCardMainForm() = default;
+TCardMainForm::~TCardMainForm()
+{
+    FreeAudio();
+}
 
 QAction* TCardMainForm::addItem(QMenu* menu, const QString& name, const QString& caption, int tag)
 {
@@ -167,9 +172,12 @@ void TCardMainForm::BuildToolBar()
         bar->addWidget(b);
         return b;
     };
-    spSkinSpeedButtonExit = button("spSkinSpeedButtonExit", "", "系统最小化", QStyle::SP_TitleBarMinButton);
-    spSkinSpeedButtonDesign = button("spSkinSpeedButtonDesign", "模板设计", "", QStyle::SP_FileDialogDetailedView);
-    spSkinSpeedButtonParams = button("spSkinSpeedButtonParams", "参数设置", "", QStyle::SP_FileDialogListView);
+    spSkinSpeedButtonExit =
+        button("spSkinSpeedButtonExit", "", "系统最小化", QStyle::SP_TitleBarMinButton);
+    spSkinSpeedButtonDesign =
+        button("spSkinSpeedButtonDesign", "模板设计", "", QStyle::SP_FileDialogDetailedView);
+    spSkinSpeedButtonParams =
+        button("spSkinSpeedButtonParams", "参数设置", "", QStyle::SP_FileDialogListView);
     bar->addSeparator();
     SpeedButtonLock = button("SpeedButtonLock", "", "锁屏", QStyle::SP_DialogNoButton);
     SpeedButtonUnLock = button("SpeedButtonUnLock", "", "解锁", QStyle::SP_DialogYesButton);
@@ -374,6 +382,8 @@ void TCardMainForm::FormCreate()
     m_panels[1] = PlayerPanel::Build(this, spSkinTabSheet1);
     m_panels[1]->move(406, m_panels[0]->y());
 
+    // 8. The measuring slot and the card list.
+    CreateMeasuringSlot();
     // 9. The player slots, with their manual lists loaded.
     WirePlaylists();
     for (int k = 1; k <= PlayerCount; ++k)
@@ -404,6 +414,8 @@ void TCardMainForm::FormCreate()
     connect(CheckBoxRandomComm, &QCheckBox::clicked, this, [this] { RandomFlags(true); });
     // 16. Each player's mode.
     for (int p = 0; p < PlayerCount; ++p) {
+        if (PlayerInfo[p].TimedRunning)
+            LoadTodayScheduleRetrying(p, m_slots[p]);
         UpdatePanelCaption(p);
         m_slots[p].Notebook->setCurrentIndex(PlayerInfo[p].TimedRunning ? 0 : 1);
     }
@@ -457,7 +469,14 @@ void TCardMainForm::WireSlot(int k)
                        static_cast<QWidget*>(s.TrackBarPos), static_cast<QWidget*>(s.Panel)})
         w->setProperty("Tag", p);
 
+    s.Mixer = new TcbDSMixer(this);
+    s.Mixer->Tag = p;
+    s.Mixer->SelectDevice(PlayerInfo[p].Device % qMax(1, int(SoundCardNames.size())));
+    s.Mixer->Reset();
+    s.Channel = new TcbDSMixerChannel(s.Mixer, this);
+    s.Channel->Tag = p;
     s.FileName->setText(AppTitle);
+    s.Channel->Open(QString());
     m_playlists->Load(p);
     PlayerInfo[p].TimedRunning = PlayerInfo[p].StartUp;
     s.DeviceName->setText(QString("［%1］").arg(PlayerName(p)));
@@ -471,8 +490,7 @@ void TCardMainForm::WireSlot(int k)
 void TCardMainForm::WirePlaylists()
 {
     QTreeWidget* const views[ListCount] = {findChild<QTreeWidget*>("FileListView1"),
-                                           findChild<QTreeWidget*>("FileListView11"),
-                                           ListViewComm};
+                                           findChild<QTreeWidget*>("FileListView11"), ListViewComm};
     m_playlists = new TPlaylists(
         views, [this](const QString& path) { return MeasureSeconds(path); }, this, this);
 
@@ -515,10 +533,45 @@ void TCardMainForm::WirePlaylists()
     }
 }
 
+void TCardMainForm::CreateMeasuringSlot()
+{
+    m_measureMixer = new TcbDSMixer(this);
+    m_measureMixer->SelectDevice(0);
+    SoundCardNames.clear();
+    const QStringList cards = TcbDSMixer::DeviceNames();
+    for (int i = 0; i < cards.size(); ++i)
+        SoundCardNames.append(QString("[%1]%2").arg(NumeralNames.value(i), cards[i]));
+    m_measureChannel = new TcbDSMixerChannel(m_measureMixer, this);
+}
+
 int TCardMainForm::MeasureSeconds(const QString& path)
 {
-    Q_UNUSED(path);
-    return 0;
+    try {
+        m_measureChannel->Open(path);
+        const int seconds = m_measureChannel->Duration() / 1000;
+        m_measureChannel->Open(QString());
+        return seconds;
+    } catch (const EKvError&) {
+        return 0;
+    }
+}
+
+void TCardMainForm::FreeAudio()
+{
+    for (auto& slot : m_slots) {
+        if (slot.Channel)
+            slot.Channel->Stop();
+        delete slot.Channel;
+        slot.Channel = nullptr;
+        delete slot.Mixer;
+        slot.Mixer = nullptr;
+    }
+    if (m_measureChannel)
+        m_measureChannel->Stop();
+    delete m_measureChannel;
+    m_measureChannel = nullptr;
+    delete m_measureMixer;
+    m_measureMixer = nullptr;
 }
 
 void TCardMainForm::UpdateRunStopChecks(int player)
@@ -613,6 +666,7 @@ void TCardMainForm::FormClosing()
     TimerDSMixer->stop();
     TimerFindTime->stop();
     TimerLogin->stop();
+    FreeAudio();
     hide();
 }
 

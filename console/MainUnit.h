@@ -22,7 +22,10 @@ class QTreeWidget;
 class TLEDMeter;
 class TLocalMessageServer;
 class TPlaylists;
-namespace LocalMessaging {
+class TcbDSMixer;
+class TcbDSMixerChannel;
+namespace LocalMessaging
+{
 struct Frame;
 }
 
@@ -30,7 +33,8 @@ struct Frame;
 // wide, else centred.
 QPoint MainWindowPlacement(const QSize& screen);
 
-class TCardMainForm : public QMainWindow {
+class TCardMainForm : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit TCardMainForm(QWidget* parent = nullptr);
@@ -144,6 +148,8 @@ protected:
 private:
     // Playback, the schedule clock and the transport: made and connected (MainUnitWiring.cpp).
     void WirePlayback();
+    // The all-call broadcast, after playback (MainUnitAllCall.cpp).
+    void WireAllCall();
     void FormCreate();
     void BuildMenus();
     void BuildToolBar();
@@ -152,6 +158,10 @@ private:
     void BuildAllCallPage();
     void WireSlot(int k);
     void WirePlaylists();
+    // The measuring slot on card 0; fills SoundCardNames.
+    void CreateMeasuringSlot();
+    // Stops and frees every channel, then the mixers (closing and destruction).
+    void FreeAudio();
     // Whole seconds of an audio file, measured by the measuring channel.
     int MeasureSeconds(const QString& path);
     void FormShow();
@@ -164,4 +174,6 @@ private:
     bool m_shown = false;
     QPointer<TLocalMessageServer> m_server;
     TPlaylists* m_playlists = nullptr;
+    TcbDSMixer* m_measureMixer = nullptr;
+    TcbDSMixerChannel* m_measureChannel = nullptr;
 };

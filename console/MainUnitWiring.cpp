@@ -66,4 +66,5 @@ void TCardMainForm::WirePlayback()
     // ScrollBarCommVolumeChange.
     connect(ScrollBarCommVolume, &QScrollBar::valueChanged, transport,
             &TTransport::CommVolumeChanged);
+    WireAllCall();
 }

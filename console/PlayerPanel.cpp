@@ -15,7 +15,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace {
+namespace
+{
 
 template <typename T> T* make(QWidget* owner, QWidget* parent, const QString& name, QRect geometry)
 {

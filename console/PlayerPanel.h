@@ -7,7 +7,8 @@
 class QGroupBox;
 class QWidget;
 
-namespace PlayerPanel {
+namespace PlayerPanel
+{
 QGroupBox* Build(QWidget* owner, QWidget* parent);
 } // namespace PlayerPanel
 

@@ -23,10 +23,10 @@ struct TPlayerSlot {
     QCheckBox* Random = nullptr;  // CheckBoxRandom
     TLEDMeter* VULeft = nullptr;
     TLEDMeter* VURight = nullptr;
-    QGroupBox* Panel = nullptr;        // PlayerPanel
+    QGroupBox* Panel = nullptr;         // PlayerPanel
     QStackedWidget* Notebook = nullptr; // page 0 event list, page 1 manual list
-    QTreeWidget* EventList = nullptr;  // ListView
-    QTreeWidget* FileList = nullptr;   // FileListView
-    QSlider* TrackBarPos = nullptr;    // 0..1000
-    QScrollBar* Volume = nullptr;      // ScrollBarVolume, -5000..0
+    QTreeWidget* EventList = nullptr;   // ListView
+    QTreeWidget* FileList = nullptr;    // FileListView
+    QSlider* TrackBarPos = nullptr;     // 0..1000
+    QScrollBar* Volume = nullptr;       // ScrollBarVolume, -5000..0
 };

@@ -1,5 +1,6 @@
 #include "ScheduleClock.h"
 
+#include "AllCall.h"
 #include "Clock.h"
 #include "CommUtils.h"
 #include "MainUnit.h"
@@ -20,7 +21,6 @@ namespace
 {
 
 const QString ShutdownProgram = QStringLiteral("feradyne");
-const QString StateChangeRefused = QStringLiteral("请停止全呼广播,才能改变状态!");
 
 QList<int> PlayersOfTag(int tag)
 {
@@ -165,28 +165,32 @@ void TScheduleClock::TakeOverEvent(int player, int row)
 void TScheduleClock::StartTimed(int tag)
 {
     for (int p : PlayersOfTag(tag)) {
-        TPlayerInformation& info = PlayerInfo[p];
-        if (info.TimedRunning)
+        if (PlayerInfo[p].TimedRunning)
             continue;
-        if (AllCallActive) {
-            ShowMessageBox(&m_form, m_form.windowTitle(), MsgIcon::Information, StateChangeRefused);
+        if (TAllCall::RefuseWhileActive(&m_form))
             break;
-        }
-        TPlayerSlot& slot = m_form.Slot(p);
-        m_playback.StopAndResetLabels(p);
-        slot.EventList->clear();
-        EventFileClear(info);
-        slot.TrackBarPos->setValue(0);
-        info.Event.EventName.clear();
-        LoadTodayScheduleRetrying(p, slot);
-        info.TimedRunning = true;
-        m_form.UpdatePanelCaption(p);
-        m_form.SetAllCallTick(p, false);
-        slot.Notebook->setCurrentIndex(0);
+        EnterTimedMode(p);
     }
     // A checkable item toggles itself when chosen; the checks always follow the modes.
     for (int p = 0; p < PlayerCount; ++p)
         m_form.UpdateRunStopChecks(p);
+}
+
+void TScheduleClock::EnterTimedMode(int player)
+{
+    TPlayerInformation& info = PlayerInfo[player];
+    TPlayerSlot& slot = m_form.Slot(player);
+    m_playback.StopAndResetLabels(player);
+    slot.EventList->clear();
+    EventFileClear(info);
+    slot.TrackBarPos->setValue(0);
+    info.Event.EventName.clear();
+    LoadTodayScheduleRetrying(player, slot);
+    info.TimedRunning = true;
+    m_form.UpdatePanelCaption(player);
+    m_form.SetAllCallTick(player, false);
+    slot.Notebook->setCurrentIndex(0);
+    m_form.UpdateRunStopChecks(player);
 }
 
 void TScheduleClock::StopTimed(int tag)
@@ -196,10 +200,8 @@ void TScheduleClock::StopTimed(int tag)
         TPlayerInformation& info = PlayerInfo[p];
         if (!info.TimedRunning)
             continue;
-        if (AllCallActive) {
-            ShowMessageBox(&m_form, m_form.windowTitle(), MsgIcon::Information, StateChangeRefused);
+        if (TAllCall::RefuseWhileActive(&m_form))
             break;
-        }
         if (p == players.first() &&
             ShowMessageBox(&m_form, m_form.windowTitle(), MsgIcon::Question,
                            "是否要中断定时播放引擎?", MsgButtons::YesNo) != MsgAnswer::Yes)

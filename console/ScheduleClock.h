@@ -22,6 +22,9 @@ public:
     void StartTimed(int tag);
     // The stop items, with the operator's confirmation.
     void StopTimed(int tag);
+    // Puts a player into timed mode afresh: stopped, its event lists emptied, today's
+    // schedule loaded. Also the way back from an all-call broadcast.
+    void EnterTimedMode(int player);
 
     // Milliseconds from a moment msec into its second to the next tick, which falls
     // just after the next whole or half second.

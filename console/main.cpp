@@ -1,6 +1,7 @@
 // The console's program entry: one instance per user, the splash window while the main
 // window is built, then the message loop.
 #include "CommUtils.h"
+#include "DmData.h"
 #include "LocalMessaging.h"
 #include "MainUnit.h"
 #include "SplashUnit.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
 
         TLocalMessageServer server;
         server.listen();
+        TDM dataModule;
         TCardMainForm form;
         form.SetMessageServer(&server);
         splash->hide();

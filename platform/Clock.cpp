@@ -1,6 +1,7 @@
 #include "Clock.h"
 
-namespace {
+namespace
+{
 std::function<QDateTime()>& source()
 {
     static std::function<QDateTime()> s;

@@ -4,7 +4,8 @@
 #include <QDateTime>
 #include <functional>
 
-namespace Clock {
+namespace Clock
+{
 QDateTime now();
 // Replaces the source of now(); an empty function restores the system clock.
 void setSource(std::function<QDateTime()> source);

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <stdexcept>
 
-class EKvError : public std::runtime_error {
+class EKvError : public std::runtime_error
+{
 public:
     explicit EKvError(const QString& message, uint32_t code = 0)
         : std::runtime_error(message.toStdString()), m_message(message), m_code(code)

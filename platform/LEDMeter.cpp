@@ -37,7 +37,7 @@ void TLEDMeter::paintEvent(QPaintEvent*)
     for (int i = 0; i < Segments; ++i) {
         // The value at the middle of the segment picks its colour zone.
         const int value = (2 * i + 1) * Maximum / (2 * Segments);
-        QColor colour = value >= RedFrom ? QColor(Qt::red)
+        QColor colour = value >= RedFrom      ? QColor(Qt::red)
                         : value >= YellowFrom ? QColor(Qt::yellow)
                                               : QColor(0, 255, 0);
         if (i >= lit)

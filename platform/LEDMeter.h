@@ -3,7 +3,8 @@
 // from 80, red from 110, separated by black gaps. Vertical when taller than wide.
 #include <QWidget>
 
-class TLEDMeter : public QWidget {
+class TLEDMeter : public QWidget
+{
     Q_OBJECT
 public:
     explicit TLEDMeter(QWidget* parent = nullptr);

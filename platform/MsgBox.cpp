@@ -2,7 +2,8 @@
 
 #include <QMessageBox>
 
-namespace {
+namespace
+{
 MessageBoxHook& hook()
 {
     static MessageBoxHook h;
@@ -22,10 +23,18 @@ MsgAnswer ShowMessageBox(QWidget* parent, const QString& title, MsgIcon icon, co
         return hook()(title, icon, text, buttons);
     QMessageBox::Icon qicon = QMessageBox::Information;
     switch (icon) {
-    case MsgIcon::Information: qicon = QMessageBox::Information; break;
-    case MsgIcon::Warning: qicon = QMessageBox::Warning; break;
-    case MsgIcon::Question: qicon = QMessageBox::Question; break;
-    case MsgIcon::Error: qicon = QMessageBox::Critical; break;
+    case MsgIcon::Information:
+        qicon = QMessageBox::Information;
+        break;
+    case MsgIcon::Warning:
+        qicon = QMessageBox::Warning;
+        break;
+    case MsgIcon::Question:
+        qicon = QMessageBox::Question;
+        break;
+    case MsgIcon::Error:
+        qicon = QMessageBox::Critical;
+        break;
     }
     QMessageBox box(qicon, title, text,
                     buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No

@@ -2,7 +2,8 @@
 
 #include <QDir>
 
-namespace kvtest {
+namespace kvtest
+{
 
 QString fixture(const QString& name)
 {
@@ -32,13 +33,13 @@ QString TempConfigHome::appDir() const
 
 MessageRecorder::MessageRecorder()
 {
-    SetMessageBoxHook([this](const QString& title, MsgIcon icon, const QString& text,
-                             MsgButtons buttons) {
-        messages.append({title, icon, text, buttons});
-        if (!answers.isEmpty())
-            return answers.takeFirst();
-        return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
-    });
+    SetMessageBoxHook(
+        [this](const QString& title, MsgIcon icon, const QString& text, MsgButtons buttons) {
+            messages.append({title, icon, text, buttons});
+            if (!answers.isEmpty())
+                return answers.takeFirst();
+            return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+        });
 }
 
 MessageRecorder::~MessageRecorder()

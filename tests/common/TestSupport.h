@@ -7,12 +7,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace kvtest {
+namespace kvtest
+{
 
 QString fixture(const QString& name);
 
 // A private XDG configuration folder for the lifetime of the object.
-class TempConfigHome {
+class TempConfigHome
+{
 public:
     TempConfigHome();
     ~TempConfigHome();
@@ -34,7 +36,8 @@ struct RecordedMessage {
 };
 
 // Records every message box; answers Yes (or the queued answers, in order).
-class MessageRecorder {
+class MessageRecorder
+{
 public:
     MessageRecorder();
     ~MessageRecorder();

@@ -1,18 +1,25 @@
 #pragma once
 // A console's program-wide state on private folders: a temporary program folder and
-// configuration folder, the clock held still, and the operator's answers recorded.
+// configuration folder, the clock held still, the operator's answers recorded, and two
+// silent sound cards whose clock the test moves.
 #include "Clock.h"
 #include "CommUtils.h"
 #include "TestSupport.h"
+#include "sound/NullSoundOutput.h"
+#include "sound/SoundSystem.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-class ConsoleFixture : public ::testing::Test {
+class ConsoleFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
+        sound = std::make_shared<TNullSoundOutput>(QStringList{"Card1", "Card2"},
+                                                   TNullSoundOutput::Manual);
+        SetSoundOutput(sound);
         SetProgramDir(programDir.path());
         QDir().mkpath(programDir.path() + "/data");
         Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0)));
@@ -23,9 +30,11 @@ protected:
         CommUtilsEnd();
         Clock::setSource({});
         SetProgramDir(QString());
+        SetSoundOutput(nullptr);
     }
 
     kvtest::TempConfigHome config;
     QTemporaryDir programDir;
     kvtest::MessageRecorder operatorAnswers;
+    std::shared_ptr<TNullSoundOutput> sound;
 };

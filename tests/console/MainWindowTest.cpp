@@ -2,6 +2,7 @@
 #include "ConsoleFixture.h"
 #include "LocalMessaging.h"
 #include "MainUnit.h"
+#include "cbDSMixerChannel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -181,4 +182,36 @@ TEST_F(MainWindowTest, CopyDataAddsAndRemovesAFileAndSavesTheList)
     form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 1u, path});
     EXPECT_EQ(form.Slot(1).FileList->topLevelItemCount(), 0);
     EXPECT_TRUE(PathLists[1].isEmpty());
+}
+
+TEST_F(MainWindowTest, AudioSlotsFollowTheCardListAndAreFreedOnClosing)
+{
+    PlayerInfo[0].Device = 5; // two cards: card 1
+    PlayerInfo[1].Device = 0;
+    TCardMainForm form;
+    EXPECT_EQ(SoundCardNames, QStringList({"[一]Card1", "[二]Card2"}));
+    for (int p = 0; p < PlayerCount; ++p) {
+        ASSERT_TRUE(form.Slot(p).Channel);
+        EXPECT_EQ(form.Slot(p).Channel->Tag, p);
+        EXPECT_EQ(form.Slot(p).Mixer->Tag, p);
+        EXPECT_TRUE(form.Slot(p).Channel->FileName().isEmpty());
+    }
+    EXPECT_EQ(form.Slot(0).Mixer->DeviceIndex(), 1);
+    EXPECT_EQ(form.Slot(1).Mixer->DeviceIndex(), 0);
+
+    form.show();
+    operatorAnswers.answers = {MsgAnswer::Yes};
+    ASSERT_TRUE(form.close());
+    EXPECT_EQ(form.Slot(0).Channel, nullptr);
+    EXPECT_EQ(form.Slot(1).Mixer, nullptr);
+}
+
+TEST_F(MainWindowTest, FilesAddedToAListAreMeasured)
+{
+    const QString wav = programDir.path() + "/tone.wav";
+    ASSERT_TRUE(QFile::copy(kvtest::fixture("audio/u8_mono_11k_3s.wav"), wav));
+    TCardMainForm form;
+    form.HandleFrame({LocalMessaging::KindCopyData, 0u, wav.toUtf8() + '\0'});
+    ASSERT_EQ(form.Slot(0).FileList->topLevelItemCount(), 1);
+    EXPECT_EQ(form.Slot(0).FileList->topLevelItem(0)->text(1), "00:03");
 }

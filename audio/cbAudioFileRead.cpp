@@ -1,0 +1,367 @@
+#include "cbAudioFileRead.h"
+
+#include <QFileInfo>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+
+constexpr int64_t UnitsPerSecond = 10000000; // media times are in 100 ns
+
+// Bits per sample of a PCM file as stored; 0 for every other codec (decoded to 16 bits).
+int PcmBits(AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_PCM_U8:
+    case AV_CODEC_ID_PCM_S8:
+    case AV_CODEC_ID_PCM_S8_PLANAR:
+        return 8;
+    case AV_CODEC_ID_PCM_S16LE:
+    case AV_CODEC_ID_PCM_S16BE:
+    case AV_CODEC_ID_PCM_U16LE:
+    case AV_CODEC_ID_PCM_U16BE:
+    case AV_CODEC_ID_PCM_S16LE_PLANAR:
+    case AV_CODEC_ID_PCM_S16BE_PLANAR:
+        return 16;
+    case AV_CODEC_ID_PCM_S24LE:
+    case AV_CODEC_ID_PCM_S24BE:
+    case AV_CODEC_ID_PCM_U24LE:
+    case AV_CODEC_ID_PCM_U24BE:
+    case AV_CODEC_ID_PCM_S24LE_PLANAR:
+    case AV_CODEC_ID_PCM_S24DAUD:
+        return 24;
+    case AV_CODEC_ID_PCM_S32LE:
+    case AV_CODEC_ID_PCM_S32BE:
+    case AV_CODEC_ID_PCM_U32LE:
+    case AV_CODEC_ID_PCM_U32BE:
+    case AV_CODEC_ID_PCM_S32LE_PLANAR:
+    case AV_CODEC_ID_PCM_F32LE:
+    case AV_CODEC_ID_PCM_F32BE:
+    case AV_CODEC_ID_PCM_F64LE:
+    case AV_CODEC_ID_PCM_F64BE:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+AVSampleFormat DeliveredFormat(int bits)
+{
+    switch (bits) {
+    case 8:
+        return AV_SAMPLE_FMT_U8;
+    case 16:
+        return AV_SAMPLE_FMT_S16;
+    default:
+        return AV_SAMPLE_FMT_S32; // 24-bit samples are packed from it
+    }
+}
+
+} // namespace
+
+QString TcbAudioFileReader::ErrorText(int32_t code)
+{
+    if (uint32_t(code) == InvalidBufferSize)
+        return QStringLiteral("Invalid buffer size.");
+    if (code < 0) {
+        char text[AV_ERROR_MAX_STRING_SIZE * 4] = {};
+        if (av_strerror(code, text, sizeof text) == 0)
+            return QString::fromUtf8(text);
+    }
+    return QStringLiteral("Unrecognized error value.");
+}
+
+void TcbAudioFileReader::CheckStreamResult(int32_t code)
+{
+    if (code != 0)
+        throw EAudioReadError(ErrorText(code), uint32_t(code));
+}
+
+TcbAudioFileReader::TcbAudioFileReader(const QString& fileName)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    try {
+        // Only local files: a name never selects a network or pipe protocol.
+        const QByteArray url = "file:" + QFileInfo(fileName).absoluteFilePath().toUtf8();
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        int result = avformat_open_input(&m_container, url.constData(), nullptr, &options);
+        av_dict_free(&options);
+        CheckStreamResult(std::min(result, 0));
+        CheckStreamResult(std::min(avformat_find_stream_info(m_container, nullptr), 0));
+        const AVCodec* codec = nullptr;
+        m_stream = av_find_best_stream(m_container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        CheckStreamResult(std::min(m_stream, 0));
+        const AVStream* stream = m_container->streams[m_stream];
+        m_decoder = avcodec_alloc_context3(codec);
+        if (!m_decoder)
+            CheckStreamResult(AVERROR(ENOMEM));
+        CheckStreamResult(std::min(avcodec_parameters_to_context(m_decoder, stream->codecpar), 0));
+        m_decoder->pkt_timebase = stream->time_base;
+        CheckStreamResult(std::min(avcodec_open2(m_decoder, codec, nullptr), 0));
+        m_packet = av_packet_alloc();
+        m_frame = av_frame_alloc();
+        if (!m_packet || !m_frame)
+            CheckStreamResult(AVERROR(ENOMEM));
+
+        const int channels = m_decoder->ch_layout.nb_channels;
+        const int rate = m_decoder->sample_rate;
+        if (channels <= 0 || rate <= 0)
+            CheckStreamResult(AVERROR_INVALIDDATA);
+        const int pcmBits = PcmBits(codec->id);
+        m_compressed = pcmBits == 0;
+        const int bits = m_compressed ? 16 : pcmBits;
+        m_outFormat = DeliveredFormat(bits);
+        m_format = TWaveFormat::Pcm(uint32_t(rate), uint16_t(channels), uint16_t(bits));
+
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            m_length = av_rescale_q(stream->duration, stream->time_base, {1, UnitsPerSecond});
+        else if (m_container->duration != AV_NOPTS_VALUE && m_container->duration > 0)
+            m_length = av_rescale(m_container->duration, UnitsPerSecond, AV_TIME_BASE);
+        m_fileName = fileName;
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+TcbAudioFileReader::~TcbAudioFileReader()
+{
+    Close();
+}
+
+void TcbAudioFileReader::Close()
+{
+    swr_free(&m_converter);
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+    avcodec_free_context(&m_decoder);
+    avformat_close_input(&m_container);
+}
+
+int64_t TcbAudioFileReader::TimeOfSample(int64_t sample) const
+{
+    return av_rescale(sample, UnitsPerSecond, m_format.SamplesPerSec);
+}
+
+bool TcbAudioFileReader::DecodeFrame()
+{
+    const AVStream* stream = m_container->streams[m_stream];
+    for (;;) {
+        int result = avcodec_receive_frame(m_decoder, m_frame);
+        if (result == 0) {
+            const int64_t pts = m_frame->best_effort_timestamp;
+            int64_t first;
+            if (!m_startKnown) {
+                m_startPts = pts != AV_NOPTS_VALUE ? pts : 0;
+                m_startKnown = true;
+                first = 0;
+            } else if (m_discardTo >= 0) {
+                first = pts != AV_NOPTS_VALUE ? av_rescale_q(pts - m_startPts, stream->time_base,
+                                                             {1, int(m_format.SamplesPerSec)})
+                                              : m_nextSample;
+            } else {
+                first = m_nextSample +
+                        int64_t(m_pending.size() - m_pendingOffset) / m_format.BlockAlign;
+            }
+            const int64_t count = m_frame->nb_samples;
+            if (m_discardTo >= 0 && first + count <= m_discardTo) {
+                av_frame_unref(m_frame);
+                continue; // still before the seek target
+            }
+            ConvertFrame(first);
+            av_frame_unref(m_frame);
+            return true;
+        }
+        if (result == AVERROR_EOF) {
+            m_ended = true;
+            return false;
+        }
+        if (result != AVERROR(EAGAIN))
+            CheckStreamResult(result);
+        if (m_inputEnded) {
+            m_ended = true;
+            return false;
+        }
+        result = av_read_frame(m_container, m_packet);
+        if (result < 0) {
+            // The end of the file, or nothing more can be read from it: drain the decoder.
+            m_inputEnded = true;
+            avcodec_send_packet(m_decoder, nullptr);
+            continue;
+        }
+        if (m_packet->stream_index != m_stream) {
+            av_packet_unref(m_packet);
+            continue;
+        }
+        result = avcodec_send_packet(m_decoder, m_packet);
+        av_packet_unref(m_packet);
+        // A damaged packet is skipped; the file plays on after it.
+        if (result < 0 && result != AVERROR_INVALIDDATA && result != AVERROR(EAGAIN))
+            CheckStreamResult(result);
+    }
+}
+
+void TcbAudioFileReader::ConvertFrame(int64_t first)
+{
+    const int count = m_frame->nb_samples;
+    const int channels = m_format.Channels;
+    if (m_pendingOffset >= m_pending.size()) {
+        m_pending.clear();
+        m_pendingOffset = 0;
+    }
+    const int sampleBytes = av_get_bytes_per_sample(AVSampleFormat(m_outFormat));
+    const size_t converted = size_t(count) * channels * sampleBytes;
+    const size_t start = m_pending.size();
+    m_pending.resize(start + converted);
+    uint8_t* out = m_pending.data() + start;
+
+    const bool packedSame =
+        m_frame->format == m_outFormat ||
+        (channels == 1 && m_frame->format == av_get_planar_sample_fmt(AVSampleFormat(m_outFormat)));
+    if (packedSame && m_frame->ch_layout.nb_channels == channels) {
+        std::memcpy(out, m_frame->extended_data[0], converted);
+    } else {
+        if (!m_converter || m_converterFormat != m_frame->format) {
+            swr_free(&m_converter);
+            AVChannelLayout outLayout;
+            if (m_frame->ch_layout.nb_channels == channels)
+                av_channel_layout_copy(&outLayout, &m_frame->ch_layout);
+            else
+                av_channel_layout_default(&outLayout, channels);
+            int result = swr_alloc_set_opts2(&m_converter, &outLayout, AVSampleFormat(m_outFormat),
+                                             m_frame->sample_rate, &m_frame->ch_layout,
+                                             AVSampleFormat(m_frame->format), m_frame->sample_rate,
+                                             0, nullptr);
+            av_channel_layout_uninit(&outLayout);
+            if (result >= 0)
+                result = swr_init(m_converter);
+            if (result < 0) {
+                swr_free(&m_converter);
+                m_pending.resize(start);
+                CheckStreamResult(result);
+            }
+            m_converterFormat = m_frame->format;
+        }
+        const int made = swr_convert(m_converter, &out, count,
+                                     const_cast<const uint8_t**>(m_frame->extended_data), count);
+        if (made < 0) {
+            m_pending.resize(start);
+            CheckStreamResult(made);
+        }
+        m_pending.resize(start + size_t(made) * channels * sampleBytes);
+    }
+    if (m_format.BitsPerSample == 24) {
+        // Keep the upper three bytes of each little-endian 32-bit sample.
+        const size_t samples = (m_pending.size() - start) / 4;
+        uint8_t* data = m_pending.data() + start;
+        for (size_t i = 0; i < samples; ++i)
+            std::memmove(data + 3 * i, data + 4 * i + 1, 3);
+        m_pending.resize(start + samples * 3);
+    }
+    if (start == 0)
+        m_nextSample = first;
+    if (m_discardTo >= 0) {
+        // The first frame after a seek: start exactly at the target.
+        const int64_t skip = std::max<int64_t>(0, m_discardTo - first);
+        m_pendingOffset = size_t(skip) * m_format.BlockAlign;
+        m_nextSample = first + skip;
+        m_discardTo = -1;
+    }
+}
+
+void TcbAudioFileReader::EnsureStartKnown()
+{
+    if (m_startKnown)
+        return;
+    if (!DecodeFrame()) {
+        m_startKnown = true;
+        const int64_t start = m_container->streams[m_stream]->start_time;
+        m_startPts = start != AV_NOPTS_VALUE ? start : 0;
+    }
+}
+
+uint32_t TcbAudioFileReader::Read(void* buffer, uint32_t size)
+{
+    const uint32_t align = m_format.BlockAlign;
+    if (size == 0 || size < align)
+        CheckStreamResult(int32_t(InvalidBufferSize));
+    const size_t wanted = size - size % align;
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t got = 0;
+    int64_t first = -1;
+    while (got < wanted) {
+        const size_t available = m_pending.size() - m_pendingOffset;
+        if (available == 0) {
+            if (m_ended || !DecodeFrame())
+                break;
+            continue;
+        }
+        if (first < 0)
+            first = m_nextSample;
+        const size_t take = std::min(available, wanted - got);
+        std::memcpy(out + got, m_pending.data() + m_pendingOffset, take);
+        m_pendingOffset += take;
+        m_nextSample += int64_t(take / align);
+        got += take;
+    }
+    if (got == 0)
+        return 0;
+    m_sampleStart = TimeOfSample(first);
+    m_sampleEnd = TimeOfSample(m_nextSample);
+    if (m_sampleStart > m_sampleEnd)
+        m_sampleStart = m_sampleEnd;
+    m_position = m_sampleEnd;
+    return uint32_t(got);
+}
+
+void TcbAudioFileReader::Seek(int64_t time)
+{
+    if (time == m_position)
+        return;
+    time = std::clamp<int64_t>(time, 0, m_length);
+    EnsureStartKnown();
+    const int rate = int(m_format.SamplesPerSec);
+    const int64_t target = av_rescale_rnd(time, rate, UnitsPerSecond, AV_ROUND_DOWN);
+    const int64_t pendingFrames = int64_t(m_pending.size() - m_pendingOffset) / m_format.BlockAlign;
+    if (target >= m_nextSample && target < m_nextSample + pendingFrames) {
+        // Already decoded: drop the samples before the target.
+        m_pendingOffset += size_t(target - m_nextSample) * m_format.BlockAlign;
+        m_nextSample = target;
+        m_position = time;
+        return;
+    }
+    if (target == m_nextSample && pendingFrames == 0 && !m_ended) {
+        m_position = time;
+        return;
+    }
+    // Compressed audio is decoded from a little earlier, so that the decoder's state at
+    // the target is the one it has when reading on from the start.
+    const int64_t preroll = m_compressed ? rate / 2 : 0;
+    const int64_t from = std::max<int64_t>(0, target - preroll);
+    const AVStream* stream = m_container->streams[m_stream];
+    const int64_t timestamp = m_startPts + av_rescale_q(from, {1, rate}, stream->time_base);
+    int result = avformat_seek_file(m_container, m_stream, INT64_MIN, timestamp, timestamp, 0);
+    if (result < 0)
+        result = av_seek_frame(m_container, m_stream, timestamp, AVSEEK_FLAG_BACKWARD);
+    CheckStreamResult(std::min(result, 0));
+    avcodec_flush_buffers(m_decoder);
+    m_pending.clear();
+    m_pendingOffset = 0;
+    m_inputEnded = false;
+    m_ended = false;
+    m_discardTo = target;
+    m_nextSample = target;
+    m_position = time;
+}

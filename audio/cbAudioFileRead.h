@@ -1,0 +1,89 @@
+#pragma once
+// TcbAudioFileReader turns one audio file into PCM blocks through FFmpeg: the file's own
+// rate, channel count and width (8 or 16 bits for PCM files as they are, 16 bits for
+// compressed ones; wider or multi-channel files report what they are), block reads
+// with their media times in units of 100 ns, and a sample-accurate absolute seek.
+// Used from one thread at a time; decoding happens inside Read().
+#include "KvError.h"
+#include "sound/SoundOutput.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVPacket;
+struct AVFrame;
+struct SwrContext;
+
+// A failure of the decoder: ErrorCode is FFmpeg's error code, or the reader's own.
+class EAudioReadError : public EKvError
+{
+public:
+    using EKvError::EKvError;
+    uint32_t ErrorCode() const { return code(); }
+};
+
+class TcbAudioFileReader
+{
+public:
+    // The reader's own code for a read of 0 bytes (or less than one frame).
+    static constexpr uint32_t InvalidBufferSize = 0x08000001;
+
+    // Opens the file and finds its primary audio stream; raises EAudioReadError.
+    explicit TcbAudioFileReader(const QString& fileName);
+    ~TcbAudioFileReader();
+    TcbAudioFileReader(const TcbAudioFileReader&) = delete;
+    TcbAudioFileReader& operator=(const TcbAudioFileReader&) = delete;
+
+    // Fills the buffer with whole frames; less than asked only at the end, 0 from then
+    // on. Raises EAudioReadError.
+    uint32_t Read(void* buffer, uint32_t size);
+    // Absolute, clamped to 0 .. Length; the next Read() starts at this time.
+    void Seek(int64_t time);
+
+    const TWaveFormat& Format() const { return m_format; }
+    const QString& FileName() const { return m_fileName; }
+    int64_t Length() const { return m_length; }
+    int64_t Position() const { return m_position; }
+    int64_t SampleStart() const { return m_sampleStart; }
+    int64_t SampleEnd() const { return m_sampleEnd; }
+
+    // 0 returns; anything else raises EAudioReadError with its text.
+    static void CheckStreamResult(int32_t code);
+    static QString ErrorText(int32_t code);
+
+private:
+    void Close();
+    bool DecodeFrame();
+    void ConvertFrame(int64_t firstSample);
+    void EnsureStartKnown();
+    int64_t TimeOfSample(int64_t sample) const;
+
+    TWaveFormat m_format;
+    QString m_fileName;
+    int64_t m_length = 0;
+    int64_t m_position = 0;
+    int64_t m_sampleStart = 0;
+    int64_t m_sampleEnd = 0;
+
+    AVFormatContext* m_container = nullptr;
+    AVCodecContext* m_decoder = nullptr;
+    AVPacket* m_packet = nullptr;
+    AVFrame* m_frame = nullptr;
+    SwrContext* m_converter = nullptr;
+    int m_converterFormat = -1; // the decoder's sample format m_converter was made for
+    int m_stream = -1;
+    int m_outFormat = 0;       // FFmpeg sample format delivered (24-bit: packed from s32)
+    bool m_compressed = false; // needs decoding ahead of a seek target
+    bool m_inputEnded = false; // the container has no more packets
+    bool m_ended = false;      // the decoder has no more frames
+
+    int64_t m_startPts = 0; // stream time of sample 0
+    bool m_startKnown = false;
+    int64_t m_nextSample = 0;       // sample index of the next frame delivered by Read
+    int64_t m_discardTo = -1;       // after a seek: drop decoded samples before this index
+    std::vector<uint8_t> m_pending; // converted samples not yet delivered
+    size_t m_pendingOffset = 0;
+};

@@ -1,0 +1,166 @@
+#include "cbDSMixer.h"
+
+#include "cbDSMixerChannel.h"
+#include "sound/SoundDevice.h"
+#include "sound/SoundSystem.h"
+
+#include <QHash>
+#include <algorithm>
+
+QString DirectSoundErrorText(uint32_t code)
+{
+    using namespace DSResult;
+    static const QHash<uint32_t, QString> texts = {
+        {Ok, "The request completed successfully."},
+        {Unsupported, "The function called is not supported at this time."},
+        {NoInterface, "The requested COM interface is not available."},
+        {Generic, "An undetermined error occurred inside the DirectSound subsystem."},
+        {NoAggregation, "The object does not support aggregation."},
+        {AccessDenied, "Access is denied."},
+        {OutOfMemory, QString::fromUtf8("The DirectSound subsystem could not allocate sufficient "
+                                        "memory to complete the caller\u00b4s request.")},
+        {InvalidParam, "An invalid parameter was passed to the returning function."},
+        {Allocated, "The request failed because resources, such as a priority level, were "
+                    "already in use by another caller."},
+        {ControlUnavail, "The control (volume, pan, and so forth) requested by the caller is "
+                         "not available."},
+        {InvalidCall, "This function is not valid for the current state of this object."},
+        {PrioLevelNeeded, "The caller does not have the priority level required for the "
+                          "function to succeed."},
+        {BadFormat, "The specified wave format is not supported."},
+        {NoDriver, "No sound driver is available for use."},
+        {AlreadyInitialized, "The object is already initialized."},
+        {BufferLost, "The buffer memory has been lost and must be restored."},
+        {OtherAppHasPrio, "Another application has a higher priority level, preventing this "
+                          "call from succeeding."},
+        {Uninitialized, "The IDirectSound::Initialize method has not been called or has not "
+                        "been called successfully before other methods were called."},
+        {BufferTooSmall, "Tried to create a DSBCAPS_CTRLFX buffer shorter than DSBSIZE_FX_MIN "
+                         "milliseconds."},
+        {DS8Required, "Attempt to use DirectSound 8 functionality on an older DirectSound "
+                      "object."},
+        {SendLoop, "A circular loop of send effects was detected."},
+        {BadSendBufferGuid, "The GUID specified in an audiopath file does not match a valid "
+                            "MIXIN buffer."},
+        {ObjectNotFound, "The object requested was not found (numerically equal to "
+                         "DMUS_E_NOT_FOUND)."},
+    };
+    return texts.value(code, QStringLiteral("Unrecognized Error"));
+}
+
+void CheckDSResult(uint32_t code)
+{
+    if (code != DSResult::Ok)
+        throw EDirectXError(DirectSoundErrorText(code), code);
+}
+
+uint32_t SoundResultCode(ESoundResult result)
+{
+    switch (result) {
+    case ESoundResult::Ok:
+        return DSResult::Ok;
+    case ESoundResult::NoDriver:
+        return DSResult::NoDriver;
+    case ESoundResult::BufferLost:
+        return DSResult::BufferLost;
+    case ESoundResult::BadFormat:
+        return DSResult::BadFormat;
+    case ESoundResult::InvalidParam:
+        return DSResult::InvalidParam;
+    case ESoundResult::OutOfMemory:
+        return DSResult::OutOfMemory;
+    }
+    return DSResult::Generic;
+}
+
+TcbDSMixer::TcbDSMixer(QObject* parent) : QObject(parent), m_output(SoundOutput()) {}
+
+TcbDSMixer::~TcbDSMixer()
+{
+    Reset();
+    while (!m_channels.isEmpty())
+        delete m_channels.first(); // leaves the list itself
+}
+
+QStringList TcbDSMixer::DeviceNames()
+{
+    return SoundOutput()->CardNames();
+}
+
+QStringList TcbDSMixer::DeviceGuids()
+{
+    return SoundOutput()->CardIds();
+}
+
+int TcbDSMixer::DeviceCount() const
+{
+    return int(m_output->CardNames().size());
+}
+
+QString TcbDSMixer::DeviceName(int index) const
+{
+    const QStringList names = m_output->CardNames();
+    if (index < 0 || index >= names.size())
+        throw EKvError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return names.at(index);
+}
+
+void TcbDSMixer::SelectDevice(int index)
+{
+    if (index >= 0 && index < m_output->CardIds().size())
+        m_deviceIndex = index;
+}
+
+void TcbDSMixer::SetFrequency(int hz)
+{
+    m_frequency = std::clamp(hz, 100, 100000);
+}
+
+void TcbDSMixer::ReleaseChannelBuffers()
+{
+    for (TcbDSMixerChannel* channel : std::as_const(m_channels))
+        channel->ReleaseBuffer();
+}
+
+void TcbDSMixer::Reset()
+{
+    ReleaseChannelBuffers();
+    m_device.reset();
+}
+
+void TcbDSMixer::EnsureDirectSound()
+{
+    if (m_device) {
+        if (!m_device->Lost())
+            return;
+        // The card went away (its server stopped): every buffer on it is lost anyway.
+        ReleaseChannelBuffers();
+        m_device.reset();
+    }
+    std::shared_ptr<TSoundDevice> device;
+    CheckSoundResult(m_output->Open(m_deviceIndex, device));
+    m_device = device;
+    if (m_level != lNormal) {
+        // The card plays one format; take its answer to the request back.
+        const TWaveFormat accepted = m_device->PrimaryFormat();
+        m_stereo = accepted.Channels == 2;
+        m_bitsPerSample = accepted.BitsPerSample == 8 ? bs8Bit : bs16Bit;
+        m_frequency = int(accepted.SamplesPerSec);
+    }
+}
+
+TSoundDevice* TcbDSMixer::DirectSound()
+{
+    EnsureDirectSound();
+    return m_device.get();
+}
+
+void TcbDSMixer::AddChannel(TcbDSMixerChannel* channel)
+{
+    m_channels.append(channel);
+}
+
+void TcbDSMixer::RemoveChannel(TcbDSMixerChannel* channel)
+{
+    m_channels.removeAll(channel);
+}

@@ -1,0 +1,128 @@
+#pragma once
+// TcbDSMixer stands for one sound card: it opens the card on the first demand of one of
+// its channels (EnsureDirectSound), on the card selected then, and releases it and its
+// channels' buffers on Reset(), so that the next use opens the card selected by then.
+// The card list (DeviceNames / DeviceGuids) is the sound output's, fixed for the run.
+// Every result of the sound-output layer passes through CheckDSResult, which raises
+// EDirectXError with DirectSound's code and text for it.
+#include "KvError.h"
+#include "sound/SoundOutput.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class TcbDSMixerChannel;
+class TSoundDevice;
+
+class EDirectXError : public EKvError
+{
+public:
+    using EKvError::EKvError;
+    uint32_t ErrorCode() const { return code(); }
+};
+
+// DirectSound's result codes, as the layer's outcomes map onto them.
+namespace DSResult
+{
+constexpr uint32_t Ok = 0x00000000;
+constexpr uint32_t Unsupported = 0x80004001;
+constexpr uint32_t NoInterface = 0x80004002;
+constexpr uint32_t Generic = 0x80004005;
+constexpr uint32_t NoAggregation = 0x80040110;
+constexpr uint32_t AccessDenied = 0x80070005;
+constexpr uint32_t OutOfMemory = 0x8007000E;
+constexpr uint32_t InvalidParam = 0x80070057;
+constexpr uint32_t Allocated = 0x8878000A;
+constexpr uint32_t ControlUnavail = 0x8878001E;
+constexpr uint32_t InvalidCall = 0x88780032;
+constexpr uint32_t PrioLevelNeeded = 0x88780046;
+constexpr uint32_t BadFormat = 0x88780064;
+constexpr uint32_t NoDriver = 0x88780078;
+constexpr uint32_t AlreadyInitialized = 0x88780082;
+constexpr uint32_t BufferLost = 0x88780096;
+constexpr uint32_t OtherAppHasPrio = 0x887800A0;
+constexpr uint32_t Uninitialized = 0x887800AA;
+constexpr uint32_t BufferTooSmall = 0x887800B4;
+constexpr uint32_t DS8Required = 0x887800BE;
+constexpr uint32_t SendLoop = 0x887800C8;
+constexpr uint32_t BadSendBufferGuid = 0x887800D2;
+constexpr uint32_t ObjectNotFound = 0x88781161;
+} // namespace DSResult
+
+QString DirectSoundErrorText(uint32_t code);
+// 0 returns; anything else raises EDirectXError with the code and its text.
+void CheckDSResult(uint32_t code);
+// The code whose meaning matches an outcome of the sound-output layer.
+uint32_t SoundResultCode(ESoundResult result);
+inline void CheckSoundResult(ESoundResult result)
+{
+    CheckDSResult(SoundResultCode(result));
+}
+
+enum TacahBitsPerSample { bs8Bit, bs16Bit };
+enum TacahLevel { lNormal, lPriority, lExclusive };
+
+class TcbDSMixer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TcbDSMixer(QObject* parent = nullptr);
+    // Reset(), then frees every channel still made on this mixer.
+    ~TcbDSMixer() override;
+
+    int Tag = 0;
+
+    // The sound cards of the process-wide output: descriptions, and identifiers (sink
+    // names; empty for the default output).
+    static QStringList DeviceNames();
+    static QStringList DeviceGuids();
+    int DeviceCount() const;
+    // Raises EKvError for an index outside the list.
+    QString DeviceName(int index) const;
+
+    // Takes effect at the next opening (after Reset()); an index outside the list is
+    // ignored.
+    void SelectDevice(int index);
+    int DeviceIndex() const { return m_deviceIndex; }
+
+    // Releases every channel's sound buffer, then the card.
+    void Reset();
+    // Opens the selected card unless it is open; a card that went away is opened again.
+    void EnsureDirectSound();
+    TSoundDevice* DirectSound();
+    bool Opened() const { return m_device != nullptr; }
+
+    // The primary format requested from the card, and what it accepted once open.
+    bool Stereo() const { return m_stereo; }
+    void SetStereo(bool stereo) { m_stereo = stereo; }
+    int Frequency() const { return m_frequency; }
+    void SetFrequency(int hz); // clamped to 100..100000
+    TacahBitsPerSample BitsPerSample() const { return m_bitsPerSample; }
+    void SetBitsPerSample(TacahBitsPerSample bits) { m_bitsPerSample = bits; }
+    TacahLevel Level() const { return m_level; }
+    void SetLevel(TacahLevel level) { m_level = level; }
+    // Kept for the card; the sound-output layer plays stereo whatever it says.
+    uint32_t SpeakerConfig() const { return m_speakerConfig; }
+    void SetSpeakerConfig(uint32_t config) { m_speakerConfig = config; }
+
+    const std::shared_ptr<TSoundOutput>& Output() const { return m_output; }
+    const QList<TcbDSMixerChannel*>& ChannelList() const { return m_channels; }
+
+private:
+    friend class TcbDSMixerChannel;
+    void AddChannel(TcbDSMixerChannel* channel);
+    void RemoveChannel(TcbDSMixerChannel* channel);
+    void ReleaseChannelBuffers();
+
+    std::shared_ptr<TSoundOutput> m_output;
+    std::shared_ptr<TSoundDevice> m_device;
+    bool m_stereo = true;
+    int m_deviceIndex = 0;
+    int m_frequency = 44100;
+    uint32_t m_speakerConfig = 4;
+    TacahBitsPerSample m_bitsPerSample = bs16Bit;
+    TacahLevel m_level = lPriority;
+    QList<TcbDSMixerChannel*> m_channels;
+};

@@ -1,0 +1,415 @@
+#include "cbDSMixerChannel.h"
+
+#include "sound/SoundBuffer.h"
+#include "sound/SoundDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+void TPositionTimes::Clear()
+{
+    *this = TPositionTimes();
+}
+
+void TPositionTimes::Add(uint32_t startOffset, uint32_t endOffset, int64_t startTime,
+                         int64_t endTime)
+{
+    if (startTime > endTime)
+        throw EAssertionFailed(QStringLiteral("Internal Error: Time Start higher then Time End"));
+    if (endOffset <= startOffset)
+        throw EAssertionFailed(
+            QStringLiteral("Internal Error: Position Start not inferior to Position End"));
+    m_positions[m_next] = {int32_t(startOffset), int32_t(endOffset)};
+    m_times[m_next] = {startTime, endTime};
+    m_next = (m_next + 1) % Count;
+}
+
+uint32_t TPositionTimes::TimeAt(uint32_t offset) const
+{
+    // Newest first: older entries for the same offsets describe overwritten audio.
+    const int32_t at = int32_t(offset);
+    for (int i = (m_next + Count - 1) % Count; i != m_next; i = (i + Count - 1) % Count) {
+        const auto& range = m_positions[i];
+        if (range.Start <= at && at < range.End) {
+            const auto& times = m_times[i];
+            const double share = double(at - range.Start) / double(range.End - range.Start);
+            const int64_t time =
+                times.Start + int64_t(std::trunc(share * double(times.End - times.Start)));
+            return uint32_t(time / 10000);
+        }
+    }
+    throw EAssertionFailed(QStringLiteral("Internal Error: unable to GetPosTime"));
+}
+
+TcbDSMixerChannel::TcbDSMixerChannel(TcbDSMixer* mixer, QObject* parent)
+    : QObject(parent), m_mixer(mixer)
+{
+    ResetRunState();
+    m_timer.setInterval(int(TimerInterval));
+    connect(&m_timer, &QTimer::timeout, this, &TcbDSMixerChannel::Tick);
+    m_mixer->AddChannel(this);
+}
+
+TcbDSMixerChannel::~TcbDSMixerChannel()
+{
+    m_mixer->RemoveChannel(this);
+    m_timer.stop();
+    ReleaseBuffer();
+    CloseFile();
+}
+
+TChannelState TcbDSMixerChannel::State() const
+{
+    return m_reader ? m_state : TChannelState::Closed;
+}
+
+void TcbDSMixerChannel::ResetRunState()
+{
+    m_memory.reset();
+    m_endThreshold = 0;
+    m_silenceChunk = 0;
+    m_state = TChannelState::Stopped;
+    m_writePosition = 0;
+    m_primed = false;
+    m_endMark = -1;
+    m_endNear = false;
+    m_peek = false;
+}
+
+void TcbDSMixerChannel::CloseFile()
+{
+    m_reader.reset();
+    m_volume = 0;
+    m_pan = 0;
+    m_fileName.clear();
+    m_duration = 0;
+}
+
+void TcbDSMixerChannel::Open(const QString& fileName)
+{
+    ReleaseBuffer();
+    CloseFile();
+    if (fileName.isEmpty())
+        return;
+    auto reader = std::make_unique<TcbAudioFileReader>(fileName);
+    const TWaveFormat& format = reader->Format();
+    const int64_t duration = reader->Length() / 10000;
+    // A refused file is not kept: the channel stays closed.
+    if (duration == 0)
+        throw EMixerChannelError(QStringLiteral("Audio file is empty."));
+    if (format.Channels != 1 && format.Channels != 2)
+        throw EMixerChannelError(QStringLiteral("Invalid number of channels."));
+    if (format.BitsPerSample != 8 && format.BitsPerSample != 16)
+        throw EMixerChannelError(QStringLiteral("Invalid number of bits per sample."));
+    m_duration = uint32_t(duration);
+    m_sampleRate = format.SamplesPerSec;
+    m_channels = format.Channels;
+    m_bits = format.BitsPerSample;
+    m_blockAlign = format.BlockAlign;
+    m_reader = std::move(reader);
+    m_fileName = fileName;
+}
+
+void TcbDSMixerChannel::EnsureBuffer()
+{
+    if (m_buffer)
+        return;
+    if (!m_reader)
+        throw EMixerChannelError(QStringLiteral("No file opened"));
+    // The card first: opening it again after it went away releases this channel's
+    // buffer state too.
+    TSoundDevice* card = m_mixer->DirectSound();
+    const TWaveFormat& format = m_reader->Format();
+    const uint32_t bytesPerSecond = format.AvgBytesPerSec;
+    m_bufferSize = bytesPerSecond * BufferTime / 1000;
+    m_endThreshold = m_bufferSize * 40 / 100;
+    m_silenceChunk = bytesPerSecond * (TimerInterval * 200) / 100000;
+    m_silenceChunk -= m_silenceChunk % format.BlockAlign; // whole frames at any rate
+    m_memory.reset(new uint8_t[m_bufferSize]);
+    std::memset(m_memory.get(), SilenceByte(), m_bufferSize);
+
+    std::unique_ptr<TSoundBuffer> buffer;
+    CheckSoundResult(card->CreateBuffer(format, m_bufferSize, buffer));
+    CheckSoundResult(buffer->SetVolume(m_volume));
+    CheckSoundResult(buffer->SetPan(m_pan));
+    m_buffer = std::move(buffer);
+}
+
+uint32_t TcbDSMixerChannel::PlayCursor() const
+{
+    uint32_t cursor = 0;
+    CheckSoundResult(m_buffer->GetCurrentPosition(cursor));
+    return cursor;
+}
+
+void TcbDSMixerChannel::Refill()
+{
+    EnsureBuffer();
+    if (!m_primed) {
+        // The whole ring lies ahead of the cursor; the write position stays 0.
+        if (FillRegion(0, m_bufferSize))
+            m_primed = true;
+        return;
+    }
+    const uint32_t cursor = PlayCursor();
+    if (m_peek) {
+        // The memory copy is being read: only keep the buffer from running dry.
+        int64_t ahead = int64_t(m_writePosition) - cursor;
+        if (ahead <= 0)
+            ahead += m_bufferSize;
+        if (ahead >= m_silenceChunk)
+            return;
+        const uint32_t first = std::min(m_silenceChunk, m_bufferSize - m_writePosition);
+        if (!WriteSilence(m_writePosition, first))
+            return;
+        if (first < m_silenceChunk && !WriteSilence(0, m_silenceChunk - first))
+            return;
+        m_writePosition += m_silenceChunk;
+        if (m_writePosition >= m_bufferSize)
+            m_writePosition -= m_bufferSize;
+        return;
+    }
+    if (m_writePosition <= cursor) {
+        if (!FillRegion(m_writePosition, cursor - m_writePosition))
+            return;
+    } else {
+        if (!FillRegion(m_writePosition, m_bufferSize - m_writePosition))
+            return;
+        if (!FillRegion(0, cursor))
+            return;
+    }
+    m_writePosition = cursor;
+}
+
+bool TcbDSMixerChannel::FillRegion(uint32_t offset, uint32_t length)
+{
+    if (length == 0)
+        return true;
+    uint32_t at = offset;
+    int64_t remaining = length;
+    while (remaining > 0) {
+        uint8_t* target = m_memory.get() + at;
+        if (m_endMark == -1) {
+            const uint32_t n = m_reader->Read(target, uint32_t(remaining));
+            if (n > 0) {
+                m_positions.Add(at, at + n, m_reader->SampleStart(), m_reader->SampleEnd());
+                remaining -= n;
+            }
+            if (remaining > 0) {
+                // The file has ended inside this region.
+                at += n;
+                m_endMark = int32_t(at);
+                m_reader->Seek(0);
+            }
+        } else {
+            std::memset(target, SilenceByte(), size_t(remaining));
+            m_positions.Add(at, at + uint32_t(remaining), m_reader->SampleEnd(),
+                            m_reader->SampleEnd());
+            remaining = 0;
+        }
+    }
+    return WriteBuffer(offset, length, m_memory.get() + offset);
+}
+
+bool TcbDSMixerChannel::WriteSilence(uint32_t offset, uint32_t length)
+{
+    if (!WriteBuffer(offset, length, nullptr))
+        return false;
+    m_positions.Add(offset, offset + length, m_reader->SampleEnd(), m_reader->SampleEnd());
+    return true;
+}
+
+bool TcbDSMixerChannel::WriteBuffer(uint32_t offset, uint32_t length, const uint8_t* source)
+{
+    TSoundBuffer::TLock lock;
+    const ESoundResult result = m_buffer->Lock(offset, length, lock);
+    if (result == ESoundResult::BufferLost) {
+        BufferLost();
+        return false;
+    }
+    CheckSoundResult(result);
+    if (lock.Length1 != length) {
+        m_buffer->Unlock(lock);
+        throw EAssertionFailed(QStringLiteral("Locked different size from requested"));
+    }
+    if (source)
+        std::memcpy(lock.Data1, source, length);
+    else
+        std::memset(lock.Data1, SilenceByte(), length);
+    m_buffer->Unlock(lock);
+    return true;
+}
+
+void TcbDSMixerChannel::Tick()
+{
+    try {
+        DoTick();
+    } catch (...) {
+        // The next tick tries again.
+    }
+}
+
+void TcbDSMixerChannel::DoTick()
+{
+    if (!m_buffer)
+        return;
+    if (m_buffer->Lost()) {
+        BufferLost();
+        return;
+    }
+    bool measured = false;
+    uint32_t distance = 0;
+    const auto distanceToEnd = [&] {
+        if (!measured) {
+            int64_t d = int64_t(m_endMark) - PlayCursor();
+            if (d <= 0)
+                d += m_bufferSize;
+            distance = uint32_t(d);
+            measured = true;
+        }
+        return distance;
+    };
+    if (m_endNear && distanceToEnd() > m_endThreshold) {
+        // The cursor has passed the end of the file's audio.
+        Stop();
+        if (OnEnd)
+            OnEnd(this);
+        return;
+    }
+    const uint32_t now = m_mixer->Output()->TickCount();
+    if (now - m_lastRefillTick >= TimerInterval) {
+        m_lastRefillTick = now;
+        if (m_endMark != -1 && distanceToEnd() <= m_endThreshold)
+            m_endNear = true;
+        Refill();
+    }
+}
+
+void TcbDSMixerChannel::Play()
+{
+    if (m_state == TChannelState::Playing && m_buffer)
+        return;
+    EnsureBuffer();
+    if (!m_primed) {
+        Refill();
+        if (!m_buffer)
+            return; // lost while priming
+    }
+    const ESoundResult result = m_buffer->Play();
+    if (result == ESoundResult::BufferLost) {
+        BufferLost();
+        return;
+    }
+    CheckSoundResult(result);
+    m_state = TChannelState::Playing;
+    m_timer.start();
+}
+
+void TcbDSMixerChannel::Pause()
+{
+    EnsureBuffer();
+    if (m_state != TChannelState::Playing)
+        return;
+    m_timer.stop();
+    CheckSoundResult(m_buffer->Stop());
+    m_state = TChannelState::Paused;
+}
+
+void TcbDSMixerChannel::Stop()
+{
+    if (!m_buffer)
+        return;
+    m_timer.stop();
+    CheckSoundResult(m_buffer->Stop());
+    m_state = TChannelState::Stopped;
+    CheckSoundResult(m_buffer->SetCurrentPosition(0));
+    m_writePosition = 0;
+    m_reader->Seek(0);
+    m_primed = false;
+    m_endMark = -1;
+    m_endNear = false;
+}
+
+void TcbDSMixerChannel::SetPosition(int ms)
+{
+    if (!m_reader)
+        return;
+    Stop();
+    m_reader->Seek(int64_t(std::max(ms, 0)) * 10000);
+}
+
+int TcbDSMixerChannel::Position()
+{
+    if (m_primed) {
+        if (!m_buffer)
+            throw EAssertionFailed(QStringLiteral("Assertion failure"));
+        return int(m_positions.TimeAt(PlayCursor()));
+    }
+    if (m_reader)
+        return int(m_reader->Position() / 10000);
+    return 0;
+}
+
+void TcbDSMixerChannel::SetVolume(int volume)
+{
+    m_volume = volume;
+    if (m_buffer)
+        CheckSoundResult(m_buffer->SetVolume(volume));
+}
+
+void TcbDSMixerChannel::SetPan(int pan)
+{
+    m_pan = pan;
+    if (m_buffer)
+        CheckSoundResult(m_buffer->SetPan(pan));
+}
+
+TPeekData TcbDSMixerChannel::PeekPlayData(uint32_t offset, uint32_t count)
+{
+    m_peek = false;
+    TPeekData peek;
+    if (!m_primed)
+        return peek;
+    const uint32_t cursor = PlayCursor();
+    int64_t available = m_writePosition >= cursor
+                            ? int64_t(m_writePosition) - cursor
+                            : int64_t(m_writePosition) + m_bufferSize - cursor;
+    available -= offset;
+    if (available < 1)
+        return peek;
+    count = uint32_t(std::min<int64_t>(count, available));
+    uint32_t start = offset + cursor;
+    if (start >= m_bufferSize)
+        start -= m_bufferSize;
+    peek.Data1 = m_memory.get() + start;
+    peek.Length1 = m_bufferSize - start;
+    if (peek.Length1 < count) {
+        peek.Data2 = m_memory.get();
+        peek.Length2 = count - peek.Length1;
+    } else {
+        peek.Length1 = count;
+    }
+    m_peek = true;
+    return peek;
+}
+
+void TcbDSMixerChannel::ReleaseBuffer()
+{
+    if (m_buffer) {
+        try {
+            Stop();
+        } catch (...) {
+            // Released all the same; the run state is reset below.
+        }
+        m_buffer.reset();
+    }
+    ResetRunState();
+}
+
+void TcbDSMixerChannel::BufferLost()
+{
+    ReleaseBuffer();
+    if (OnBufferLost)
+        OnBufferLost(this);
+}

@@ -1,0 +1,173 @@
+#pragma once
+// TcbDSMixerChannel plays one audio file at a time on its mixer's card: it decodes the
+// file into a looping sound buffer of 4 s, tops the buffer up every 400 ms on the
+// thread that owns it, maps the card's play cursor back to the media time under it,
+// notices the end of the file when the cursor passes the point where the audio ends,
+// and offers volume, pan, pause, seek and a view of the audio about to be played for
+// the level meters.
+//
+// A note on threads: the channel lives on the thread that made it (the main thread);
+// every member and the refill timer run there, and OnEnd and OnBufferLost are called
+// there. The card's sound thread reads the sound buffer ahead of the play cursor; the
+// channel writes only the region behind it, between the write position and the
+// cursor. The memory copy that PeekPlayData() exposes is never read by the sound
+// thread.
+#include "cbAudioFileRead.h"
+#include "cbDSMixer.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class TSoundBuffer;
+
+// An invariant of the channel did not hold; raised with the text of the check.
+class EAssertionFailed : public EKvError
+{
+public:
+    using EKvError::EKvError;
+};
+
+// Refusals of the channel: no file open, an empty file, a format it does not play.
+class EMixerChannelError : public EKvError
+{
+public:
+    using EKvError::EKvError;
+};
+
+// Media times of the most recently written regions of the sound buffer.
+class TPositionTimes
+{
+public:
+    static constexpr int Count = 50;
+
+    void Clear();
+    // Byte range [startOffset, endOffset) of the buffer holds the audio of
+    // [startTime, endTime] (100 ns units).
+    void Add(uint32_t startOffset, uint32_t endOffset, int64_t startTime, int64_t endTime);
+    // The time in ms of the audio at a buffer offset, from the newest region holding it.
+    uint32_t TimeAt(uint32_t offset) const;
+
+private:
+    int m_next = 0;
+    struct {
+        int32_t Start = 0, End = 0;
+    } m_positions[Count];
+    struct {
+        int64_t Start = 0, End = 0;
+    } m_times[Count];
+};
+
+enum class TChannelState {
+    Closed,  // no file
+    Stopped, // a file, not playing
+    Playing,
+    Paused,
+};
+
+// A view into the memory copy just ahead of the play cursor; a second part when the
+// view wraps past the end of the buffer.
+struct TPeekData {
+    const uint8_t* Data1 = nullptr;
+    uint32_t Length1 = 0;
+    const uint8_t* Data2 = nullptr;
+    uint32_t Length2 = 0;
+};
+
+class TcbDSMixerChannel : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr uint32_t BufferTime = 4000;               // ms of audio in the buffer
+    static constexpr uint32_t TimerInterval = BufferTime / 10; // refill period, ms
+
+    explicit TcbDSMixerChannel(TcbDSMixer* mixer, QObject* parent = nullptr);
+    ~TcbDSMixerChannel() override;
+
+    int Tag = 0;
+    // The open file has played to its end; the channel is stopped and rewound. Errors
+    // it raises are dropped.
+    std::function<void(TcbDSMixerChannel*)> OnEnd;
+    // The card went away: the buffer was released and the channel stopped and rewound.
+    std::function<void(TcbDSMixerChannel*)> OnBufferLost;
+
+    // Closes the open file (volume and pan back to 0); opens `fileName` unless it is
+    // empty. Raises EAudioReadError for a file that cannot be decoded and
+    // EMixerChannelError for an empty file or a format it does not play; the channel is
+    // then closed.
+    void Open(const QString& fileName);
+    void Play();  // starts or resumes
+    void Pause(); // Play() resumes at the same place
+    void Stop();  // and rewinds to 0
+    // Stops, then moves to `ms`; a following Play() starts there.
+    void SetPosition(int ms);
+    int Position(); // ms played
+    int Duration() const { return int(m_duration); }
+    // Hundredths of a decibel: volume −10000..0, pan −10000 (left) .. 10000 (right).
+    void SetVolume(int volume);
+    void SetPan(int pan);
+    int Volume() const { return m_volume; }
+    int Pan() const { return m_pan; }
+
+    const QString& FileName() const { return m_fileName; }
+    TChannelState State() const;
+    uint32_t SampleRate() const { return m_sampleRate; }
+    uint16_t Channels() const { return m_channels; }
+    uint16_t Bits() const { return m_bits; }
+    uint16_t BlockAlign() const { return m_blockAlign; }
+    TcbDSMixer* Mixer() const { return m_mixer; }
+
+    // Up to `count` bytes of the audio `offset` bytes ahead of the play cursor, from the
+    // memory copy. Sets the peek flag, which keeps the refill off the memory copy until
+    // EndPeek(); call EndPeek() in every case after reading.
+    TPeekData PeekPlayData(uint32_t offset, uint32_t count);
+    void EndPeek() { m_peek = false; }
+
+    // Stops and frees the sound buffer (the mixer's Reset()); the file stays open.
+    void ReleaseBuffer();
+
+    // The refill timer's event: end of file, then refill. Errors are dropped. Public so
+    // that tests can step it with the null back end's manual clock.
+    void Tick();
+    bool TimerActive() const { return m_timer.isActive(); }
+
+private:
+    void DoTick();
+    void EnsureBuffer();
+    void Refill();
+    bool FillRegion(uint32_t offset, uint32_t length);
+    bool WriteSilence(uint32_t offset, uint32_t length);
+    // Copies `source` (nullptr: silence) into the buffer; false when the buffer was lost.
+    bool WriteBuffer(uint32_t offset, uint32_t length, const uint8_t* source);
+    void BufferLost();
+    void CloseFile();
+    void ResetRunState();
+    uint32_t PlayCursor() const;
+    uint8_t SilenceByte() const { return m_bits == 8 ? 128 : 0; }
+
+    TcbDSMixer* m_mixer;
+    std::unique_ptr<TSoundBuffer> m_buffer;
+    std::unique_ptr<TcbAudioFileReader> m_reader;
+    QString m_fileName;
+    bool m_peek = false;
+    bool m_primed = false;
+    bool m_endNear = false;
+    uint32_t m_sampleRate = 0;
+    uint16_t m_channels = 0;
+    uint16_t m_bits = 0;
+    uint16_t m_blockAlign = 0;
+    uint32_t m_duration = 0;
+    uint32_t m_bufferSize = 0;
+    uint32_t m_endThreshold = 0;
+    uint32_t m_silenceChunk = 0;
+    uint32_t m_writePosition = 0;
+    uint32_t m_lastRefillTick = 0;
+    int m_volume = 0;
+    int m_pan = 0;
+    int32_t m_endMark = -1;
+    TChannelState m_state = TChannelState::Stopped; // while a file is open
+    TPositionTimes m_positions;
+    QTimer m_timer;
+    std::unique_ptr<uint8_t[]> m_memory; // what was written into the buffer, offset for offset
+};

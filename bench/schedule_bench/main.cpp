@@ -1,0 +1,139 @@
+// Loads today's schedule for a player from a schedule of 10,000 events spread over every
+// calendar library, with 50,000 files, and prints the time per load.
+#include "Clock.h"
+#include "CommUtils.h"
+#include "DataFolderSetup.h"
+#include "Database.h"
+#include "DmData.h"
+#include "MsgBox.h"
+#include "PlayerSlot.h"
+#include "ScheduleKeys.h"
+#include "ScheduleLoading.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <cstdio>
+
+namespace
+{
+constexpr int EventCount = 10000;
+constexpr int FilesPerEvent = 5;
+constexpr int LoadsPerTemplate = 200;
+
+struct TLibrary {
+    QString key;
+    QString code;
+};
+
+QList<TLibrary> allLibraries()
+{
+    QList<TLibrary> libraries = {{LibraryKey(TemplateDay), TemplateTypeCode(TemplateDay)}};
+    for (int w = 1; w <= 7; ++w)
+        libraries.append({LibraryKey(TemplateWeek, w), TemplateTypeCode(TemplateWeek)});
+    for (int d = 1; d <= 31; ++d)
+        libraries.append({LibraryKey(TemplateMonth, d), TemplateTypeCode(TemplateMonth)});
+    for (int m = 1; m <= 12; ++m)
+        for (int d = 1; d <= 31; ++d)
+            libraries.append({LibraryKey(TemplateYear, m, d), TemplateTypeCode(TemplateYear)});
+    return libraries;
+}
+
+void exec(QSqlQuery& q)
+{
+    if (!q.exec()) {
+        std::fprintf(stderr, "schedule_bench: %s\n", qPrintable(q.lastError().text()));
+        std::exit(1);
+    }
+}
+
+void fillSchedule(const QString& dataDir)
+{
+    const QList<TLibrary> libraries = allLibraries();
+    const TDatabase db = TDatabase::open(dataDir, ScheduleDatabase);
+    TTransaction transaction(db);
+    QSqlQuery event(db.connection()), file(db.connection()), entry(db.connection());
+    event.prepare("INSERT INTO EventLib (EventID, EventName, StartTime, EndTime, Comment, "
+                  "PlayMode, Volume) VALUES (?, ?, ?, ?, '', ?, ?)");
+    file.prepare("INSERT INTO FileLib (EventID, PlayDegree, AudioFile, PlayTimes) "
+                 "VALUES (?, ?, ?, 1)");
+    entry.prepare("INSERT INTO Timerlib (ID, EventID, PlayerId, EventType, EventName) "
+                  "VALUES (?, ?, ?, ?, ?)");
+    for (int i = 1; i <= EventCount; ++i) {
+        const QString id = EventIdText(i);
+        const QString name = QStringLiteral("事件%1").arg(i);
+        const int start = (i * 7919) % (23 * 3600);
+        event.addBindValue(id);
+        event.addBindValue(name);
+        event.addBindValue(QTime(0, 0).addSecs(start).toString("HH:mm:ss"));
+        event.addBindValue(QTime(0, 0).addSecs(start + 1800).toString("HH:mm:ss"));
+        event.addBindValue(i % 3);
+        event.addBindValue(100);
+        exec(event);
+        for (int f = 1; f <= FilesPerEvent; ++f) {
+            file.addBindValue(id);
+            file.addBindValue(PlayDegreeText(f));
+            file.addBindValue(QStringLiteral("/srv/music/%1/%2.mp3").arg(i).arg(f));
+            exec(file);
+        }
+        const TLibrary& library = libraries[i % libraries.size()];
+        entry.addBindValue(library.key);
+        entry.addBindValue(id);
+        entry.addBindValue(i % PlayerCount);
+        entry.addBindValue(library.code);
+        entry.addBindValue(name);
+        exec(entry);
+    }
+    transaction.commit();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir programDir;
+    SetProgramDir(programDir.path());
+    SetupDataFolder(DataDir());
+    fillSchedule(DataDir());
+    SetMessageBoxHook([](const QString&, MsgIcon, const QString& text, MsgButtons) {
+        std::fprintf(stderr, "schedule_bench: %s\n", qPrintable(text));
+        std::exit(1);
+        return MsgAnswer::Ok;
+    });
+
+    const QDateTime moment(QDate(2026, 3, 5), QTime(10, 0, 0));
+    Clock::setFixed(moment);
+    Today = DatePartsOf(moment.date());
+    TDM dm;
+    QTreeWidget eventList;
+    eventList.setColumnCount(6);
+    TPlayerSlot slot;
+    slot.EventList = &eventList;
+
+    std::printf("schedule: %d events, %d files, %lld libraries\n", EventCount,
+                EventCount * FilesPerEvent, qlonglong(allLibraries().size()));
+    double totalMs = 0;
+    int totalLoads = 0;
+    for (int type = TemplateDay; type <= TemplateYear; ++type) {
+        PlayerInfo[0].ModuleType = uint8_t(type);
+        LoadTodaySchedule(0, slot); // first use prepares the query
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < LoadsPerTemplate; ++i)
+            LoadTodaySchedule(0, slot);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        std::printf("template %d (%s): %d events listed, %.3f ms per load\n", type,
+                    qPrintable(LibraryOfDate(type, Today.WeekDay, Today.Day, Today.Month).Id),
+                    eventList.topLevelItemCount(), ms / LoadsPerTemplate);
+        totalMs += ms;
+        totalLoads += LoadsPerTemplate;
+    }
+    std::printf("load today's schedule: %.3f ms per load (goal: under 20 ms)\n",
+                totalMs / totalLoads);
+    return 0;
+}

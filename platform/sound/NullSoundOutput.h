@@ -1,0 +1,58 @@
+#pragma once
+// The silent back end: cards that consume their buffers like a real card but send the
+// sound nowhere. In real time each opened card has a thread that mixes every 20 ms; on
+// the manual clock nothing moves until Advance() is called, which is how tests move the
+// play cursors and the refill clock together.
+//
+// A note on threads: on the real-time clock every opened card mixes on a thread of its
+// own (its sound thread). On the manual clock the mix runs inside Advance(), on the
+// caller's thread. Everything else runs on the main thread.
+#include "SoundOutput.h"
+
+#include <QByteArray>
+#include <QList>
+#include <memory>
+#include <vector>
+
+class TNullSoundDevice;
+
+class TNullSoundOutput : public TSoundOutput
+{
+public:
+    enum TClock { RealTime, Manual };
+
+    // One card per name; entry 0 has the empty identifier.
+    TNullSoundOutput(const QStringList& cardNames, TClock clock);
+    ~TNullSoundOutput() override;
+
+    QStringList CardNames() const override { return m_names; }
+    QStringList CardIds() const override;
+    ESoundResult Open(int index, std::shared_ptr<TSoundDevice>& device) override;
+    uint32_t TickCount() const override;
+    bool Silent() const override { return true; }
+
+    // Manual clock: every open card plays `frames` frames at 44100 Hz and the tick
+    // count moves on by as much time.
+    void Advance(uint32_t frames);
+    // Manual clock, for tests: keep what each card plays (16-bit stereo).
+    void SetCapture(bool on) { m_capture = on; }
+    QByteArray Captured(int cardIndex) const;
+    void ClearCapture();
+
+    // Tests: every open card goes away, as when a sound server stops.
+    void LoseCards();
+
+    // The card index of every Open(), in order.
+    const QList<int>& OpenedCards() const { return m_opened; }
+    // Cards open now.
+    int OpenDeviceCount() const;
+
+private:
+    QStringList m_names;
+    TClock m_clock;
+    uint64_t m_frames = 0; // manual clock
+    bool m_capture = false;
+    QList<int> m_opened;
+    std::vector<std::weak_ptr<TNullSoundDevice>> m_devices;
+    std::vector<QByteArray> m_captured;
+};

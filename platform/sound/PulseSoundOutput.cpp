@@ -1,0 +1,247 @@
+#include "PulseSoundOutput.h"
+
+#include "SoundDevice.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <thread>
+
+const char* const TPulseSoundOutput::DefaultOutputName = "the default output";
+
+namespace
+{
+
+// A threaded main loop with a context connected to the server.
+class TPulseConnection
+{
+public:
+    TPulseConnection() = default;
+    TPulseConnection(const TPulseConnection&) = delete;
+    TPulseConnection& operator=(const TPulseConnection&) = delete;
+    ~TPulseConnection() { Close(); }
+
+    pa_threaded_mainloop* Loop = nullptr;
+    pa_context* Context = nullptr;
+
+    bool Connect(const QString& server, int timeoutMs)
+    {
+        Loop = pa_threaded_mainloop_new();
+        if (!Loop)
+            return false;
+        Context = pa_context_new(pa_threaded_mainloop_get_api(Loop), "Kelmarvoxen");
+        if (!Context)
+            return false;
+        const QByteArray address = server.toUtf8();
+        if (pa_context_connect(Context, server.isEmpty() ? nullptr : address.constData(),
+                               PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        if (pa_threaded_mainloop_start(Loop) < 0)
+            return false;
+        m_started = true;
+        pa_threaded_mainloop_lock(Loop);
+        const bool ready = WaitLocked(timeoutMs, [this] {
+            const pa_context_state_t state = pa_context_get_state(Context);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        });
+        const bool ok = ready && pa_context_get_state(Context) == PA_CONTEXT_READY;
+        pa_threaded_mainloop_unlock(Loop);
+        return ok;
+    }
+
+    // With the loop locked: polls `done` until it holds or the time is up.
+    template <class Done> bool WaitLocked(int timeoutMs, Done&& done)
+    {
+        using namespace std::chrono;
+        const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+        while (!done()) {
+            if (steady_clock::now() >= deadline)
+                return false;
+            pa_threaded_mainloop_unlock(Loop);
+            std::this_thread::sleep_for(milliseconds(2));
+            pa_threaded_mainloop_lock(Loop);
+        }
+        return true;
+    }
+
+    // With the loop locked: waits for an operation to finish; false on time-out.
+    bool WaitOperation(pa_operation* operation, int timeoutMs)
+    {
+        if (!operation)
+            return false;
+        const bool done = WaitLocked(
+            timeoutMs, [&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+        if (!done)
+            pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+        return done;
+    }
+
+    // Called before the owner's own clean-up, with the loop locked.
+    void Close()
+    {
+        if (Loop && m_started)
+            pa_threaded_mainloop_lock(Loop);
+        if (Context) {
+            pa_context_set_state_callback(Context, nullptr, nullptr);
+            pa_context_disconnect(Context);
+            pa_context_unref(Context);
+            Context = nullptr;
+        }
+        if (Loop) {
+            if (m_started) {
+                pa_threaded_mainloop_unlock(Loop);
+                pa_threaded_mainloop_stop(Loop);
+            }
+            pa_threaded_mainloop_free(Loop);
+            Loop = nullptr;
+        }
+        m_started = false;
+    }
+
+private:
+    bool m_started = false;
+};
+
+struct TSinkList {
+    QStringList Names;
+    QStringList Ids;
+};
+
+void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata)
+{
+    if (eol || !info)
+        return;
+    auto* list = static_cast<TSinkList*>(userdata);
+    list->Names << QString::fromUtf8(info->description ? info->description : info->name);
+    list->Ids << QString::fromUtf8(info->name);
+}
+
+} // namespace
+
+// One opened sink: a playback stream whose write callback mixes the buffers.
+class TPulseSoundDevice : public TSoundDevice
+{
+public:
+    TPulseSoundDevice(int index, const QString& sink) : TSoundDevice(index, sink) {}
+
+    ~TPulseSoundDevice() override
+    {
+        if (m_connection.Loop && m_stream) {
+            pa_threaded_mainloop_lock(m_connection.Loop);
+            pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+            pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+            m_stream = nullptr;
+            pa_threaded_mainloop_unlock(m_connection.Loop);
+        }
+        m_connection.Close();
+    }
+
+    ESoundResult Start(const QString& server, int timeoutMs)
+    {
+        if (!m_connection.Connect(server, timeoutMs))
+            return ESoundResult::NoDriver;
+        pa_threaded_mainloop* loop = m_connection.Loop;
+        pa_threaded_mainloop_lock(loop);
+        pa_context_set_state_callback(m_connection.Context, OnContextState, this);
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, SoundOutputRate, 2};
+        pa_channel_map map;
+        pa_channel_map_init_stereo(&map);
+        m_stream = pa_stream_new(m_connection.Context, "Kelmarvoxen", &spec, &map);
+        if (!m_stream) {
+            pa_threaded_mainloop_unlock(loop);
+            return ESoundResult::NoDriver;
+        }
+        pa_stream_set_state_callback(m_stream, OnStreamState, this);
+        pa_stream_set_write_callback(m_stream, OnWrite, this);
+        // About 150 ms ahead of the card, topped up every 50 ms: fewer wake-ups cost less CPU
+        // than the short latency would buy; the console needs no quicker response.
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(pa_usec_to_bytes(150000, &spec));
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = uint32_t(pa_usec_to_bytes(50000, &spec));
+        attr.fragsize = uint32_t(-1);
+        const QByteArray sink = CardId().toUtf8();
+        bool ok =
+            pa_stream_connect_playback(m_stream, CardId().isEmpty() ? nullptr : sink.constData(),
+                                       &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0;
+        ok = ok && m_connection.WaitLocked(timeoutMs, [this] {
+            const pa_stream_state_t state = pa_stream_get_state(m_stream);
+            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+        });
+        ok = ok && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+        pa_threaded_mainloop_unlock(loop);
+        return ok ? ESoundResult::Ok : ESoundResult::NoDriver;
+    }
+
+private:
+    static void OnWrite(pa_stream* stream, size_t bytes, void* userdata)
+    {
+        auto* self = static_cast<TPulseSoundDevice*>(userdata);
+        while (bytes >= 4) {
+            void* data = nullptr;
+            size_t length = bytes;
+            if (pa_stream_begin_write(stream, &data, &length) < 0 || !data)
+                return;
+            const uint32_t frames = uint32_t(length / 4);
+            if (frames == 0) {
+                pa_stream_cancel_write(stream);
+                return;
+            }
+            self->Renderer().Render(static_cast<int16_t*>(data), frames);
+            if (pa_stream_write(stream, data, size_t(frames) * 4, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                return;
+            bytes -= size_t(frames) * 4;
+        }
+    }
+
+    static void OnStreamState(pa_stream* stream, void* userdata)
+    {
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+            static_cast<TPulseSoundDevice*>(userdata)->MarkLost();
+    }
+
+    static void OnContextState(pa_context* context, void* userdata)
+    {
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+            static_cast<TPulseSoundDevice*>(userdata)->MarkLost();
+    }
+
+    TPulseConnection m_connection;
+    pa_stream* m_stream = nullptr;
+};
+
+std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Connect(const QString& server, int timeoutMs)
+{
+    TPulseConnection connection;
+    if (!connection.Connect(server, timeoutMs))
+        return nullptr;
+    TSinkList sinks;
+    pa_threaded_mainloop_lock(connection.Loop);
+    const bool listed = connection.WaitOperation(
+        pa_context_get_sink_info_list(connection.Context, OnSinkInfo, &sinks), timeoutMs);
+    pa_threaded_mainloop_unlock(connection.Loop);
+    if (!listed)
+        return nullptr;
+    std::shared_ptr<TPulseSoundOutput> output(new TPulseSoundOutput);
+    output->m_server = server;
+    output->m_timeoutMs = timeoutMs;
+    output->m_names << QString::fromLatin1(DefaultOutputName) << sinks.Names;
+    output->m_ids << QString() << sinks.Ids;
+    return output;
+}
+
+ESoundResult TPulseSoundOutput::Open(int index, std::shared_ptr<TSoundDevice>& device)
+{
+    device.reset();
+    if (index < 0 || index >= m_ids.size())
+        return ESoundResult::NoDriver;
+    auto opened = std::make_shared<TPulseSoundDevice>(index, m_ids.at(index));
+    const ESoundResult result = opened->Start(m_server, m_timeoutMs);
+    if (result == ESoundResult::Ok)
+        device = opened;
+    return result;
+}

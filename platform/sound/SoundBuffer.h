@@ -1,0 +1,57 @@
+#pragma once
+// A looping secondary buffer on an opened card, in its own PCM format: the stand-in for
+// a DirectSound streaming buffer (play looping, stop, play cursor, lock a region, volume
+// and pan in hundredths of a decibel). When its card goes away the buffer is lost:
+// Play() and Lock() then answer BufferLost.
+//
+// A note on threads: every member runs on the main thread. The card's sound thread
+// reads the ring ahead of the play cursor and moves the cursor on; the owner writes
+// only regions behind the cursor, between Lock() and Unlock().
+#include "SoundOutput.h"
+
+#include <memory>
+
+class TSoundDevice;
+class TSoundRing;
+
+class TSoundBuffer
+{
+public:
+    ~TSoundBuffer();
+    TSoundBuffer(const TSoundBuffer&) = delete;
+    TSoundBuffer& operator=(const TSoundBuffer&) = delete;
+
+    // A locked region: a second part when it wraps past the end of the ring.
+    struct TLock {
+        uint8_t* Data1 = nullptr;
+        uint32_t Length1 = 0;
+        uint8_t* Data2 = nullptr;
+        uint32_t Length2 = 0;
+    };
+
+    const TWaveFormat& Format() const;
+    uint32_t Size() const;
+    const std::shared_ptr<TSoundDevice>& Device() const { return m_device; }
+    bool Lost() const;
+    bool Playing() const;
+
+    ESoundResult Play(); // always looping
+    ESoundResult Stop();
+    ESoundResult GetCurrentPosition(uint32_t& playCursor) const;
+    ESoundResult SetCurrentPosition(uint32_t offset);
+    ESoundResult Lock(uint32_t offset, uint32_t bytes, TLock& lock);
+    void Unlock(const TLock& lock);
+    ESoundResult SetVolume(int32_t hundredthsDb); // −10000..0
+    ESoundResult SetPan(int32_t hundredthsDb);    // −10000 (left only)..10000 (right only)
+    int32_t Volume() const { return m_volume; }
+    int32_t Pan() const { return m_pan; }
+
+private:
+    friend class TSoundDevice;
+    TSoundBuffer(std::shared_ptr<TSoundDevice> device, std::unique_ptr<TSoundRing> ring);
+
+    std::shared_ptr<TSoundDevice> m_device;
+    std::unique_ptr<TSoundRing> m_ring;
+    int32_t m_volume = 0;
+    int32_t m_pan = 0;
+};

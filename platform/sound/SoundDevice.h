@@ -1,0 +1,48 @@
+#pragma once
+// An opened sound card: one 44100 Hz 16-bit stereo output that plays from the opening
+// until the last reference goes, silence when no buffer plays. Buffers are made on it.
+//
+// A note on threads: a device is opened, used and released on the main thread. Its
+// back end runs the mix on a sound thread of its own and may mark the device lost from
+// there (the server went away); Lost() may be read from any thread.
+#include "SoundOutput.h"
+#include "SoundRenderer.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+
+class TSoundBuffer;
+
+class TSoundDevice : public std::enable_shared_from_this<TSoundDevice>
+{
+public:
+    virtual ~TSoundDevice();
+    TSoundDevice(const TSoundDevice&) = delete;
+    TSoundDevice& operator=(const TSoundDevice&) = delete;
+
+    int CardIndex() const { return m_cardIndex; }
+    const QString& CardId() const { return m_cardId; }
+    TWaveFormat PrimaryFormat() const { return TWaveFormat::Pcm(SoundOutputRate, 2, 16); }
+    // The card can no longer play: every buffer on it is lost.
+    bool Lost() const { return m_lost.load(std::memory_order_acquire); }
+
+    // A looping buffer of `bytes` bytes in `format`, stopped, cursor 0, full volume,
+    // centred, filled with silence.
+    ESoundResult CreateBuffer(const TWaveFormat& format, uint32_t bytes,
+                              std::unique_ptr<TSoundBuffer>& buffer);
+
+protected:
+    TSoundDevice(int cardIndex, const QString& cardId);
+    void MarkLost() { m_lost.store(true, std::memory_order_release); }
+    // The back end's sound thread renders through this.
+    TSoundRenderer& Renderer() { return m_renderer; }
+
+private:
+    friend class TSoundBuffer;
+
+    int m_cardIndex;
+    QString m_cardId;
+    std::atomic<bool> m_lost{false};
+    TSoundRenderer m_renderer;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The sound-output layer that stands in for DirectSound: a list of sound cards, an
+// opened card (TSoundDevice) and looping secondary buffers on it (TSoundBuffer).
+// Back ends: PulseAudio (TPulseSoundOutput) and a silent one (TNullSoundOutput).
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+class TSoundDevice;
+
+// A PCM format: the fields and order of a wave format record.
+struct TWaveFormat {
+    uint16_t FormatTag = 1; // PCM
+    uint16_t Channels = 0;
+    uint32_t SamplesPerSec = 0;
+    uint32_t AvgBytesPerSec = 0;
+    uint16_t BlockAlign = 0;
+    uint16_t BitsPerSample = 0;
+    uint16_t Size = 0;
+
+    static TWaveFormat Pcm(uint32_t rate, uint16_t channels, uint16_t bits);
+    bool operator==(const TWaveFormat&) const = default;
+};
+
+// Outcome of a call into the layer. The mixer turns these into its result codes.
+enum class ESoundResult {
+    Ok,
+    NoDriver,     // no server, or the card cannot be opened
+    BufferLost,   // the card went away under the buffer
+    BadFormat,    // a format the layer does not play
+    InvalidParam, // a value out of range
+    OutOfMemory,  // no room for another buffer
+};
+
+// Every opened card plays 44100 Hz, 16-bit stereo; buffers are converted to it.
+constexpr uint32_t SoundOutputRate = 44100;
+
+class TSoundOutput
+{
+public:
+    virtual ~TSoundOutput();
+
+    // One entry per card, in the order the cards are opened by index; entry 0 is the
+    // default output with an empty identifier. Both lists are fixed when the output
+    // is created.
+    virtual QStringList CardNames() const = 0;
+    virtual QStringList CardIds() const = 0;
+    // Opens card `index` (0 ≤ index < CardNames().size()).
+    virtual ESoundResult Open(int index, std::shared_ptr<TSoundDevice>& device) = 0;
+    // Milliseconds of a monotonic clock, wrapping at 2^32: the channels' refill clock.
+    virtual uint32_t TickCount() const;
+    // True when nothing can be heard (no sound server).
+    virtual bool Silent() const { return false; }
+};

@@ -1,0 +1,56 @@
+#include "SoundRenderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+bool TSoundRenderer::Attach(TSoundRing* ring)
+{
+    for (auto& slot : m_rings) {
+        if (slot.load() == nullptr) {
+            slot.store(ring);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSoundRenderer::Detach(TSoundRing* ring)
+{
+    for (auto& slot : m_rings) {
+        if (slot.load() == ring)
+            slot.store(nullptr);
+    }
+    // Sequentially consistent with Render(): either its pass loads the empty slot, or
+    // this sees the pass in progress and waits for its end.
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(2);
+    while (m_inPass.load()) {
+        if (steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(microseconds(200));
+    }
+    return true;
+}
+
+void TSoundRenderer::Render(int16_t* out, uint32_t frames)
+{
+    m_inPass.store(true);
+    while (frames > 0) {
+        const uint32_t block = std::min(frames, TSoundRing::MaxBlock);
+        float* mix = m_mix.data();
+        std::fill(mix, mix + size_t(block) * 2, 0.0f);
+        for (auto& slot : m_rings) {
+            if (TSoundRing* ring = slot.load())
+                ring->MixInto(mix, block);
+        }
+        for (uint32_t i = 0; i < block * 2; ++i) {
+            const float sample = std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f);
+            out[i] = int16_t(std::lrint(sample));
+        }
+        out += size_t(block) * 2;
+        frames -= block;
+    }
+    m_inPass.store(false);
+}

@@ -1,0 +1,135 @@
+#include "SoundRing.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t MinRate = 100;
+constexpr uint32_t MaxRate = 200000;
+constexpr uint32_t MaxBytes = 0x0FFFFFFF;
+} // namespace
+
+float AttenuationGain(int32_t hundredthsDb)
+{
+    if (hundredthsDb <= -10000)
+        return 0.0f;
+    if (hundredthsDb >= 0)
+        return 1.0f;
+    return float(std::pow(10.0, hundredthsDb / 2000.0));
+}
+
+std::unique_ptr<TSoundRing> TSoundRing::Create(const TWaveFormat& format, uint32_t bytes,
+                                               ESoundResult& result)
+{
+    const bool pcm = format.FormatTag == 1 && (format.Channels == 1 || format.Channels == 2) &&
+                     (format.BitsPerSample == 8 || format.BitsPerSample == 16) &&
+                     format.BlockAlign == format.Channels * format.BitsPerSample / 8 &&
+                     format.SamplesPerSec >= MinRate && format.SamplesPerSec <= MaxRate &&
+                     format.AvgBytesPerSec == format.SamplesPerSec * format.BlockAlign;
+    if (!pcm) {
+        result = ESoundResult::BadFormat;
+        return nullptr;
+    }
+    if (bytes < format.BlockAlign || bytes > MaxBytes || bytes % format.BlockAlign != 0) {
+        result = ESoundResult::InvalidParam;
+        return nullptr;
+    }
+    std::unique_ptr<TSoundRing> ring(new TSoundRing);
+    ring->m_format = format;
+    ring->m_size = bytes;
+    ring->m_data.reset(new (std::nothrow) uint8_t[bytes]);
+    if (!ring->m_data) {
+        result = ESoundResult::OutOfMemory;
+        return nullptr;
+    }
+    std::memset(ring->m_data.get(), format.BitsPerSample == 8 ? 128 : 0, bytes);
+    ring->m_direct = format.SamplesPerSec == SoundOutputRate;
+    if (!ring->m_direct)
+        ring->m_resampler.Prepare(format.SamplesPerSec, SoundOutputRate, MaxBlock);
+    ring->m_scratch.assign(size_t(MaxBlock) * 2, 0.0f);
+    result = ESoundResult::Ok;
+    return ring;
+}
+
+void TSoundRing::SetCursor(uint32_t offset)
+{
+    offset -= offset % m_format.BlockAlign;
+    uint64_t old = m_cursor.load(std::memory_order_acquire);
+    while (!m_cursor.compare_exchange_weak(old, ((old >> 32) + 1) << 32 | offset,
+                                           std::memory_order_acq_rel))
+        ;
+}
+
+void TSoundRing::SetGains(int32_t volume, int32_t pan)
+{
+    const float gain = AttenuationGain(volume);
+    // A pan to one side attenuates the other side only.
+    m_gainLeft.store(gain * (pan > 0 ? AttenuationGain(-pan) : 1.0f), std::memory_order_relaxed);
+    m_gainRight.store(gain * (pan < 0 ? AttenuationGain(pan) : 1.0f), std::memory_order_relaxed);
+}
+
+void TSoundRing::Pull(uint32_t& cursor, float* dst, uint32_t frames) const
+{
+    const uint32_t align = m_format.BlockAlign;
+    const bool stereo = m_format.Channels == 2;
+    const bool wide = m_format.BitsPerSample == 16;
+    while (frames > 0) {
+        const uint32_t run = std::min(frames, (m_size - cursor) / align);
+        const uint8_t* src = m_data.get() + cursor;
+        if (wide) {
+            for (uint32_t i = 0; i < run; ++i) {
+                int16_t left, right;
+                std::memcpy(&left, src + i * align, 2);
+                if (stereo)
+                    std::memcpy(&right, src + i * align + 2, 2);
+                else
+                    right = left;
+                dst[2 * i] = float(left) * (1.0f / 32768.0f);
+                dst[2 * i + 1] = float(right) * (1.0f / 32768.0f);
+            }
+        } else {
+            for (uint32_t i = 0; i < run; ++i) {
+                const int left = src[i * align] - 128;
+                const int right = stereo ? src[i * align + 1] - 128 : left;
+                dst[2 * i] = float(left) * (1.0f / 128.0f);
+                dst[2 * i + 1] = float(right) * (1.0f / 128.0f);
+            }
+        }
+        dst += size_t(run) * 2;
+        frames -= run;
+        cursor += run * align;
+        if (cursor >= m_size)
+            cursor = 0;
+    }
+}
+
+void TSoundRing::MixInto(float* mix, uint32_t frames)
+{
+    if (!m_playing.load(std::memory_order_acquire))
+        return;
+    // Pairs with Publish(): what the main thread wrote before it is visible here.
+    (void)m_published.load(std::memory_order_acquire);
+    uint64_t start = m_cursor.load(std::memory_order_acquire);
+    const uint32_t moves = uint32_t(start >> 32);
+    if (moves != m_cursorMovesSeen) {
+        m_cursorMovesSeen = moves;
+        if (!m_direct)
+            m_resampler.Reset();
+    }
+    uint32_t cursor = uint32_t(start);
+    float* block = m_scratch.data();
+    if (m_direct)
+        Pull(cursor, block, frames);
+    else
+        m_resampler.Render(block, frames, [&](float* dst, uint32_t n) { Pull(cursor, dst, n); });
+    const float left = m_gainLeft.load(std::memory_order_relaxed);
+    const float right = m_gainRight.load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < frames; ++i) {
+        mix[2 * i] += block[2 * i] * left;
+        mix[2 * i + 1] += block[2 * i + 1] * right;
+    }
+    // A cursor set by the main thread meanwhile wins over the one played on.
+    m_cursor.compare_exchange_strong(start, uint64_t(moves) << 32 | cursor,
+                                     std::memory_order_acq_rel);
+}

@@ -1,0 +1,326 @@
+#include "AudioAnalysis.h"
+#include "ManualSoundFixture.h"
+
+#include <QList>
+
+using kvtest::SplitStereo;
+
+namespace
+{
+// The 11025 Hz files run through the resampler, which reads a few frames ahead.
+constexpr int SlackMs = 3;
+} // namespace
+
+TEST_F(ManualSound, PositionBeforePlayFollowsTheReader)
+{
+    EXPECT_EQ(Channel->Position(), 0);
+    EXPECT_EQ(Channel->State(), TChannelState::Closed);
+    Channel->Open(Fixture("u8_mono_11k_3s.wav"));
+    EXPECT_EQ(Channel->State(), TChannelState::Stopped);
+    EXPECT_EQ(Channel->Duration(), 3000);
+    EXPECT_EQ(Channel->Position(), 0);
+    Channel->SetPosition(1234);
+    EXPECT_EQ(Channel->Position(), 1234);
+    Channel->SetPosition(99999999);
+    EXPECT_EQ(Channel->Position(), 3000);
+}
+
+TEST_F(ManualSound, PositionFollowsPlayPauseStopAndSeek)
+{
+    Channel->Open(Fixture("u8_mono_11k_3s.wav"));
+    Channel->SetPosition(1000);
+    Channel->Play();
+    EXPECT_EQ(Channel->State(), TChannelState::Playing);
+    EXPECT_EQ(Channel->Position(), 1000);
+    Run(2);
+    EXPECT_NEAR(Channel->Position(), 1800, SlackMs);
+
+    // Pause holds the place, Play goes on from it.
+    Channel->Pause();
+    EXPECT_EQ(Channel->State(), TChannelState::Paused);
+    EXPECT_FALSE(Channel->TimerActive());
+    const int paused = Channel->Position();
+    Advance(1000);
+    EXPECT_EQ(Channel->Position(), paused);
+    Channel->Play();
+    Run(1);
+    EXPECT_NEAR(Channel->Position(), paused + 400, SlackMs);
+
+    // Stop rewinds; Play starts from 0.
+    Channel->Stop();
+    EXPECT_EQ(Channel->State(), TChannelState::Stopped);
+    EXPECT_EQ(Channel->Position(), 0);
+    Channel->Play();
+    Run(1);
+    EXPECT_NEAR(Channel->Position(), 400, SlackMs);
+
+    // A seek while playing leaves the channel stopped where it was sent.
+    Channel->SetPosition(2000);
+    EXPECT_EQ(Channel->State(), TChannelState::Stopped);
+    EXPECT_FALSE(Channel->TimerActive());
+    Advance(1000);
+    EXPECT_EQ(Channel->Position(), 2000);
+    Channel->Play();
+    Run(1);
+    EXPECT_NEAR(Channel->Position(), 2400, SlackMs);
+}
+
+struct TEndCase {
+    const char* file;
+    int endTick;     // the tick (one per 400 ms) whose event reports the end
+    int lastSoundMs; // the file's audio, then silence
+};
+
+class ChannelEnd : public ManualSound, public ::testing::WithParamInterface<TEndCase>
+{
+};
+
+TEST_P(ChannelEnd, EndsOnceTheCursorHasPassedTheEndOfTheAudio)
+{
+    const TEndCase& c = GetParam();
+    Channel->Open(Fixture(c.file));
+    QList<TcbDSMixerChannel*> ended;
+    Channel->OnEnd = [&](TcbDSMixerChannel* sender) { ended << sender; };
+    Output->SetCapture(true);
+    Channel->Play();
+    for (int tick = 1; tick < c.endTick; ++tick) {
+        Run(1);
+        ASSERT_TRUE(ended.isEmpty()) << "ended at tick " << tick;
+        ASSERT_EQ(Channel->State(), TChannelState::Playing);
+        // While the silence after the file plays, the position stays at its end.
+        if (tick * 400 > c.lastSoundMs + 50) {
+            EXPECT_EQ(Channel->Position(), c.lastSoundMs);
+        }
+    }
+    Run(1);
+    ASSERT_EQ(ended, QList<TcbDSMixerChannel*>{Channel});
+    EXPECT_EQ(Channel->State(), TChannelState::Stopped);
+    EXPECT_FALSE(Channel->TimerActive());
+    EXPECT_EQ(Channel->Position(), 0);
+
+    // What the card played: the file's sound, then silence.
+    const auto played = SplitStereo(Output->Captured(0));
+    const int soundEnd = (c.lastSoundMs + SlackMs) * int(FramesPerMs) / 10;
+    EXPECT_GT(kvtest::Rms(SplitStereo(Output->Captured(0), 0, soundEnd - 500).Left), 5000);
+    EXPECT_EQ(kvtest::Peak(SplitStereo(Output->Captured(0), soundEnd).Left), 0);
+    EXPECT_EQ(played.Left.size(), size_t(c.endTick) * 400 * FramesPerMs / 10);
+}
+
+// A 3 s file ends in the first tick after 3 s; a 300 ms file only when the cursor comes
+// round the 4 s ring again, 4.4 s after the start.
+INSTANTIATE_TEST_SUITE_P(Files, ChannelEnd,
+                         ::testing::Values(TEndCase{"u8_mono_11k_3s.wav", 8, 3000},
+                                           TEndCase{"u8_mono_11k_300ms.wav", 11, 300}),
+                         [](const auto& info) { return kvtest::TestName(info.param.file); });
+
+TEST_F(ManualSound, PadsTheRingWithSilenceOfTheFilesWidth)
+{
+    struct {
+        const char* file;
+        uint32_t audioBytes;
+        uint8_t silence;
+    } cases[] = {{"u8_mono_11k_300ms.wav", 3308, 128}, {"s16_mono_8k.wav", 16000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Channel->Open(Fixture(c.file));
+        Channel->Play();
+        Advance(100);
+        const uint32_t cursor = Channel->BlockAlign() * Channel->SampleRate() / 10; // about
+        const TPeekData tail = Channel->PeekPlayData(c.audioBytes - cursor + 64, 2000);
+        ASSERT_EQ(tail.Length1, 2000u);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(tail.Data1), 2000),
+                  QByteArray(2000, char(c.silence)));
+        Channel->EndPeek();
+        const TPeekData head = Channel->PeekPlayData(0, 400);
+        ASSERT_EQ(head.Length1, 400u);
+        EXPECT_NE(QByteArray(reinterpret_cast<const char*>(head.Data1), 400),
+                  QByteArray(400, char(c.silence)));
+        Channel->EndPeek();
+    }
+}
+
+TEST_F(ManualSound, PeekWrapsAtTheEndOfTheRing)
+{
+    Channel->Open(Fixture("u8_mono_11k_3s.wav"));
+    EXPECT_EQ(Channel->PeekPlayData(0, 100).Length1, 0u); // nothing written yet
+    Channel->Play();
+    Run(3);
+    // Just refilled: the write position is the cursor, so nothing counts as ahead.
+    EXPECT_EQ(Channel->PeekPlayData(0, 100).Length1, 0u);
+    Advance(100);
+    // Ring of 44100 bytes, cursor about 14350: 28000 further lies 1750 before the end.
+    const TPeekData peek = Channel->PeekPlayData(28000, 4000);
+    EXPECT_GT(peek.Length1, 1000u);
+    EXPECT_LT(peek.Length1, 2500u);
+    EXPECT_EQ(peek.Length1 + peek.Length2, 4000u);
+    EXPECT_EQ(peek.Data2, peek.Data1 - (44100 - peek.Length1));
+    Channel->EndPeek();
+}
+
+TEST_F(ManualSound, ConvertsEveryFormatToTheCard)
+{
+    struct {
+        const char* file;
+        double left, right; // Hz
+        double peak;
+    } cases[] = {{"tone440_s16_mono_22k.wav", 440, 440, 16384},
+                 {"u8_stereo_8k.wav", 200, 500, 16384},
+                 {"s16_stereo_44k.wav", 440, 660, 19661},
+                 {"tone_stereo_3s.mp3", 440, 550, 16384}};
+    Output->SetCapture(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Output->ClearCapture();
+        Channel->Open(Fixture(c.file));
+        Channel->Play();
+        Run(1);
+        const auto played = SplitStereo(Output->Captured(0), 441, 13230); // 10..310 ms
+        EXPECT_NEAR(kvtest::ToneFrequency(played.Left), c.left, 5);
+        EXPECT_NEAR(kvtest::ToneFrequency(played.Right), c.right, 5);
+        EXPECT_NEAR(kvtest::Peak(played.Left), c.peak, c.peak * 0.04);
+        EXPECT_NEAR(kvtest::Peak(played.Right), c.peak, c.peak * 0.04);
+        Channel->Stop();
+    }
+}
+
+TEST_F(ManualSound, VolumeAndPanApplyToTheNewBufferAndOpenResetsThem)
+{
+    Output->SetCapture(true);
+    const QString tone = Fixture("tone440_s16_mono_22k.wav");
+    Channel->Open(tone);
+    Channel->SetVolume(-600);
+    Channel->SetPan(-10000);
+    Channel->Play();
+    Run(1);
+    const auto quiet = SplitStereo(Output->Captured(0), 441, 13230);
+    EXPECT_EQ(kvtest::Peak(quiet.Right), 0);
+
+    Channel->Open(tone);
+    EXPECT_EQ(Channel->Volume(), 0);
+    EXPECT_EQ(Channel->Pan(), 0);
+    Output->ClearCapture();
+    Channel->Play();
+    Run(1);
+    const auto full = SplitStereo(Output->Captured(0), 441, 13230);
+    EXPECT_NEAR(kvtest::Rms(quiet.Left) / kvtest::Rms(full.Left), 0.501, 0.005);
+    EXPECT_NEAR(kvtest::Rms(full.Right), kvtest::Rms(full.Left), 1);
+
+    // Changes while playing apply at once.
+    Channel->SetPan(10000);
+    Output->ClearCapture();
+    Run(1);
+    EXPECT_EQ(kvtest::Peak(SplitStereo(Output->Captured(0)).Left), 0);
+}
+
+TEST_F(ManualSound, RefusedFilesLeaveTheChannelClosed)
+{
+    struct {
+        const char* file;
+        const char* text;
+    } cases[] = {{"ch5_8k.wav", "Invalid number of channels."},
+                 {"s24_stereo_8k.wav", "Invalid number of bits per sample."},
+                 {"empty.wav", "Audio file is empty."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Channel->Open(Fixture("s16_mono_8k.wav"));
+        try {
+            Channel->Open(Fixture(c.file));
+            ADD_FAILURE() << "opened";
+        } catch (const EMixerChannelError& e) {
+            EXPECT_EQ(e.message().toStdString(), c.text);
+        }
+        EXPECT_EQ(Channel->State(), TChannelState::Closed);
+        EXPECT_TRUE(Channel->FileName().isEmpty());
+        try {
+            Channel->Play();
+            ADD_FAILURE() << "played";
+        } catch (const EMixerChannelError& e) {
+            EXPECT_EQ(e.message().toStdString(), "No file opened");
+        }
+    }
+    EXPECT_THROW(Channel->Open(Fixture("no such file.wav")), EAudioReadError);
+    EXPECT_NO_THROW(Channel->Open(QString()));
+}
+
+TEST_F(ManualSound, ResetStopsAtZeroAndTheNextPlayOpensTheNewCard)
+{
+    Output->SetCapture(true);
+    Channel->Open(Fixture("u8_mono_11k_3s.wav"));
+    Channel->Play();
+    Run(2);
+    Mixer->SelectDevice(1);
+    EXPECT_EQ(Output->OpenDeviceCount(), 1); // the card in use stays until the reset
+    Mixer->Reset();
+    EXPECT_EQ(Channel->State(), TChannelState::Stopped);
+    EXPECT_EQ(Channel->Position(), 0);
+    EXPECT_EQ(Output->OpenDeviceCount(), 0);
+    EXPECT_FALSE(Mixer->Opened());
+
+    Channel->Play();
+    EXPECT_EQ(Output->OpenedCards(), (QList<int>{0, 1}));
+    Run(1);
+    EXPECT_NEAR(Channel->Position(), 400, SlackMs);
+    EXPECT_GT(kvtest::Rms(SplitStereo(Output->Captured(1)).Left), 5000);
+}
+
+TEST_F(ManualSound, ChannelsOfOneMixerShareItsCard)
+{
+    auto* second = new TcbDSMixerChannel(Mixer.get());
+    Channel->Open(Fixture("u8_mono_11k_3s.wav"));
+    second->Open(Fixture("s16_mono_8k.wav"));
+    Channel->Play();
+    second->Play();
+    EXPECT_EQ(Output->OpenedCards(), QList<int>{0});
+    EXPECT_EQ(Output->OpenDeviceCount(), 1);
+    Run(1);
+    second->Tick();
+    Mixer->Reset();
+    for (TcbDSMixerChannel* channel : {Channel, second}) {
+        EXPECT_EQ(channel->State(), TChannelState::Stopped);
+        EXPECT_EQ(channel->Position(), 0);
+    }
+    EXPECT_EQ(Output->OpenDeviceCount(), 0);
+    delete second;
+    EXPECT_EQ(Mixer->ChannelList(), QList<TcbDSMixerChannel*>{Channel});
+}
+
+TEST_F(ManualSound, ALostCardStopsTheChannelWithoutAnEnd)
+{
+    Channel->Open(Fixture("u8_mono_11k_3s.wav"));
+    int ends = 0, losses = 0;
+    Channel->OnEnd = [&](TcbDSMixerChannel*) { ++ends; };
+    Channel->OnBufferLost = [&](TcbDSMixerChannel*) { ++losses; };
+    Channel->Play();
+    Run(2);
+    Output->LoseCards();
+    Run(1);
+    EXPECT_EQ(losses, 1);
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(Channel->State(), TChannelState::Stopped);
+    EXPECT_EQ(Channel->Position(), 0);
+    EXPECT_FALSE(Channel->TimerActive());
+
+    // The next Play opens the card again.
+    Channel->Play();
+    EXPECT_EQ(Output->OpenedCards(), (QList<int>{0, 0}));
+    Run(1);
+    EXPECT_NEAR(Channel->Position(), 400, SlackMs);
+}
+
+TEST_F(ManualSound, ErrorsOfTheEndHandlerAreDropped)
+{
+    Channel->Open(Fixture("u8_mono_11k_300ms.wav"));
+    int calls = 0;
+    Channel->OnEnd = [&](TcbDSMixerChannel* sender) {
+        ++calls;
+        sender->SetPosition(0); // replays, as the playback does for a repeat
+        sender->Play();
+        throw EKvError("handler failed");
+    };
+    Channel->Play();
+    Run(11);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Channel->State(), TChannelState::Playing);
+    Run(11);
+    EXPECT_EQ(calls, 2);
+}

@@ -1,0 +1,208 @@
+// The all-call broadcast heard on a real sound server: the main window in this process,
+// player 1 on card1 and player 2 on card2, each sink's monitor recorded.
+#include "AllCall.h"
+#include "AudioAnalysis.h"
+#include "Clock.h"
+#include "CommUtils.h"
+#include "MainUnit.h"
+#include "Playback.h"
+#include "Playlists.h"
+#include "TestSupport.h"
+#include "cbDSMixer.h"
+#include "cbDSMixerChannel.h"
+#include "sound/PulseSoundOutput.h"
+#include "sound/SoundSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QtEndian>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// A 16-bit mono 44.1 kHz sine at half scale.
+void WriteTone(const QString& path, double frequency, int milliseconds)
+{
+    const quint32 rate = 44100;
+    const quint32 frames = rate * quint32(milliseconds) / 1000;
+    QByteArray wav("RIFF");
+    auto put32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    auto put16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
+    put32(36 + frames * 2);
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(rate);
+    put32(rate * 2);
+    put16(2);
+    put16(16);
+    wav.append("data");
+    put32(frames * 2);
+    for (quint32 i = 0; i < frames; ++i)
+        put16(quint16(qint16(std::lround(16384 * std::sin(2 * M_PI * frequency * i / rate)))));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size());
+}
+
+// Records a sink's monitor from construction until Stop().
+class TMonitorRecorder
+{
+public:
+    explicit TMonitorRecorder(const QString& sink)
+    {
+        m_process.start("parec", {"-d", sink + ".monitor", "--latency-msec=20", "--raw",
+                                  "--format=s16le", "--rate=44100", "--channels=2"});
+    }
+    // parec takes a while to connect: true once the first sound has come in.
+    bool Recording() { return m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000); }
+    QByteArray Stop()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+        return m_process.readAllStandardOutput();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// What a recording carries, 100 ms at a time: 'A' the all-call tone, 'M' the manual
+// list's tone, '-' silence, '?' anything else. A window where the sound starts or stops
+// is '?': its crossings per second would pass for a lower tone.
+QString Timeline(const QByteArray& recording)
+{
+    const auto left = kvtest::SplitStereo(recording).Left;
+    const size_t window = 4410, block = 441;
+    QString line;
+    for (size_t start = 0; start + window <= left.size(); start += window) {
+        const std::vector<int16_t> part(left.begin() + long(start),
+                                        left.begin() + long(start + window));
+        int quietest = 1 << 16;
+        for (size_t b = 0; b < window; b += block)
+            quietest = std::min(
+                quietest, kvtest::Peak({part.begin() + long(b), part.begin() + long(b + block)}));
+        const double f = kvtest::ToneFrequency(part);
+        if (kvtest::Peak(part) < 300)
+            line += '-';
+        else if (quietest < 8000)
+            line += '?';
+        else if (std::abs(f - 440) < 15)
+            line += 'A';
+        else if (std::abs(f - 660) < 15)
+            line += 'M';
+        else
+            line += '?';
+    }
+    return line;
+}
+
+class AllCallSound : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!TPulseSoundOutput::Connect()) {
+            if (qEnvironmentVariable("KV_SOUND_SERVER") == "1")
+                FAIL() << "KV_SOUND_SERVER=1 but no PulseAudio server answers";
+            GTEST_SKIP() << "no sound server (run through ./test)";
+        }
+        // The console chooses its output as it does when it starts: the real server.
+        SetSoundOutput(nullptr);
+        SetProgramDir(programDir.path());
+        QDir().mkpath(programDir.path() + "/data");
+        CommUtilsStart();
+        const QStringList cards = TcbDSMixer::DeviceNames();
+        ASSERT_GE(cards.indexOf("Card1"), 0) << qPrintable(cards.join(", "));
+        ASSERT_GE(cards.indexOf("Card2"), 0);
+        PlayerInfo[0].Device = uint8_t(cards.indexOf("Card1"));
+        PlayerInfo[1].Device = uint8_t(cards.indexOf("Card2"));
+        form = std::make_unique<TCardMainForm>();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        CommUtilsEnd();
+        SetProgramDir(QString());
+        SetSoundOutput(nullptr);
+    }
+
+    kvtest::TempConfigHome config;
+    QTemporaryDir programDir;
+    kvtest::MessageRecorder operatorAnswers;
+    std::unique_ptr<TCardMainForm> form;
+};
+
+} // namespace
+
+TEST_F(AllCallSound, BothCardsPlayTheBroadcastAtOnceAndThenGoBackToTheirOwnState)
+{
+    const QString own = programDir.path() + "/own660.wav";
+    const QString common = programDir.path() + "/allcall440.wav";
+    WriteTone(own, 660, 10000);
+    WriteTone(common, 440, 10000);
+    TPlaylists& lists = form->Playlists();
+    ASSERT_TRUE(lists.AddFile(0, own));
+    ASSERT_TRUE(lists.AddFile(AllCallList, common));
+    auto* playback = form->findChild<TPlayback*>();
+    ASSERT_TRUE(playback);
+    ASSERT_TRUE(form->AllCallTicked(0) && form->AllCallTicked(1));
+
+    TMonitorRecorder card1("card1"), card2("card2");
+    ASSERT_TRUE(card1.Recording() && card2.Recording());
+    QTest::qWait(200);
+    // Player 1 plays its manual list; player 2 is idle.
+    playback->NextInManualList(0, true);
+    QTest::qWait(1200);
+
+    form->spSkinButtonPlay->click();
+    EXPECT_TRUE(AllCallActive);
+    QTest::qWait(1500);
+    EXPECT_EQ(form->Slot(0).Channel->State(), TChannelState::Playing);
+    EXPECT_EQ(form->Slot(1).Channel->State(), TChannelState::Playing);
+
+    form->spSkinButtonStop->click();
+    QTest::qWait(1200);
+    EXPECT_FALSE(AllCallActive);
+    EXPECT_EQ(form->Slot(0).Channel->FileName(), own);
+    EXPECT_EQ(form->Slot(0).Channel->State(), TChannelState::Playing);
+    EXPECT_TRUE(PlayerInfo[0].ManualPlaying);
+    EXPECT_TRUE(form->Slot(1).Channel->FileName().isEmpty());
+    playback->StopAndClose(0);
+    QTest::qWait(200);
+
+    const QString heard1 = Timeline(card1.Stop());
+    const QString heard2 = Timeline(card2.Stop());
+    SCOPED_TRACE(qPrintable("card1 " + heard1 + "\ncard2 " + heard2));
+    // card1: its own tone, the broadcast, its own tone again; card2: only the broadcast.
+    const int a1 = int(heard1.indexOf('A')), a2 = int(heard2.indexOf('A'));
+    ASSERT_GE(a1, 0);
+    ASSERT_GE(a2, 0);
+    const int end1 = int(heard1.lastIndexOf('A')), end2 = int(heard2.lastIndexOf('A'));
+    EXPECT_GE(heard1.left(a1).count('M'), 8);
+    EXPECT_GE(heard1.mid(end1).count('M'), 8);
+    EXPECT_EQ(heard2.left(a2).count('M') + heard2.left(a2).count('A'), 0);
+    EXPECT_EQ(heard2.mid(end2 + 1).count('A') + heard2.mid(end2 + 1).count('M'), 0);
+    EXPECT_GE(heard2.mid(end2 + 1).count('-'), 8);
+    // The broadcast is whole on both cards, as long on each and starting together (the
+    // two recordings start a few milliseconds apart).
+    EXPECT_EQ(heard1.mid(a1, end1 - a1 + 1).count('A'), end1 - a1 + 1);
+    EXPECT_EQ(heard2.mid(a2, end2 - a2 + 1).count('A'), end2 - a2 + 1);
+    EXPECT_GE(end2 - a2 + 1, 13);
+    EXPECT_LE(std::abs((end1 - a1) - (end2 - a2)), 1);
+    EXPECT_LE(std::abs(a1 - a2), 2);
+}

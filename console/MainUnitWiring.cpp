@@ -58,11 +58,6 @@ void TCardMainForm::WirePlayback()
                 playback->ChannelEnded(channel);
             };
     }
-    // A double click or Enter in a manual list plays the selected entry.
-    m_playlists->SetActivateHandler([playback](int list) {
-        if (list < PlayerCount)
-            playback->NextInManualList(list, true);
-    });
     // ScrollBarCommVolumeChange.
     connect(ScrollBarCommVolume, &QScrollBar::valueChanged, transport,
             &TTransport::CommVolumeChanged);

@@ -177,6 +177,21 @@ public:
         return ok ? ESoundResult::Ok : ESoundResult::NoDriver;
     }
 
+    // While no ring plays, what the stream has queued ahead of the card is silence. A
+    // ring that starts on a quiet card drops that queue, so that it is heard at once
+    // rather than after it: a bell starts on its second, not a queue length later.
+    void StartRing(TSoundRing* ring) override
+    {
+        pa_threaded_mainloop_lock(m_connection.Loop);
+        const bool quiet = !Renderer().AnyPlaying();
+        ring->SetPlaying(true);
+        if (quiet && m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+            if (pa_operation* operation = pa_stream_flush(m_stream, nullptr, nullptr))
+                pa_operation_unref(operation);
+        }
+        pa_threaded_mainloop_unlock(m_connection.Loop);
+    }
+
 private:
     static void OnWrite(pa_stream* stream, size_t bytes, void* userdata)
     {

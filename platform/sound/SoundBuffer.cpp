@@ -43,7 +43,8 @@ ESoundResult TSoundBuffer::Play()
 {
     if (Lost())
         return ESoundResult::BufferLost;
-    m_ring->SetPlaying(true);
+    if (!m_ring->Playing())
+        m_device->StartRing(m_ring.get());
     return ESoundResult::Ok;
 }
 

@@ -24,3 +24,8 @@ ESoundResult TSoundDevice::CreateBuffer(const TWaveFormat& format, uint32_t byte
     buffer.reset(new TSoundBuffer(shared_from_this(), std::move(ring)));
     return ESoundResult::Ok;
 }
+
+void TSoundDevice::StartRing(TSoundRing* ring)
+{
+    ring->SetPlaying(true);
+}

@@ -13,6 +13,7 @@
 #include <memory>
 
 class TSoundBuffer;
+class TSoundRing;
 
 class TSoundDevice : public std::enable_shared_from_this<TSoundDevice>
 {
@@ -37,6 +38,9 @@ protected:
     void MarkLost() { m_lost.store(true, std::memory_order_release); }
     // The back end's sound thread renders through this.
     TSoundRenderer& Renderer() { return m_renderer; }
+    // Sets a ring playing; a back end that queues audio ahead of the card may drop
+    // what it has queued, so that the ring is heard at once.
+    virtual void StartRing(TSoundRing* ring);
 
 private:
     friend class TSoundBuffer;

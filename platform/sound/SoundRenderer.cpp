@@ -34,6 +34,15 @@ bool TSoundRenderer::Detach(TSoundRing* ring)
     return true;
 }
 
+bool TSoundRenderer::AnyPlaying() const
+{
+    for (const auto& slot : m_rings) {
+        if (const TSoundRing* ring = slot.load(); ring && ring->Playing())
+            return true;
+    }
+    return false;
+}
+
 void TSoundRenderer::Render(int16_t* out, uint32_t frames)
 {
     m_inPass.store(true);

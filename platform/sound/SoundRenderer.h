@@ -23,6 +23,9 @@ public:
     // then be left alive.
     bool Detach(TSoundRing* ring);
 
+    // Whether any attached ring is playing; main thread.
+    bool AnyPlaying() const;
+
     // Writes `frames` interleaved stereo frames.
     void Render(int16_t* out, uint32_t frames);
 

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QRandomGenerator>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -53,41 +52,22 @@ TAllCall::TAllCall(TCardMainForm& form, TPlaylists& lists, TPlayback& playback,
 
 void TAllCall::Next(bool repeat)
 {
-    const int count = m_lists.PathCount(AllCallList);
-    if (count == 0) {
-        Stop();
-        return;
-    }
-    int selected = m_lists.SelectedRow(AllCallList);
-    if (selected < 0) {
-        selected = 0;
-        m_lists.SelectRow(AllCallList, 0);
-    }
-    if (repeat)
-        StartRow(selected);
-    else if (m_form.CheckBoxRandomComm->isChecked())
-        StartRow(int(QRandomGenerator::global()->bounded(count)));
-    else
-        StartRow((selected + 1) % count);
+    StartRow(m_lists.StepRow(AllCallList,
+                             repeat ? TPlaylists::TStep::Same : TPlaylists::TStep::Next,
+                             m_form.CheckBoxRandomComm->isChecked()));
 }
 
 void TAllCall::Previous()
 {
-    const int count = m_lists.PathCount(AllCallList);
-    if (count == 0) {
-        Stop();
-        return;
-    }
-    int selected = m_lists.SelectedRow(AllCallList);
-    if (selected < 0) {
-        selected = 0;
-        m_lists.SelectRow(AllCallList, 0);
-    }
-    StartRow(selected > 0 ? selected - 1 : count - 1);
+    StartRow(m_lists.StepRow(AllCallList, TPlaylists::TStep::Previous));
 }
 
 void TAllCall::StartRow(int row)
 {
+    if (row < 0) { // an empty list ends the broadcast
+        Stop();
+        return;
+    }
     AllCallFile = m_lists.PathAt(AllCallList, row);
     m_form.LabelCommFileName->setText(AllCallFile);
     for (int p = 0; p < PlayerCount; ++p) {

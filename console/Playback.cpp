@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
-#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSlider>
 
@@ -171,45 +170,24 @@ void TPlayback::NextInManualList(int player, bool repeat)
 {
     if (!ValidPlayer(player) || PlayerInfo[player].TimedRunning)
         return;
-    const int count = m_lists.PathCount(player);
-    if (count == 0) {
-        StopManualPlayback(player);
-        return;
-    }
-    int selected = m_lists.SelectedRow(player);
-    if (selected < 0) {
-        selected = 0;
-        m_lists.SelectRow(player, 0);
-    }
-    int row;
-    if (repeat)
-        row = selected;
-    else if (m_form.Slot(player).Random->isChecked())
-        row = int(QRandomGenerator::global()->bounded(count));
-    else
-        row = (selected + 1) % count;
-    StepManualList(player, row);
+    StepManualList(
+        player, m_lists.StepRow(player, repeat ? TPlaylists::TStep::Same : TPlaylists::TStep::Next,
+                                m_form.Slot(player).Random->isChecked()));
 }
 
 void TPlayback::PreviousInManualList(int player)
 {
     if (!ValidPlayer(player) || PlayerInfo[player].TimedRunning)
         return;
-    const int count = m_lists.PathCount(player);
-    if (count == 0) {
-        StopManualPlayback(player);
-        return;
-    }
-    int selected = m_lists.SelectedRow(player);
-    if (selected < 0) {
-        selected = 0;
-        m_lists.SelectRow(player, 0);
-    }
-    StepManualList(player, selected > 0 ? selected - 1 : count - 1);
+    StepManualList(player, m_lists.StepRow(player, TPlaylists::TStep::Previous));
 }
 
 void TPlayback::StepManualList(int player, int row)
 {
+    if (row < 0) {
+        StopManualPlayback(player);
+        return;
+    }
     const QString path = m_lists.PathAt(player, row);
     StartFile(player, path);
     PlayerInfo[player].CurrentFile = path;

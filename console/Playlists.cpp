@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTreeWidget>
 #include <memory>
@@ -126,6 +127,27 @@ int TPlaylists::SecondsAt(int list, int row) const
     if (!validRow(list, row))
         return 0;
     return m_views[list]->topLevelItem(row)->text(ColSeconds).toInt();
+}
+
+int TPlaylists::StepRow(int list, TStep step, bool random)
+{
+    const int count = PathCount(list);
+    if (count == 0)
+        return -1;
+    int selected = SelectedRow(list);
+    if (selected < 0) {
+        selected = 0;
+        SelectRow(list, 0);
+    }
+    switch (step) {
+    case TStep::Same:
+        return selected;
+    case TStep::Next:
+        return random ? int(QRandomGenerator::global()->bounded(count)) : (selected + 1) % count;
+    case TStep::Previous:
+        return selected > 0 ? selected - 1 : count - 1;
+    }
+    return selected;
 }
 
 int TPlaylists::SelectedRow(int list) const

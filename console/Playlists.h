@@ -60,6 +60,12 @@ public:
     // Selects the row, makes it current and scrolls it into view.
     void SelectRow(int list, int row);
 
+    // Where a step through a list lands, from the selected row (the first row, which
+    // is then selected, when none is): the same row; the next one, round to the first,
+    // or with random any row; the previous one, round to the last. -1 for an empty list.
+    enum class TStep { Same, Next, Previous };
+    int StepRow(int list, TStep step, bool random = false);
+
     // List operations. None of them saves the list file; the actions below do.
     // False when the path is already in the list (paths are compared exactly). A
     // length of 0 is measured.

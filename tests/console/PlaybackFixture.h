@@ -7,15 +7,14 @@
 #include "Playback.h"
 #include "Playlists.h"
 #include "ScheduleClock.h"
+#include "SoundFiles.h"
 #include "Transport.h"
 #include "cbDSMixerChannel.h"
 #include "sound/NullSoundOutput.h"
 #include "sound/SoundSystem.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QTreeWidget>
-#include <QtEndian>
 #include <memory>
 
 class PlaybackFixture : public ConsoleFixture
@@ -67,42 +66,8 @@ protected:
                      quint16 bits, const QList<int>& frame)
     {
         const QString path = programDir.path() + "/" + name;
-        const quint32 frames = quint32(qint64(milliseconds) * rate / 1000);
-        const quint16 align = quint16(channels * bits / 8);
-        QByteArray one;
-        for (int c = 0; c < channels; ++c) {
-            const int v = frame.value(c);
-            if (bits == 8)
-                one.append(char(v + 128));
-            else
-                one.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-        }
-        QByteArray wav;
-        auto put32 = [&](quint32 v) {
-            char b[4];
-            qToLittleEndian(v, b);
-            wav.append(b, 4);
-        };
-        auto put16 = [&](quint16 v) {
-            char b[2];
-            qToLittleEndian(v, b);
-            wav.append(b, 2);
-        };
-        wav.append("RIFF");
-        put32(36 + frames * align);
-        wav.append("WAVEfmt ");
-        put32(16);
-        put16(1);
-        put16(channels);
-        put32(rate);
-        put32(rate * align);
-        put16(align);
-        put16(bits);
-        wav.append("data");
-        put32(frames * align);
-        wav.append(one.repeated(qsizetype(frames)));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size())
+        if (!kvtest::writeWave(path, {rate, channels, bits}, milliseconds,
+                               [&](quint32, int c) { return frame.value(c); }))
             ADD_FAILURE() << "cannot write " << qPrintable(path);
         return path;
     }

@@ -5,8 +5,10 @@
 #include "Clock.h"
 #include "CommUtils.h"
 #include "MainUnit.h"
+#include "MonitorRecorder.h"
 #include "Playback.h"
 #include "Playlists.h"
+#include "SoundFiles.h"
 #include "TestSupport.h"
 #include "cbDSMixer.h"
 #include "cbDSMixerChannel.h"
@@ -14,72 +16,14 @@
 #include "sound/SoundSystem.h"
 
 #include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
 
 namespace
 {
-
-// A 16-bit mono 44.1 kHz sine at half scale.
-void WriteTone(const QString& path, double frequency, int milliseconds)
-{
-    const quint32 rate = 44100;
-    const quint32 frames = rate * quint32(milliseconds) / 1000;
-    QByteArray wav("RIFF");
-    auto put32 = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        wav.append(b, 4);
-    };
-    auto put16 = [&](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        wav.append(b, 2);
-    };
-    put32(36 + frames * 2);
-    wav.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(rate);
-    put32(rate * 2);
-    put16(2);
-    put16(16);
-    wav.append("data");
-    put32(frames * 2);
-    for (quint32 i = 0; i < frames; ++i)
-        put16(quint16(qint16(std::lround(16384 * std::sin(2 * M_PI * frequency * i / rate)))));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size());
-}
-
-// Records a sink's monitor from construction until Stop().
-class TMonitorRecorder
-{
-public:
-    explicit TMonitorRecorder(const QString& sink)
-    {
-        m_process.start("parec", {"-d", sink + ".monitor", "--latency-msec=20", "--raw",
-                                  "--format=s16le", "--rate=44100", "--channels=2"});
-    }
-    // parec takes a while to connect: true once the first sound has come in.
-    bool Recording() { return m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000); }
-    QByteArray Stop()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-        return m_process.readAllStandardOutput();
-    }
-
-private:
-    QProcess m_process;
-};
 
 // What a recording carries, 100 ms at a time: 'A' the all-call tone, 'M' the manual
 // list's tone, '-' silence, '?' anything else. A window where the sound starts or stops
@@ -153,8 +97,9 @@ TEST_F(AllCallSound, BothCardsPlayTheBroadcastAtOnceAndThenGoBackToTheirOwnState
 {
     const QString own = programDir.path() + "/own660.wav";
     const QString common = programDir.path() + "/allcall440.wav";
-    WriteTone(own, 660, 10000);
-    WriteTone(common, 440, 10000);
+    // 16-bit mono 44.1 kHz sines at half scale.
+    ASSERT_TRUE(kvtest::writeTone(own, {}, 660, 16384, 10000));
+    ASSERT_TRUE(kvtest::writeTone(common, {}, 440, 16384, 10000));
     TPlaylists& lists = form->Playlists();
     ASSERT_TRUE(lists.AddFile(0, own));
     ASSERT_TRUE(lists.AddFile(AllCallList, common));
@@ -162,8 +107,8 @@ TEST_F(AllCallSound, BothCardsPlayTheBroadcastAtOnceAndThenGoBackToTheirOwnState
     ASSERT_TRUE(playback);
     ASSERT_TRUE(form->AllCallTicked(0) && form->AllCallTicked(1));
 
-    TMonitorRecorder card1("card1"), card2("card2");
-    ASSERT_TRUE(card1.Recording() && card2.Recording());
+    kvtest::MonitorRecorder card1("card1"), card2("card2");
+    ASSERT_TRUE(card1.recording() && card2.recording());
     QTest::qWait(200);
     // Player 1 plays its manual list; player 2 is idle.
     playback->NextInManualList(0, true);
@@ -185,8 +130,8 @@ TEST_F(AllCallSound, BothCardsPlayTheBroadcastAtOnceAndThenGoBackToTheirOwnState
     playback->StopAndClose(0);
     QTest::qWait(200);
 
-    const QString heard1 = Timeline(card1.Stop());
-    const QString heard2 = Timeline(card2.Stop());
+    const QString heard1 = Timeline(card1.stop());
+    const QString heard2 = Timeline(card2.stop());
     SCOPED_TRACE(qPrintable("card1 " + heard1 + "\ncard2 " + heard2));
     // card1: its own tone, the broadcast, its own tone again; card2: only the broadcast.
     const int a1 = int(heard1.indexOf('A')), a2 = int(heard2.indexOf('A'));

@@ -3,6 +3,8 @@
 // own card, each with an event shortly after launch. The sinks' monitors must carry each
 // player's tone on its own card only, from its start second, and silence after its end.
 #include "DataFolderSetup.h"
+#include "MonitorRecorder.h"
+#include "SoundFiles.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
@@ -13,50 +15,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
 
 namespace
 {
 
-constexpr int Rate = 44100;
-
-// A 16-bit stereo sine tone.
-bool WriteTone(const QString& path, double frequency, int seconds)
-{
-    const quint32 frames = quint32(Rate * seconds);
-    QByteArray wav;
-    auto put32 = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        wav.append(b, 4);
-    };
-    auto put16 = [&](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        wav.append(b, 2);
-    };
-    wav.append("RIFF");
-    put32(36 + frames * 4);
-    wav.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(2);
-    put32(Rate);
-    put32(Rate * 4);
-    put16(4);
-    put16(16);
-    wav.append("data");
-    put32(frames * 4);
-    for (quint32 i = 0; i < frames; ++i) {
-        const auto v = qint16(std::lround(12000 * std::sin(2 * M_PI * frequency * i / Rate)));
-        put16(quint16(v));
-        put16(quint16(v));
-    }
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
-}
+constexpr int Rate = kvtest::MonitorRecorder::Rate;
 
 // What a recording holds, block by block (50 ms): loud or not, and the tone's frequency.
 struct TSoundSpan {
@@ -95,53 +60,6 @@ TSoundSpan Analyse(const QByteArray& mono16)
     return span;
 }
 
-// A sink's monitor recorded by parec, 16-bit mono. The moment of the first sample is
-// reckoned back from the data as it arrives: the monitor may hand over audio captured
-// before the recorder started, and the data arrives late, never early.
-class TMonitorRecording
-{
-public:
-    explicit TMonitorRecording(const QString& sink)
-    {
-        m_process.start("parec",
-                        {"-d", sink + ".monitor", "--latency-msec=20", "--raw", "--format=s16le",
-                         QString("--rate=%1").arg(Rate), "--channels=1"});
-        m_running = m_process.waitForStarted();
-    }
-    ~TMonitorRecording() { stop(); }
-    bool running() const { return m_running; }
-    // Milliseconds since the epoch of the first sample.
-    qint64 startedAt() const { return m_startedAt; }
-    // Takes what the recorder has written, waiting at most waitMs for something.
-    void drain(int waitMs = 0)
-    {
-        m_process.waitForReadyRead(waitMs);
-        const QByteArray more = m_process.readAllStandardOutput();
-        if (more.isEmpty())
-            return;
-        m_data += more;
-        const qint64 start =
-            QDateTime::currentMSecsSinceEpoch() - qint64(m_data.size() / 2) * 1000 / Rate;
-        m_startedAt = m_startedAt == 0 ? start : std::min(m_startedAt, start);
-    }
-    QByteArray stop()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(100);
-            drain();
-            m_process.terminate();
-            m_process.waitForFinished(3000);
-        }
-        return m_data;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_data;
-    bool m_running = false;
-    qint64 m_startedAt = 0;
-};
-
 bool ServerAnswers()
 {
     QProcess pactl;
@@ -167,8 +85,9 @@ TEST(TimedPlayback, EachPlayerSoundsOnItsOwnCardWithinItsEvent)
     SetupDataFolder(data);
     const QString low = program.path() + "/low.wav";
     const QString high = program.path() + "/high.wav";
-    ASSERT_TRUE(WriteTone(low, 440, 12));
-    ASSERT_TRUE(WriteTone(high, 1000, 12));
+    const kvtest::WaveFormat stereo{Rate, 2, 16};
+    ASSERT_TRUE(kvtest::writeTone(low, stereo, 440, 12000, 12000));
+    ASSERT_TRUE(kvtest::writeTone(high, stereo, 1000, 12000, 12000));
 
     // Player 1 sounds for 4 seconds from 8 seconds after now, player 2 a second later.
     const QDateTime now = QDateTime::currentDateTime();
@@ -222,9 +141,10 @@ TEST(TimedPlayback, EachPlayerSoundsOnItsOwnCardWithinItsEvent)
               "[Device]\r\n播放器一=1\r\n播放器二=2\r\n");
     ini.close();
 
-    TMonitorRecording card1("card1");
-    TMonitorRecording card2("card2");
-    ASSERT_TRUE(card1.running() && card2.running());
+    // 16-bit mono recordings.
+    kvtest::MonitorRecorder card1("card1", 1);
+    kvtest::MonitorRecorder card2("card2", 1);
+    ASSERT_TRUE(card1.started() && card2.started());
 
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

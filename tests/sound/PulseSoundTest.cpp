@@ -1,4 +1,5 @@
 #include "AudioAnalysis.h"
+#include "MonitorRecorder.h"
 #include "TestSupport.h"
 #include "cbDSMixerChannel.h"
 #include "sound/PulseSoundOutput.h"
@@ -17,27 +18,6 @@ namespace
 {
 
 const QString Tone = kvtest::fixture("audio/tone440_s16_mono_22k.wav"); // 2 s, half scale
-
-// Records a sink's monitor from start() until stop().
-class TMonitorRecorder
-{
-public:
-    explicit TMonitorRecorder(const QString& sink)
-    {
-        m_process.start("parec", {"-d", sink + ".monitor", "--latency-msec=20", "--raw",
-                                  "--format=s16le", "--rate=44100", "--channels=2"});
-    }
-    bool Started() { return m_process.waitForStarted(5000); }
-    QByteArray Stop()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-        return m_process.readAllStandardOutput();
-    }
-
-private:
-    QProcess m_process;
-};
 
 // The frames of a recording from shortly after the sound begins, `ms` long; empty when
 // nothing was heard.
@@ -79,8 +59,8 @@ protected:
     // Plays the tone on a card for `ms` and returns what each sink's monitor heard.
     void PlayTone(int card, int volume, int pan, int ms, QByteArray& card1, QByteArray& card2)
     {
-        TMonitorRecorder recorder1("card1"), recorder2("card2");
-        ASSERT_TRUE(recorder1.Started() && recorder2.Started());
+        kvtest::MonitorRecorder recorder1("card1"), recorder2("card2");
+        ASSERT_TRUE(recorder1.started() && recorder2.started());
         QTest::qWait(300);
         TcbDSMixer mixer;
         mixer.SelectDevice(card);
@@ -93,8 +73,8 @@ protected:
         EXPECT_EQ(channel->State(), TChannelState::Playing);
         channel->Stop();
         QTest::qWait(100);
-        card1 = recorder1.Stop();
-        card2 = recorder2.Stop();
+        card1 = recorder1.stop();
+        card2 = recorder2.stop();
     }
 
     std::shared_ptr<TPulseSoundOutput> Output;

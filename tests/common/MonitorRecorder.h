@@ -1,0 +1,41 @@
+#pragma once
+// Records what a sound server's sink plays: parec on the sink's monitor, raw 16-bit
+// samples at 44.1 kHz from construction until stop().
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+namespace kvtest
+{
+
+class MonitorRecorder
+{
+public:
+    static constexpr int Rate = 44100;
+
+    explicit MonitorRecorder(const QString& sink, int channels = 2);
+    ~MonitorRecorder();
+    MonitorRecorder(const MonitorRecorder&) = delete;
+    MonitorRecorder& operator=(const MonitorRecorder&) = delete;
+
+    // parec is running.
+    bool started();
+    // parec takes a while to connect: true once the first sound has come in.
+    bool recording();
+    // Takes in what parec has written, waiting at most waitMs for something.
+    void drain(int waitMs = 0);
+    // Ends the recording; all that was recorded, channels interleaved.
+    QByteArray stop();
+    // Milliseconds since the epoch of the first sample, reckoned back from the data as it
+    // was drained: the monitor may hand over sound played before the recorder started,
+    // and the data arrives late, never early. 0 before anything came in.
+    qint64 startedAt() const { return m_startedAt; }
+
+private:
+    QProcess m_process;
+    int m_frameBytes;
+    QByteArray m_data;
+    qint64 m_startedAt = 0;
+};
+
+} // namespace kvtest

@@ -1,5 +1,6 @@
 #include "MsgBox.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace
@@ -41,6 +42,13 @@ MsgAnswer ShowMessageBox(QWidget* parent, const QString& title, MsgIcon icon, co
                                                  : QMessageBox::Ok,
                     parent);
     box.setObjectName("KvMessageBox");
+    // The operators read Chinese; Qt ships its buttons in English.
+    if (buttons == MsgButtons::YesNo) {
+        box.button(QMessageBox::Yes)->setText("是(&Y)");
+        box.button(QMessageBox::No)->setText("否(&N)");
+    } else {
+        box.button(QMessageBox::Ok)->setText("确定");
+    }
     const int r = box.exec();
     if (buttons == MsgButtons::Ok)
         return MsgAnswer::Ok;

@@ -400,7 +400,7 @@ void TCardMainForm::FormCreate()
     // 11.
     LabelOEM->setText(QString());
     // 12.
-    ShowClock();
+    LabelCurrTime->setText(TimeText(Clock::now().time()));
     LabelCurrDate->setText(DateText(Clock::now().date()));
     // 13.
     LabelCloseTime->setText(ParamInfo.CloseFlag ? QString("关机时间：%1").arg(ParamInfo.CloseTime)
@@ -433,7 +433,6 @@ void TCardMainForm::FormCreate()
     TimerLogin->setObjectName("TimerLogin");
     TimerLogin->setInterval(1000);
     TimerLogin->setSingleShot(true);
-    connect(TimerFindTime, &QTimer::timeout, this, &TCardMainForm::ShowClock);
 
     WirePlayback();
 }
@@ -614,11 +613,6 @@ void TCardMainForm::RandomFlags(bool save)
             m_slots[p].Random->setChecked(ReadRandomFlag(p));
         }
     }
-}
-
-void TCardMainForm::ShowClock()
-{
-    LabelCurrTime->setText(TimeText(Clock::now().time()));
 }
 
 void TCardMainForm::showEvent(QShowEvent* event)

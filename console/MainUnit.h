@@ -166,7 +166,6 @@ private:
     int MeasureSeconds(const QString& path);
     void FormShow();
     void FormClosing();
-    void ShowClock();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int tag = 0);
 
     TPlayerSlot m_slots[PlayerCount];

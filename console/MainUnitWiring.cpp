@@ -19,8 +19,7 @@ void TCardMainForm::WirePlayback()
     auto* clock = new TScheduleClock(*this, *playback);
     auto* transport = new TTransport(*this, *playback);
 
-    // TimerFindTimeTimer: the clock label is now part of the tick.
-    disconnect(TimerFindTime, &QTimer::timeout, this, &TCardMainForm::ShowClock);
+    // TimerFindTimeTimer: the clock label, shutdown, date change and events.
     TimerFindTime->setTimerType(Qt::PreciseTimer);
     connect(TimerFindTime, &QTimer::timeout, clock, &TScheduleClock::Tick);
     connect(TimerDSMixer, &QTimer::timeout, transport, &TTransport::PositionTick);

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "CommUtils.h"
 #include "ConfigFile.h"
+#include "Controls.h"
 #include "DupComps.h"
 #include "HelpMenu.h"
 #include "LEDMeter.h"
@@ -239,105 +240,65 @@ void TCardMainForm::BuildAllCallPage()
 {
     spSkinPanelSys = new QWidget;
     spSkinPanelSys->setObjectName("spSkinPanelSys");
-    auto* players = new QGroupBox("选择播放器", spSkinPanelSys);
-    players->setObjectName("GroupBoxPlayers");
-    players->setGeometry(28, 8, 240, 200);
-    CheckListBoxComm = new QListWidget(players);
-    CheckListBoxComm->setObjectName("CheckListBoxComm");
-    CheckListBoxComm->setGeometry(8, 22, 224, 130);
-    spSkinCheckRadioSelectAll = new QCheckBox("    全    部    播    放", players);
-    spSkinCheckRadioSelectAll->setObjectName("spSkinCheckRadioSelectAll");
-    spSkinCheckRadioSelectAll->setToolTip("选中全部播放器");
-    spSkinCheckRadioSelectAll->setGeometry(8, 160, 224, 28);
+    QWidget* const owner = this;
 
-    auto* play = new QGroupBox("全呼广播", spSkinPanelSys);
-    play->setObjectName("GroupBoxAllCall");
-    play->setGeometry(28, 214, 240, 236);
-    LabelCommFileName = new QLabel(play);
-    LabelCommFileName->setObjectName("LabelCommFileName");
-    LabelCommFileName->setGeometry(8, 22, 200, 44);
+    auto* players =
+        MakeControl<QGroupBox>(owner, spSkinPanelSys, "GroupBoxPlayers", {28, 8, 240, 200});
+    players->setTitle("选择播放器");
+    CheckListBoxComm =
+        MakeControl<QListWidget>(owner, players, "CheckListBoxComm", {8, 22, 224, 130});
+    spSkinCheckRadioSelectAll =
+        MakeControl<QCheckBox>(owner, players, "spSkinCheckRadioSelectAll", {8, 160, 224, 28});
+    spSkinCheckRadioSelectAll->setText("    全    部    播    放");
+    spSkinCheckRadioSelectAll->setToolTip("选中全部播放器");
+
+    auto* play =
+        MakeControl<QGroupBox>(owner, spSkinPanelSys, "GroupBoxAllCall", {28, 214, 240, 236});
+    play->setTitle("全呼广播");
+    LabelCommFileName = MakeLabel(owner, play, "LabelCommFileName", {8, 22, 200, 44}, QString());
     LabelCommFileName->setWordWrap(true);
-    LabelCommDuration = new QLabel("00:00", play);
-    LabelCommDuration->setObjectName("LabelCommDuration");
-    LabelCommDuration->setGeometry(8, 72, 60, 20);
-    LabelCommTimeLen = new QLabel("00:00", play);
-    LabelCommTimeLen->setObjectName("LabelCommTimeLen");
-    LabelCommTimeLen->setGeometry(148, 72, 60, 20);
-    LabelCommTimeLen->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    VULeftComm = new TLEDMeter(play);
-    VULeftComm->setObjectName("VULeftComm");
-    VULeftComm->setGeometry(212, 22, 10, 107);
-    VURightComm = new TLEDMeter(play);
-    VURightComm->setObjectName("VURightComm");
-    VURightComm->setGeometry(224, 22, 10, 107);
-    struct ButtonDef {
-        QToolButton** button;
-        const char* name;
-        int tag;
-        QStyle::StandardPixmap icon;
-        const char* hint;
-    };
-    const ButtonDef defs[] = {
-        {&spSkinButtonPlay, "spSkinButtonPlay", 1, QStyle::SP_MediaPlay, "播放"},
-        {&spSkinButtonPause, "spSkinButtonPause", 2, QStyle::SP_MediaPause, "暂停"},
-        {&spSkinButtonStop, "spSkinButtonStop", 3, QStyle::SP_MediaStop, "停止"},
-        {&spSkinButtonPre, "spSkinButtonPre", 4, QStyle::SP_MediaSkipBackward, "前一首"},
-        {&spSkinButtonNext, "spSkinButtonNext", 5, QStyle::SP_MediaSkipForward, "下一首"},
-    };
-    int x = 8;
-    for (const auto& d : defs) {
-        auto* b = new QToolButton(play);
-        b->setObjectName(d.name);
-        b->setProperty("Tag", d.tag);
-        b->setIcon(style()->standardIcon(d.icon));
-        b->setToolTip(d.hint);
-        b->setGeometry(x, 140, 36, 28);
-        x += 40;
-        *d.button = b;
-    }
-    ScrollBarCommVolume = new QScrollBar(Qt::Horizontal, play);
-    ScrollBarCommVolume->setObjectName("ScrollBarCommVolume");
+    LabelCommDuration = MakeLabel(owner, play, "LabelCommDuration", {8, 72, 60, 20}, "00:00");
+    LabelCommTimeLen = MakeLabel(owner, play, "LabelCommTimeLen", {148, 72, 60, 20}, "00:00",
+                                 Qt::AlignRight | Qt::AlignVCenter);
+    VULeftComm = MakeControl<TLEDMeter>(owner, play, "VULeftComm", {212, 22, 10, 107});
+    VURightComm = MakeControl<TLEDMeter>(owner, play, "VURightComm", {224, 22, 10, 107});
+    spSkinButtonPlay = MakeTransportButton(owner, play, "spSkinButtonPlay", 1, QStyle::SP_MediaPlay,
+                                           "播放", {8, 140, 36, 28});
+    spSkinButtonPause = MakeTransportButton(owner, play, "spSkinButtonPause", 2,
+                                            QStyle::SP_MediaPause, "暂停", {48, 140, 36, 28});
+    spSkinButtonStop = MakeTransportButton(owner, play, "spSkinButtonStop", 3, QStyle::SP_MediaStop,
+                                           "停止", {88, 140, 36, 28});
+    spSkinButtonPre =
+        MakeTransportButton(owner, play, "spSkinButtonPre", 4, QStyle::SP_MediaSkipBackward,
+                            "前一首", {128, 140, 36, 28});
+    spSkinButtonNext =
+        MakeTransportButton(owner, play, "spSkinButtonNext", 5, QStyle::SP_MediaSkipForward,
+                            "下一首", {168, 140, 36, 28});
+    ScrollBarCommVolume =
+        MakeControl<QScrollBar>(owner, play, "ScrollBarCommVolume", {8, 186, 224, 18});
+    ScrollBarCommVolume->setOrientation(Qt::Horizontal);
     ScrollBarCommVolume->setRange(-5000, 0);
     ScrollBarCommVolume->setValue(0);
     ScrollBarCommVolume->setToolTip("音量");
-    ScrollBarCommVolume->setGeometry(8, 186, 224, 18);
 
-    auto* listBox = new QGroupBox("全呼列表", spSkinPanelSys);
-    listBox->setObjectName("GroupBoxCommList");
-    listBox->setGeometry(280, 8, 480, 442);
-    ListViewComm = new QTreeWidget(listBox);
-    ListViewComm->setObjectName("ListViewComm");
-    ListViewComm->setGeometry(8, 22, 464, 372);
+    auto* listBox =
+        MakeControl<QGroupBox>(owner, spSkinPanelSys, "GroupBoxCommList", {280, 8, 480, 442});
+    listBox->setTitle("全呼列表");
+    ListViewComm = MakeControl<QTreeWidget>(owner, listBox, "ListViewComm", {8, 22, 464, 372});
     SetupManualList(ListViewComm, 370);
     const int y = 404;
-    MenuSpeedButtonOPComm = new QToolButton(listBox);
-    MenuSpeedButtonOPComm->setObjectName("MenuSpeedButtonOPComm");
+    MenuSpeedButtonOPComm =
+        MakeControl<QToolButton>(owner, listBox, "MenuSpeedButtonOPComm", {8, y, 72, 28});
     MenuSpeedButtonOPComm->setText("列表操作");
     MenuSpeedButtonOPComm->setPopupMode(QToolButton::InstantPopup);
-    MenuSpeedButtonOPComm->setGeometry(8, y, 72, 28);
-    struct SmallDef {
-        const char* name;
-        int tag;
-        const char* caption;
-        int width;
-    };
-    const SmallDef smalls[] = {{"ButtonUpComm", 0, "上移", 48},
-                               {"ButtonDownComm", 1, "下移", 48},
-                               {"ButtonNormalComm", 0, "正常", 62},
-                               {"ButtonLoopComm", 1, "循环", 62},
-                               {"ButtonBreakComm", 2, "断点", 62}};
-    x = 88;
-    for (const auto& s : smalls) {
-        auto* b = new QPushButton(s.caption, listBox);
-        b->setObjectName(s.name);
-        b->setProperty("Tag", s.tag);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(x, y, s.width, 28);
-        x += s.width + 4;
-    }
-    CheckBoxRandomComm = new QCheckBox("随机播放", listBox);
-    CheckBoxRandomComm->setObjectName("CheckBoxRandomComm");
-    CheckBoxRandomComm->setGeometry(x + 2, y, 86, 28);
+    MakeListButton(owner, listBox, "ButtonUpComm", 0, "上移", {88, y, 48, 28});
+    MakeListButton(owner, listBox, "ButtonDownComm", 1, "下移", {140, y, 48, 28});
+    MakeListButton(owner, listBox, "ButtonNormalComm", 0, "正常", {192, y, 62, 28});
+    MakeListButton(owner, listBox, "ButtonLoopComm", 1, "循环", {258, y, 62, 28});
+    MakeListButton(owner, listBox, "ButtonBreakComm", 2, "断点", {324, y, 62, 28});
+    CheckBoxRandomComm =
+        MakeControl<QCheckBox>(owner, listBox, "CheckBoxRandomComm", {392, y, 86, 28});
+    CheckBoxRandomComm->setText("随机播放");
 }
 
 void TCardMainForm::FormCreate()

@@ -1,6 +1,6 @@
 #include "PlayerPanel.h"
 
-#include "DupComps.h"
+#include "Controls.h"
 #include "LEDMeter.h"
 
 #include <QCheckBox>
@@ -14,48 +14,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
-
-namespace
-{
-
-template <typename T> T* make(QWidget* owner, QWidget* parent, const QString& name, QRect geometry)
-{
-    auto* w = new T(parent);
-    w->setObjectName(UniqueComponentName(owner, name));
-    w->setGeometry(geometry);
-    return w;
-}
-
-QLabel* label(QWidget* owner, QWidget* parent, const QString& name, QRect g, const QString& text,
-              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* l = make<QLabel>(owner, parent, name, g);
-    l->setText(text);
-    l->setAlignment(align);
-    return l;
-}
-
-QToolButton* transportButton(QWidget* owner, QWidget* parent, const QString& name, int tag,
-                             QStyle::StandardPixmap icon, const QString& hint, int x, int y)
-{
-    auto* b = make<QToolButton>(owner, parent, name, QRect(x, y, 36, 26));
-    b->setIcon(b->style()->standardIcon(icon));
-    b->setToolTip(hint);
-    b->setProperty("Tag", tag);
-    return b;
-}
-
-QPushButton* smallButton(QWidget* owner, QWidget* parent, const QString& name, int tag,
-                         const QString& caption, QRect g)
-{
-    auto* b = make<QPushButton>(owner, parent, name, g);
-    b->setText(caption);
-    b->setProperty("Tag", tag);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-} // namespace
 
 void SetupManualList(QTreeWidget* list, int fileColumnWidth)
 {
@@ -76,36 +34,40 @@ void SetupManualList(QTreeWidget* list, int fileColumnWidth)
 
 QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
 {
-    auto* panel = make<QGroupBox>(owner, parent, "PlayerPanel1", QRect(28, 8, 345, 450));
+    auto* panel = MakeControl<QGroupBox>(owner, parent, "PlayerPanel1", QRect(28, 8, 345, 450));
 
-    label(owner, panel, "LabelDeviceName1", QRect(10, 20, 150, 20), QString());
-    label(owner, panel, "LabelRepeat1", QRect(170, 20, 126, 20), "播放次数:00",
-          Qt::AlignRight | Qt::AlignVCenter);
-    label(owner, panel, "LabelFileName1", QRect(10, 42, 286, 22), QString());
-    label(owner, panel, "LabelDuration1", QRect(10, 66, 60, 20), "00:00");
-    label(owner, panel, "LabelTimeLen1", QRect(236, 66, 60, 20), "00:00",
-          Qt::AlignRight | Qt::AlignVCenter);
+    MakeLabel(owner, panel, "LabelDeviceName1", QRect(10, 20, 150, 20), QString());
+    MakeLabel(owner, panel, "LabelRepeat1", QRect(170, 20, 126, 20), "播放次数:00",
+              Qt::AlignRight | Qt::AlignVCenter);
+    MakeLabel(owner, panel, "LabelFileName1", QRect(10, 42, 286, 22), QString());
+    MakeLabel(owner, panel, "LabelDuration1", QRect(10, 66, 60, 20), "00:00");
+    MakeLabel(owner, panel, "LabelTimeLen1", QRect(236, 66, 60, 20), "00:00",
+              Qt::AlignRight | Qt::AlignVCenter);
 
-    auto* vuLeft = make<TLEDMeter>(owner, panel, "VULeft1", QRect(309, 20, 10, 110));
-    auto* vuRight = make<TLEDMeter>(owner, panel, "VURight1", QRect(323, 20, 10, 110));
+    auto* vuLeft = MakeControl<TLEDMeter>(owner, panel, "VULeft1", QRect(309, 20, 10, 110));
+    auto* vuRight = MakeControl<TLEDMeter>(owner, panel, "VURight1", QRect(323, 20, 10, 110));
     Q_UNUSED(vuLeft);
     Q_UNUSED(vuRight);
 
-    auto* track = make<QSlider>(owner, panel, "TrackBarPos1", QRect(6, 88, 294, 20));
+    auto* track = MakeControl<QSlider>(owner, panel, "TrackBarPos1", QRect(6, 88, 294, 20));
     track->setOrientation(Qt::Horizontal);
     track->setRange(0, 1000);
     track->setValue(0);
     track->setFocusPolicy(Qt::NoFocus);
 
-    transportButton(owner, panel, "ButtonPlay1", 1, QStyle::SP_MediaPlay, "播放", 10, 112);
-    transportButton(owner, panel, "ButtonPause1", 2, QStyle::SP_MediaPause, "暂停", 48, 112);
-    transportButton(owner, panel, "ButtonStop1", 3, QStyle::SP_MediaStop, "停止", 86, 112);
-    transportButton(owner, panel, "ButtonPre1", 4, QStyle::SP_MediaSkipBackward, "前一首", 124,
-                    112);
-    transportButton(owner, panel, "ButtonNext1", 5, QStyle::SP_MediaSkipForward, "下一首", 162,
-                    112);
+    MakeTransportButton(owner, panel, "ButtonPlay1", 1, QStyle::SP_MediaPlay, "播放",
+                        QRect(10, 112, 36, 26));
+    MakeTransportButton(owner, panel, "ButtonPause1", 2, QStyle::SP_MediaPause, "暂停",
+                        QRect(48, 112, 36, 26));
+    MakeTransportButton(owner, panel, "ButtonStop1", 3, QStyle::SP_MediaStop, "停止",
+                        QRect(86, 112, 36, 26));
+    MakeTransportButton(owner, panel, "ButtonPre1", 4, QStyle::SP_MediaSkipBackward, "前一首",
+                        QRect(124, 112, 36, 26));
+    MakeTransportButton(owner, panel, "ButtonNext1", 5, QStyle::SP_MediaSkipForward, "下一首",
+                        QRect(162, 112, 36, 26));
 
-    auto* volume = make<QScrollBar>(owner, panel, "ScrollBarVolume1", QRect(204, 116, 96, 18));
+    auto* volume =
+        MakeControl<QScrollBar>(owner, panel, "ScrollBarVolume1", QRect(204, 116, 96, 18));
     volume->setOrientation(Qt::Horizontal);
     volume->setRange(-5000, 0);
     volume->setSingleStep(1);
@@ -113,7 +75,8 @@ QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
     volume->setValue(0);
     volume->setToolTip("音量");
 
-    auto* notebook = make<QStackedWidget>(owner, panel, "Notebook1", QRect(8, 144, 329, 232));
+    auto* notebook =
+        MakeControl<QStackedWidget>(owner, panel, "Notebook1", QRect(8, 144, 329, 232));
     auto* autoPage = new QWidget(notebook);
     autoPage->setObjectName(UniqueComponentName(owner, "PageAuto"));
     autoPage->setWindowTitle("自动播放");
@@ -123,7 +86,7 @@ QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
     notebook->addWidget(autoPage);
     notebook->addWidget(manualPage);
 
-    auto* events = make<QTreeWidget>(owner, autoPage, "ListView1", QRect(0, 0, 329, 232));
+    auto* events = MakeControl<QTreeWidget>(owner, autoPage, "ListView1", QRect(0, 0, 329, 232));
     events->setColumnCount(6);
     events->setHeaderLabels({"开始时间", "结束时间", "事件名称", "EventID", "PlayMode", "Volume"});
     events->setColumnWidth(0, 90);
@@ -137,22 +100,23 @@ QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
     events->setSelectionMode(QAbstractItemView::SingleSelection);
     events->setAllColumnsShowFocus(true);
 
-    auto* files = make<QTreeWidget>(owner, manualPage, "FileListView1", QRect(0, 0, 329, 232));
+    auto* files =
+        MakeControl<QTreeWidget>(owner, manualPage, "FileListView1", QRect(0, 0, 329, 232));
     SetupManualList(files, 232);
 
     // Two rows under the lists: list operations, up, down and random; then the modes.
     const int y1 = 382, y2 = 414;
-    auto* op = make<QToolButton>(owner, panel, "MenuSpeedButtonOP1", QRect(8, y1, 76, 28));
+    auto* op = MakeControl<QToolButton>(owner, panel, "MenuSpeedButtonOP1", QRect(8, y1, 76, 28));
     op->setText("列表操作");
     op->setPopupMode(QToolButton::InstantPopup);
-    smallButton(owner, panel, "ButtonUp", 0, "上移", QRect(90, y1, 60, 28));
-    smallButton(owner, panel, "ButtonDown", 1, "下移", QRect(156, y1, 60, 28));
-    auto* random = make<QCheckBox>(owner, panel, "CheckBoxRandom1", QRect(226, y1, 80, 28));
+    MakeListButton(owner, panel, "ButtonUp", 0, "上移", QRect(90, y1, 60, 28));
+    MakeListButton(owner, panel, "ButtonDown", 1, "下移", QRect(156, y1, 60, 28));
+    auto* random = MakeControl<QCheckBox>(owner, panel, "CheckBoxRandom1", QRect(226, y1, 80, 28));
     random->setText("随机");
     random->setFocusPolicy(Qt::NoFocus);
-    smallButton(owner, panel, "ButtonNormal", 0, "正常", QRect(8, y2, 76, 28));
-    smallButton(owner, panel, "ButtonLoop", 1, "循环", QRect(90, y2, 76, 28));
-    smallButton(owner, panel, "ButtonBreak", 2, "断点", QRect(172, y2, 76, 28));
+    MakeListButton(owner, panel, "ButtonNormal", 0, "正常", QRect(8, y2, 76, 28));
+    MakeListButton(owner, panel, "ButtonLoop", 1, "循环", QRect(90, y2, 76, 28));
+    MakeListButton(owner, panel, "ButtonBreak", 2, "断点", QRect(172, y2, 76, 28));
 
     return panel;
 }

@@ -1,0 +1,31 @@
+#pragma once
+// Making the window's controls: each gets its design name (made unique within the
+// owner, so that a second copy of a panel gets names of its own) and its place.
+#include "DupComps.h"
+
+#include <QRect>
+#include <QString>
+#include <QStyle>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+template <typename T>
+T* MakeControl(QWidget* owner, QWidget* parent, const QString& name, QRect geometry)
+{
+    auto* control = new T(parent);
+    control->setObjectName(UniqueComponentName(owner, name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+QLabel* MakeLabel(QWidget* owner, QWidget* parent, const QString& name, QRect geometry,
+                  const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+// One of the five transport buttons (Tags 1 play … 5 next): an icon with a hint.
+QToolButton* MakeTransportButton(QWidget* owner, QWidget* parent, const QString& name, int tag,
+                                 QStyle::StandardPixmap icon, const QString& hint, QRect geometry);
+// A list's up/down or mode button, which never takes the focus from the list.
+QPushButton* MakeListButton(QWidget* owner, QWidget* parent, const QString& name, int tag,
+                            const QString& caption, QRect geometry);

@@ -1,10 +1,11 @@
 #include "AboutUnit.h"
 
+#include "LegacyText.h"
+
 #include "CommUtils.h"
 
 #include <QFile>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QTextEdit>
 #include <QTextOption>
 
@@ -27,10 +28,7 @@ QStringList readTextLines(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QStringDecoder("GB18030")(bytes);
+    QString text = DecodeLegacyText(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     text.replace("\r\n", "\n");

@@ -52,10 +52,9 @@ void TCardMainForm::WirePlayback()
         // ScrollBarVolume1Change.
         connect(slot.Volume, &QScrollBar::valueChanged, transport,
                 [transport, p](int value) { transport->VolumeChanged(p, value); });
-        if (slot.Channel)
-            slot.Channel->OnEnd = [playback](TcbDSMixerChannel* channel) {
-                playback->ChannelEnded(channel);
-            };
+        slot.Channel->OnEnd = [playback](TcbDSMixerChannel* channel) {
+            playback->ChannelEnded(channel);
+        };
     }
     // ScrollBarCommVolumeChange.
     connect(ScrollBarCommVolume, &QScrollBar::valueChanged, transport,

@@ -172,7 +172,7 @@ void TTransport::PositionTick()
         try {
             const uint32_t position = uint32_t(std::max(0, channel->Position()));
             const uint16_t seconds = uint16_t(position / 1000);
-            const QString elapsed = QString::asprintf("%.2d:%.2d", seconds / 60, seconds % 60);
+            const QString elapsed = MinSecText(qint64(seconds) * 1000);
             slot.Duration->setText(elapsed);
             if (p == AllCallLead)
                 m_form.LabelCommDuration->setText(elapsed);

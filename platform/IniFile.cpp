@@ -1,27 +1,15 @@
 #include "IniFile.h"
 
+#include "LegacyText.h"
+
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <climits>
 
 namespace
 {
-
-QString decodeFile(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    // Older installations wrote their files in GB2312, which GB18030 contains.
-    QStringDecoder gb("GB18030");
-    if (gb.isValid())
-        text = gb.decode(bytes);
-    return text;
-}
 
 QString truncated(const QString& value)
 {
@@ -76,7 +64,7 @@ bool TIniFile::load(Lines& lines) const
         return true;
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QString text = decodeFile(file.readAll());
+    const QString text = DecodeLegacyText(file.readAll());
     QStringList rows = text.split(u'\n');
     if (!rows.isEmpty() && rows.last().isEmpty())
         rows.removeLast();

@@ -10,8 +10,6 @@
 #include "SoundFiles.h"
 #include "Transport.h"
 #include "cbDSMixerChannel.h"
-#include "sound/NullSoundOutput.h"
-#include "sound/SoundSystem.h"
 
 #include <QLabel>
 #include <QTreeWidget>
@@ -23,9 +21,6 @@ protected:
     void SetUp() override
     {
         ConsoleFixture::SetUp();
-        output = std::make_shared<TNullSoundOutput>(QStringList{"Card A", "Card B"},
-                                                    TNullSoundOutput::Manual);
-        SetSoundOutput(output);
         form = std::make_unique<TCardMainForm>();
         playback = form->findChild<TPlayback*>();
         clock = form->findChild<TScheduleClock*>();
@@ -34,12 +29,6 @@ protected:
         ASSERT_TRUE(playback && clock && transport && lists);
         for (int p = 0; p < PlayerCount; ++p) {
             TPlayerSlot& slot = form->Slot(p);
-            if (!slot.Channel) {
-                slot.Mixer = new TcbDSMixer(form.get());
-                slot.Channel = new TcbDSMixerChannel(slot.Mixer, form.get());
-                slot.Channel->Tag = p;
-                slot.Channel->OnEnd = [this](TcbDSMixerChannel* c) { playback->ChannelEnded(c); };
-            }
             // Count every end, whoever handles it.
             slot.Channel->OnEnd = [this, handle = slot.Channel->OnEnd](TcbDSMixerChannel* c) {
                 ++ends[c->Tag];
@@ -50,7 +39,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        SetSoundOutput(nullptr);
         ConsoleFixture::TearDown();
     }
 
@@ -90,14 +78,13 @@ protected:
     // The cards play ms milliseconds, and the player's channel refills.
     void advance(uint32_t ms, int player)
     {
-        output->Advance(ms * 441 / 10);
+        sound->Advance(ms * 441 / 10);
         channel(player)->Tick();
     }
 
     bool playing(int player) { return channel(player)->State() == TChannelState::Playing; }
     QString repeatText(int player) { return form->Slot(player).Repeat->text(); }
 
-    std::shared_ptr<TNullSoundOutput> output;
     std::unique_ptr<TCardMainForm> form;
     int ends[PlayerCount] = {};
     TPlayback* playback = nullptr;

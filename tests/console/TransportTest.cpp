@@ -206,7 +206,7 @@ TEST_F(TransportTest, MetersReadTheAudioAboutToBePlayed)
         const QString file =
             waveFile(QString(c.what) + ".wav", 2000, 44100, quint16(c.frame.size()), 16, c.frame);
         playback->StartFile(1, file);
-        output->Advance(4410); // 100 ms played, no refill yet
+        sound->Advance(4410); // 100 ms played, no refill yet
         transport->LevelTick();
         EXPECT_EQ(form->Slot(1).VULeft->position(), c.left);
         EXPECT_EQ(form->Slot(1).VURight->position(), c.right);
@@ -219,7 +219,7 @@ TEST_F(TransportTest, AllCallMetersFollowTheLeadPlayer)
     form->ScrollBarCommVolume->setValue(-2500);
     PlayerInfo[0].PanType = 1; // the all-call meters ignore the channel selection
     playback->StartFile(0, waveFile("lead.wav", 2000, 44100, 2, 16, {-32768, 0}));
-    output->Advance(4410);
+    sound->Advance(4410);
     transport->LevelTick();
     EXPECT_EQ(form->VULeftComm->position(), 50);
     EXPECT_EQ(form->VURightComm->position(), 50);

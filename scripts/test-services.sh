@@ -27,6 +27,13 @@ kv_start_services() {
       pacat -p -d "$sink" --raw --latency-msec=20 </dev/zero >/dev/null 2>&1 &
       KV_WARM_PIDS+=($!)
     done
+    # Wait until both sinks run, then a moment more, so that the first test does not
+    # meet a sink still waking up.
+    for _ in $(seq 50); do
+      [[ $(pactl list short sinks 2>/dev/null | grep -c RUNNING) -ge 2 ]] && break
+      sleep 0.1
+    done
+    sleep 1
     export KV_SOUND_SERVER=1
   else
     echo "warning: no PulseAudio server could be started; sound tests will fail" >&2

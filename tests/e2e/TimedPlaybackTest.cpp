@@ -176,16 +176,20 @@ TEST(TimedPlayback, EachPlayerSoundsOnItsOwnCardWithinItsEvent)
         const char* card;
         TSoundSpan span;
         double start, end, frequency;
+        double recordedSeconds;
     };
     const Expect expects[] = {
         {"card1", Analyse(sound1), (start1.toMSecsSinceEpoch() - card1.startedAt()) / 1000.0,
-         (end1.toMSecsSinceEpoch() - card1.startedAt()) / 1000.0, 440},
+         (end1.toMSecsSinceEpoch() - card1.startedAt()) / 1000.0, 440,
+         sound1.size() / 2.0 / kvtest::MonitorRecorder::Rate},
         {"card2", Analyse(sound2), (start2.toMSecsSinceEpoch() - card2.startedAt()) / 1000.0,
-         (end2.toMSecsSinceEpoch() - card2.startedAt()) / 1000.0, 1000},
+         (end2.toMSecsSinceEpoch() - card2.startedAt()) / 1000.0, 1000,
+         sound2.size() / 2.0 / kvtest::MonitorRecorder::Rate},
     };
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.card);
-        ASSERT_GE(e.span.first, 0) << "no sound at all";
+        ASSERT_GE(e.span.first, 0) << "no sound at all in " << e.recordedSeconds
+                                   << " s recorded; the event was due at " << e.start << " s";
         EXPECT_GE(e.span.first, e.start - slack);
         EXPECT_LT(e.span.first, e.start + 1 + slack);
         EXPECT_GT(e.span.last, e.end - 1);

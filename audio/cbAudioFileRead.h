@@ -5,7 +5,7 @@
 // with their media times in units of 100 ns, and a sample-accurate absolute seek.
 // Used from one thread at a time; decoding happens inside Read().
 #include "KvError.h"
-#include "sound/SoundOutput.h"
+#include "WaveFormat.h"
 
 #include <QString>
 #include <cstdint>

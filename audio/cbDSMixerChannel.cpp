@@ -1,5 +1,7 @@
 #include "cbDSMixerChannel.h"
 
+#include "AudioLog.h"
+
 #include "sound/SoundBuffer.h"
 #include "sound/SoundDevice.h"
 
@@ -245,8 +247,9 @@ void TcbDSMixerChannel::Tick()
 {
     try {
         DoTick();
-    } catch (...) {
+    } catch (const std::exception& e) {
         // The next tick tries again.
+        qCWarning(kvAudio) << "refill of" << m_fileName << "failed:" << e.what();
     }
 }
 
@@ -399,8 +402,9 @@ void TcbDSMixerChannel::ReleaseBuffer()
     if (m_buffer) {
         try {
             Stop();
-        } catch (...) {
+        } catch (const std::exception& e) {
             // Released all the same; the run state is reset below.
+            qCWarning(kvAudio) << "stopping" << m_fileName << "on release failed:" << e.what();
         }
         m_buffer.reset();
     }

@@ -10,11 +10,6 @@ const QStringList PanNames = {"左声道", "右声道", "混合声道"};
 const int PanValues[3] = {-10000, 10000, 0};
 const QStringList StartModeNames = {"手动启动", "自动启动"};
 
-QString PlayerName(int index)
-{
-    return QStringLiteral("播放器%1").arg(NumeralNames.value(index));
-}
-
 int PanValue(int panType)
 {
     return panType >= 0 && panType < 3 ? PanValues[panType] : 0;

@@ -1,12 +1,14 @@
 #pragma once
 // Types shared across the console: the player record with its current event and event
 // file list, the common settings, the signed-in operator, and the name tables.
+#include "ConfigFile.h"
+#include "Numerals.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
-constexpr int PlayerCount = 2;
 // List numbers: 0 and 1 are the players' manual lists, 2 the all-call list.
 constexpr int AllCallList = 2;
 constexpr int ListCount = 3;
@@ -29,14 +31,8 @@ struct TEventFileEntry {
     int16_t PlayTimes = 0;
 };
 
-struct TPlayerInformation {
-    // Settings, read from the configuration file.
-    QString Title;
-    bool StartUp = false;
-    uint8_t Device = 0;
-    uint8_t PanType = 2;
-    uint8_t ModuleType = 0;
-    // Run state.
+// A player's settings, read from the configuration file, and its run state.
+struct TPlayerInformation : TPlayerSettings {
     QString CurrentFile;
     bool Seeking = false;
     bool ManualPlaying = false;
@@ -54,16 +50,6 @@ int EventFileDrop(TPlayerInformation& player, int index);
 int EventFileShuffleStep(TPlayerInformation& player);
 // Moves the first entry to the end.
 int EventFileRotate(TPlayerInformation& player);
-
-struct TParamInfo {
-    bool LoginFlag = false;
-    bool MinimizeFlag = false;
-    bool KaveshFlag = false;
-    bool DirWatchAutoRun = false;
-    bool CloseFlag = false;
-    QString SkinPath;
-    QString CloseTime;
-};
 
 // The signed-in operator. Filled by the accounts library; all zero when nobody is
 // signed in.
@@ -84,7 +70,5 @@ extern const QStringList PanNames;          // by PanType
 extern const int PanValues[3];              // by PanType, hundredths of a decibel
 extern const QStringList StartModeNames;    // by StartUp
 
-// "播放器一", "播放器二", … for player or card index i.
-QString PlayerName(int index);
 // Pan value of a PanType; an out-of-range type gives the mixed value.
 int PanValue(int panType);

@@ -1,11 +1,7 @@
 #include "CommUtils.h"
 
-#include "ConfigFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLocale>
-#include <QStandardPaths>
 
 TPlayerInformation PlayerInfo[PlayerCount];
 QStringList PathLists[ListCount];
@@ -46,22 +42,6 @@ QString MinSecText(qint64 ms)
 
 const QString AppTitle = QStringLiteral("计算机多路Corvanta");
 
-namespace
-{
-QString& programDirOverride()
-{
-    static QString dir;
-    return dir;
-}
-
-QString withSlash(QString dir)
-{
-    if (!dir.endsWith('/'))
-        dir += '/';
-    return dir;
-}
-} // namespace
-
 void ResetPlayerDefaults()
 {
     for (auto& p : PlayerInfo)
@@ -93,27 +73,18 @@ void CommUtilsEnd()
         list.clear();
 }
 
-QString ProgramDir()
+void LoadParams()
 {
-    if (!programDirOverride().isEmpty())
-        return programDirOverride();
-    return withSlash(QCoreApplication::applicationDirPath());
+    TPlayerSettingsList players;
+    ReadParams(ParamInfo, players);
+    for (int p = 0; p < PlayerCount; ++p)
+        static_cast<TPlayerSettings&>(PlayerInfo[p]) = players[p];
 }
 
-void SetProgramDir(const QString& dir)
+void SaveParams()
 {
-    programDirOverride() = dir.isEmpty() ? QString() : withSlash(dir);
-}
-
-QString DataDir()
-{
-    return ProgramDir() + "data/";
-}
-
-QString ConfigDir()
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const QString dir = withSlash(base) + "Kelmarvoxen/";
-    QDir().mkpath(dir);
-    return dir;
+    TPlayerSettingsList players;
+    for (int p = 0; p < PlayerCount; ++p)
+        players[p] = PlayerInfo[p];
+    WriteParams(ParamInfo, players);
 }

@@ -2,6 +2,7 @@
 // Program-wide state of the console and the folders it works in. Created by
 // CommUtilsStart() before the main window, released by CommUtilsEnd().
 #include "CommType.h"
+#include "Folders.h"
 
 #include <QDate>
 #include <QString>
@@ -43,14 +44,8 @@ QString MinSecText(qint64 ms);
 // the configuration file, card list, random generator.
 void CommUtilsStart();
 void CommUtilsEnd();
+// ParamInfo and the players' settings from the configuration file, and back.
+void LoadParams();
+void SaveParams();
 // Player record defaults, as before the configuration file is read.
 void ResetPlayerDefaults();
-
-// The folder of the running program, with a trailing slash; tests may point it elsewhere.
-QString ProgramDir();
-void SetProgramDir(const QString& dir);
-// The schedule tables' folder: the program folder plus "data/".
-QString DataDir();
-// The configuration folder (configuration file, playlists, OemText.ini), with a
-// trailing slash; created on first use.
-QString ConfigDir();

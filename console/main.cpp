@@ -4,6 +4,7 @@
 #include "DmData.h"
 #include "LocalMessaging.h"
 #include "MainUnit.h"
+#include "PlayLog.h"
 #include "SplashUnit.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     if (LocalMessaging::serverRunning())
         return 0;
     app.setApplicationName("Kelmarvoxen");
+    PlayLog::InstallMessageHandler();
     app.setQuitOnLastWindowClosed(true);
 
     CommUtilsStart();

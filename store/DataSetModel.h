@@ -7,8 +7,6 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
-class QTableView;
-
 struct TGridColumn {
     QString field;
     QString title;
@@ -37,7 +35,3 @@ private:
     QList<int> m_fieldIndexes;
     int m_rowCount = 0; // as the grid was last told
 };
-
-// Shows the model in the view as a read-only grid that selects whole rows; selecting a
-// row moves the data set there, and the data set's moves select the row.
-void LinkGrid(QTableView* view, TDataSetModel* model);

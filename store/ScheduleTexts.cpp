@@ -15,15 +15,6 @@ int integerOf(const QVariant& value, bool* ok)
 
 const QStringList PlayModeNames = {"时段正常播放", "时段随机播放", "时段循环播放"};
 
-const QStringList& PlayerNumerals()
-{
-    static const QStringList numerals = {"一",   "二",   "三",   "四",   "五",   "六",
-                                         "七",   "八",   "九",   "十",   "十一", "十二",
-                                         "十三", "十四", "十五", "十六", "十七", "十八",
-                                         "十九", "二十", "二一", "二二", "二三", "二四"};
-    return numerals;
-}
-
 QString TimeModeCn(int playMode)
 {
     return PlayModeNames.value(playMode);
@@ -40,7 +31,7 @@ QString LibCnName(const QString& eventType)
 
 QString LibPlayNameCn(int playerId)
 {
-    return QStringLiteral("播放器%1").arg(PlayerNumerals().value(playerId));
+    return PlayerName(playerId);
 }
 
 void AddScheduleDisplayFields(TTable& table)

@@ -1,6 +1,8 @@
 #pragma once
 // The texts shown for the rows of the schedule tables, computed when shown and never
 // stored, and the names they are made of.
+#include "Numerals.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,9 +10,6 @@ class TTable;
 
 // By PlayMode: "时段正常播放", "时段随机播放", "时段循环播放".
 extern const QStringList PlayModeNames;
-// The numeral names of player indexes 0..23: "一" … "二四". A function, so that other
-// program-wide lists may be made from it at start.
-const QStringList& PlayerNumerals();
 
 // EventLib.TimeModeCn: the name of the play mode; empty for an unknown mode.
 QString TimeModeCn(int playMode);

@@ -164,12 +164,16 @@ void PrintStats(const char* what, std::vector<double> values)
                 n, median, maxAbs, values.front(), values.back());
 }
 
-// Parts 1 and 2: the console as its own program, timed events on both cards.
+// Measurements 1 and 2: the console as its own program, timed events on both cards.
 void TimedPlayback(const QString& work)
 {
     const QString program = work + "/program";
     QDir().mkpath(program);
-    if (!QFile::copy(KV_BIN_DIR "/kelmarvoxen", program + "/kelmarvoxen")) {
+    // The console with the shared libraries it finds beside itself.
+    bool copied = QFile::copy(KV_BIN_DIR "/kelmarvoxen", program + "/kelmarvoxen");
+    for (const QString& library : QDir(KV_BIN_DIR).entryList({"*.so"}, QDir::Files))
+        copied = QFile::copy(KV_BIN_DIR "/" + library, program + "/" + library) && copied;
+    if (!copied) {
         std::printf("cannot copy the console\n");
         return;
     }
@@ -285,7 +289,7 @@ void TimedPlayback(const QString& work)
     console.waitForFinished();
 }
 
-// Part 3: the folder added to player 1's manual list in this process, as the list menu's
+// Measurement 3: the folder added to player 1's manual list in this process, as the list menu's
 // "添加目录" does, against ffprobe on each file.
 void AddFolder(const QString& work)
 {

@@ -2,26 +2,14 @@
 // The sound-output layer that stands in for DirectSound: a list of sound cards, an
 // opened card (TSoundDevice) and looping secondary buffers on it (TSoundBuffer).
 // Back ends: PulseAudio (TPulseSoundOutput) and a silent one (TNullSoundOutput).
+#include "WaveFormat.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
 
 class TSoundDevice;
-
-// A PCM format: the fields and order of a wave format record.
-struct TWaveFormat {
-    uint16_t FormatTag = 1; // PCM
-    uint16_t Channels = 0;
-    uint32_t SamplesPerSec = 0;
-    uint32_t AvgBytesPerSec = 0;
-    uint16_t BlockAlign = 0;
-    uint16_t BitsPerSample = 0;
-    uint16_t Size = 0;
-
-    static TWaveFormat Pcm(uint32_t rate, uint16_t channels, uint16_t bits);
-    bool operator==(const TWaveFormat&) const = default;
-};
 
 // Outcome of a call into the layer. The mixer turns these into its result codes.
 enum class ESoundResult {

@@ -10,6 +10,17 @@ QString fixture(const QString& name)
     return QStringLiteral(KV_FIXTURES_DIR "/") + name;
 }
 
+bool copyProgramFolder(const QString& dir)
+{
+    const QDir bin(QStringLiteral(KV_BIN_DIR));
+    const QFileInfoList files = bin.entryInfoList({"kelmarvoxen*", "*.so", "ombrelle", "feradyne"},
+                                                  QDir::Files | QDir::Executable);
+    bool ok = QDir().mkpath(dir) && !files.isEmpty();
+    for (const QFileInfo& file : files)
+        ok = QFile::copy(file.filePath(), dir + "/" + file.fileName()) && ok;
+    return ok;
+}
+
 TempConfigHome::TempConfigHome()
     : m_old(qgetenv("XDG_CONFIG_HOME")), m_hadOld(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
 {

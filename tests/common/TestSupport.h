@@ -12,6 +12,10 @@ namespace kvtest
 
 QString fixture(const QString& name);
 
+// Copies the built program folder's programs and shared libraries (not its data) into
+// dir, so that a test runs the console from a program folder of its own.
+bool copyProgramFolder(const QString& dir);
+
 // A private XDG configuration folder for the lifetime of the object.
 class TempConfigHome
 {

@@ -80,7 +80,7 @@ TEST(TimedPlayback, EachPlayerSoundsOnItsOwnCardWithinItsEvent)
     // The program folder: the console, its data folder and the tones.
     QTemporaryDir program;
     const QString console = program.path() + "/kelmarvoxen";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_BIN_DIR "/kelmarvoxen"), console));
+    ASSERT_TRUE(kvtest::copyProgramFolder(program.path()));
     const QString data = program.path() + "/data/";
     SetupDataFolder(data);
     const QString low = program.path() + "/low.wav";

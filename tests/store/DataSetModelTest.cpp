@@ -1,3 +1,4 @@
+#include "DataGrid.h"
 #include "DataSetModel.h"
 #include "ScheduleKeys.h"
 #include "ScheduleRows.h"

@@ -1,5 +1,4 @@
 #include "ConfigFile.h"
-#include "CommUtils.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -8,13 +7,25 @@
 namespace
 {
 
+// The settings as a program holds them, read and written whole.
+TParamInfo ParamInfo;
+TPlayerSettingsList PlayerInfo;
+void LoadParams()
+{
+    ReadParams(ParamInfo, PlayerInfo);
+}
+void SaveParams()
+{
+    WriteParams(ParamInfo, PlayerInfo);
+}
+
 class ConfigFileTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ParamInfo = TParamInfo{};
-        ResetPlayerDefaults();
+        PlayerInfo = TPlayerSettingsList{};
     }
     void writeRaw(const QByteArray& bytes) const
     {
@@ -113,7 +124,7 @@ TEST_F(ConfigFileTest, SettingsSurviveASaveAndALoad)
     SaveParams();
 
     const TParamInfo savedParams = ParamInfo;
-    const TPlayerInformation saved[] = {PlayerInfo[0], PlayerInfo[1]};
+    const TPlayerSettingsList saved = PlayerInfo;
     SetUp();
     LoadParams();
     EXPECT_EQ(ParamInfo.CloseFlag, savedParams.CloseFlag);

@@ -1,7 +1,8 @@
 #include "ConfigFile.h"
 
-#include "CommUtils.h"
+#include "Folders.h"
 #include "IniFile.h"
+#include "Numerals.h"
 
 const QString DefaultDirWatchFormat = QStringLiteral("*.wav;*.mp3;*.mp1;*.mp2;*.mpg");
 
@@ -12,12 +13,12 @@ const QString DirWatch = QStringLiteral("DirWatch");
 
 QString defaultTitle(int player)
 {
-    return QStringLiteral("%1楼大厅").arg(NumeralNames.value(player));
+    return QStringLiteral("%1楼大厅").arg(PlayerNumerals().value(player));
 }
 
 QString randomSection(int player)
 {
-    return QStringLiteral("Player") + NumeralNames.value(player);
+    return QStringLiteral("Player") + PlayerNumerals().value(player);
 }
 
 QString indexedKey(const char* name, int player)
@@ -31,18 +32,18 @@ QString ConfigFileName()
     return ConfigDir() + QStringLiteral("ORVANTELISKA.ini");
 }
 
-void LoadParams()
+void ReadParams(TParamInfo& params, TPlayerSettingsList& players)
 {
     const TIniFile ini(ConfigFileName());
-    ParamInfo.CloseFlag = ini.ReadBool(Common, "CloseFlag", false);
-    ParamInfo.CloseTime = ini.ReadString(Common, "CloseTime", "00:00:00");
-    ParamInfo.LoginFlag = ini.ReadBool(Common, "LoginFlag", true);
-    ParamInfo.MinimizeFlag = ini.ReadBool(Common, "MinimizeFlag", false);
-    ParamInfo.KaveshFlag = ini.ReadBool(Common, "KaveshFlag", false);
-    ParamInfo.SkinPath = ini.ReadString(Common, "SkinPath", QString());
-    ParamInfo.DirWatchAutoRun = ini.ReadBool(DirWatch, "AutoRun", false);
+    params.CloseFlag = ini.ReadBool(Common, "CloseFlag", false);
+    params.CloseTime = ini.ReadString(Common, "CloseTime", "00:00:00");
+    params.LoginFlag = ini.ReadBool(Common, "LoginFlag", true);
+    params.MinimizeFlag = ini.ReadBool(Common, "MinimizeFlag", false);
+    params.KaveshFlag = ini.ReadBool(Common, "KaveshFlag", false);
+    params.SkinPath = ini.ReadString(Common, "SkinPath", QString());
+    params.DirWatchAutoRun = ini.ReadBool(DirWatch, "AutoRun", false);
     for (int i = 0; i < PlayerCount; ++i) {
-        TPlayerInformation& p = PlayerInfo[i];
+        TPlayerSettings& p = players[i];
         const QString key = PlayerName(i);
         p.StartUp = ini.ReadBool("StartUp", key, false);
         // One byte each: the stored integer is cut to its low 8 bits.
@@ -53,17 +54,17 @@ void LoadParams()
     }
 }
 
-void SaveParams()
+void WriteParams(const TParamInfo& params, const TPlayerSettingsList& players)
 {
     TIniFile ini(ConfigFileName());
-    ini.WriteBool(Common, "CloseFlag", ParamInfo.CloseFlag);
-    ini.WriteString(Common, "CloseTime", ParamInfo.CloseTime);
-    ini.WriteBool(Common, "LoginFlag", ParamInfo.LoginFlag);
-    ini.WriteBool(Common, "MinimizeFlag", ParamInfo.MinimizeFlag);
-    ini.WriteString(Common, "SkinPath", ParamInfo.SkinPath);
-    ini.WriteBool(Common, "KaveshFlag", ParamInfo.KaveshFlag);
+    ini.WriteBool(Common, "CloseFlag", params.CloseFlag);
+    ini.WriteString(Common, "CloseTime", params.CloseTime);
+    ini.WriteBool(Common, "LoginFlag", params.LoginFlag);
+    ini.WriteBool(Common, "MinimizeFlag", params.MinimizeFlag);
+    ini.WriteString(Common, "SkinPath", params.SkinPath);
+    ini.WriteBool(Common, "KaveshFlag", params.KaveshFlag);
     for (int i = 0; i < PlayerCount; ++i) {
-        const TPlayerInformation& p = PlayerInfo[i];
+        const TPlayerSettings& p = players[i];
         const QString key = PlayerName(i);
         ini.WriteBool("StartUp", key, p.StartUp);
         ini.WriteInteger("Device", key, p.Device);

@@ -1,19 +1,42 @@
 #pragma once
 // The configuration file ORVANTELISKA.ini in the configuration folder: the common
-// settings (ParamInfo), the players' settings, the folder-watch settings and the
-// players' random-play flags. The rest of the console goes through these functions and
-// never names a key of the file itself.
-#include "CommType.h"
-
+// settings, the players' settings, the folder-watch settings and the players'
+// random-play flags. Every program goes through these functions and never names a key
+// of the file itself.
 #include <QString>
+#include <array>
+#include <cstdint>
+
+constexpr int PlayerCount = 2;
+
+// The common settings.
+struct TParamInfo {
+    bool LoginFlag = false;
+    bool MinimizeFlag = false;
+    bool KaveshFlag = false;
+    bool DirWatchAutoRun = false;
+    bool CloseFlag = false;
+    QString SkinPath;
+    QString CloseTime;
+};
+
+// A player's settings.
+struct TPlayerSettings {
+    QString Title;
+    bool StartUp = false;
+    uint8_t Device = 0;
+    uint8_t PanType = 2;
+    uint8_t ModuleType = 0;
+};
+using TPlayerSettingsList = std::array<TPlayerSettings, PlayerCount>;
 
 QString ConfigFileName();
-// Fills ParamInfo and the players' settings; a missing file, section or key gives the
+// Reads the common and the players' settings; a missing file, section or key gives the
 // defaults, and nothing is written.
-void LoadParams();
+void ReadParams(TParamInfo& params, TPlayerSettingsList& players);
 // Writes the "Common" section and the players' settings; "DirWatch" and "Player…" are
 // left as they are. A refused write raises EIniWriteError.
-void SaveParams();
+void WriteParams(const TParamInfo& params, const TPlayerSettingsList& players);
 
 // Folder-watch settings, section "DirWatch", also read by the folder watcher.
 extern const QString DefaultDirWatchFormat; // "*.wav;*.mp3;*.mp1;*.mp2;*.mpg"

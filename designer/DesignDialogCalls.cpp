@@ -1,0 +1,98 @@
+// The designer window's handlers that open its dialogs and store what they return.
+#include "AdjustOrderUnit.h"
+#include "DesignUnit.h"
+#include "DesignerLog.h"
+#include "ModifyEventUnit.h"
+#include "MsgBox.h"
+#include "PlayTimesUnit.h"
+#include "Table.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableView>
+
+void TDeSignForm::spSkinButtonModifyEventClick()
+{
+    if (!m_tablesOpen || TableEventLib->isEmpty())
+        return;
+    TModifyEventForm dialog(this);
+    dialog.setStyleSheet(styleSheet());
+    dialog.spSkinEditEventName->setText(TableEventLib->fieldByName("EventName").asString());
+    dialog.ComboBoxPlayMode->setCurrentIndex(TableEventLib->fieldByName("PlayMode").asInteger());
+    dialog.SetTimes(TableEventLib->fieldByName("StartTime").asTime(),
+                    TableEventLib->fieldByName("EndTime").asTime());
+    dialog.SpinEditVolume->setValue(TableEventLib->fieldByName("Volume").asInteger());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        TableEventLib->edit();
+        TableEventLib->fieldByName("EventName").setAsString(dialog.spSkinEditEventName->text());
+        TableEventLib->fieldByName("StartTime").setAsTime(dialog.StartTime());
+        TableEventLib->fieldByName("EndTime").setAsTime(dialog.EndTime());
+        TableEventLib->fieldByName("PlayMode").setAsInteger(dialog.ComboBoxPlayMode->currentIndex());
+        TableEventLib->fieldByName("Volume").setAsInteger(dialog.SpinEditVolume->value());
+        TableEventLib->fieldByName("Comment").setAsString(QString());
+        TableEventLib->post();
+    } catch (const EKvError& e) {
+        qCWarning(kvDesigner) << "Cannot change the event:" << e.message();
+        TableEventLib->cancel();
+        Inform("数据修改失败，请检查输入的数据！");
+    }
+}
+
+void TDeSignForm::DBGridFilelibDblClick()
+{
+    if (!m_tablesOpen || TableFilelib->isEmpty())
+        return;
+    TPlayTimesForm dialog(this);
+    dialog.setStyleSheet(styleSheet());
+    dialog.spSkinSpinEditPlayTimes->setValue(TableFilelib->fieldByName("PlayTimes").asInteger());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        TableFilelib->edit();
+        TableFilelib->fieldByName("PlayTimes").setAsInteger(dialog.spSkinSpinEditPlayTimes->value());
+        TableFilelib->post();
+    } catch (const EKvError& e) {
+        qCWarning(kvDesigner) << "Cannot change the play count:" << e.message();
+        TableFilelib->cancel();
+    }
+}
+
+void TDeSignForm::spSkinButtonAdjustOrderClick()
+{
+    if (!m_tablesOpen || TableFilelib->isEmpty())
+        return;
+    QList<TEventFileRow> files;
+    try {
+        for (int row = 0; row < TableFilelib->recordCount(); ++row)
+            files.append({TableFilelib->value(row, "AudioFile").toString(),
+                          TableFilelib->value(row, "PlayTimes").toInt()});
+    } catch (const EKvError& e) {
+        qCWarning(kvDesigner) << "Cannot read the event's files:" << e.message();
+        return;
+    }
+    TAdjustOrderForm dialog(this);
+    dialog.setStyleSheet(styleSheet());
+    dialog.SetFiles(files);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString eventId = TableEventLib->fieldByName("EventID").asString();
+    TableFilelib->disableControls();
+    try {
+        // One transaction: the rows keep their PlayDegree and take the files in the new
+        // order, or nothing changes.
+        RewriteEventFiles(TableFilelib->database(), eventId, dialog.Files());
+    } catch (const EKvError& e) {
+        qCWarning(kvDesigner) << "Cannot store the new order of event" << eventId << ":"
+                              << e.message();
+        Inform("数据保存失败，请检查输入的数据！");
+    }
+    try {
+        TableFilelib->refresh();
+    } catch (const EKvError& e) {
+        qCWarning(kvDesigner) << "Cannot read the event's files again:" << e.message();
+    }
+    TableFilelib->enableControls();
+}

@@ -1,0 +1,3 @@
+#include "DesignerLog.h"
+
+Q_LOGGING_CATEGORY(kvDesigner, "kv.designer")

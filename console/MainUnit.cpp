@@ -5,6 +5,7 @@
 #include "CommUtils.h"
 #include "ConfigFile.h"
 #include "Controls.h"
+#include "DesignerCall.h"
 #include "DupComps.h"
 #include "HelpMenu.h"
 #include "LEDMeter.h"
@@ -89,6 +90,7 @@ void TCardMainForm::BuildMenus()
     MenuSet = menuBar()->addMenu("设置(&S)");
     MenuSet->setObjectName("MenuSet");
     ID_SET_DESIGN = addItem(MenuSet, "ID_SET_DESIGN", "模板设计");
+    connect(ID_SET_DESIGN, &QAction::triggered, this, [this] { RunDesigner(*this); });
     ID_SET_LINE01 = MenuSet->addSeparator();
     ID_SET_LINE01->setObjectName("ID_SET_LINE01");
     ID_SET_OPTIONS = addItem(MenuSet, "ID_SET_OPTIONS", "参数设置", 7);

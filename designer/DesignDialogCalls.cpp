@@ -18,20 +18,21 @@ void TDeSignForm::spSkinButtonModifyEventClick()
         return;
     TModifyEventForm dialog(this);
     dialog.setStyleSheet(styleSheet());
-    dialog.spSkinEditEventName->setText(TableEventLib->fieldByName("EventName").asString());
-    dialog.ComboBoxPlayMode->setCurrentIndex(TableEventLib->fieldByName("PlayMode").asInteger());
-    dialog.SetTimes(TableEventLib->fieldByName("StartTime").asTime(),
+    TEventFields& fields = dialog.Fields;
+    fields.Name->setText(TableEventLib->fieldByName("EventName").asString());
+    fields.PlayMode->setCurrentIndex(TableEventLib->fieldByName("PlayMode").asInteger());
+    fields.SetTimes(TableEventLib->fieldByName("StartTime").asTime(),
                     TableEventLib->fieldByName("EndTime").asTime());
-    dialog.SpinEditVolume->setValue(TableEventLib->fieldByName("Volume").asInteger());
+    fields.Volume->setValue(TableEventLib->fieldByName("Volume").asInteger());
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
         TableEventLib->edit();
-        TableEventLib->fieldByName("EventName").setAsString(dialog.spSkinEditEventName->text());
-        TableEventLib->fieldByName("StartTime").setAsTime(dialog.StartTime());
-        TableEventLib->fieldByName("EndTime").setAsTime(dialog.EndTime());
-        TableEventLib->fieldByName("PlayMode").setAsInteger(dialog.ComboBoxPlayMode->currentIndex());
-        TableEventLib->fieldByName("Volume").setAsInteger(dialog.SpinEditVolume->value());
+        TableEventLib->fieldByName("EventName").setAsString(fields.Name->text());
+        TableEventLib->fieldByName("StartTime").setAsTime(fields.StartTime());
+        TableEventLib->fieldByName("EndTime").setAsTime(fields.EndTime());
+        TableEventLib->fieldByName("PlayMode").setAsInteger(fields.PlayMode->currentIndex());
+        TableEventLib->fieldByName("Volume").setAsInteger(fields.Volume->value());
         TableEventLib->fieldByName("Comment").setAsString(QString());
         TableEventLib->post();
     } catch (const EKvError& e) {

@@ -19,11 +19,6 @@
 namespace
 {
 const QString SaveFailed = QStringLiteral("数据保存失败，请检查输入的数据！");
-
-QTime timeOf(const QSpinBox* h, const QSpinBox* m, const QSpinBox* s)
-{
-    return QTime(h->value(), m->value(), s->value());
-}
 } // namespace
 
 void TDeSignForm::spSkinButtonAddClick(int tag)
@@ -91,8 +86,8 @@ void TDeSignForm::spSkinButtonAddEventClick()
         spSkinButtonAdd->setFocus();
         return;
     }
-    const QTime start = timeOf(spSkinSpinEditBegin_H, spSkinSpinEditBegin_M, spSkinSpinEditBegin_S);
-    const QTime end = timeOf(spSkinSpinEditEnd_H, spSkinSpinEditEnd_M, spSkinSpinEditEnd_S);
+    const QTime start = m_fields.StartTime();
+    const QTime end = m_fields.EndTime();
     if (!(start < end)) {
         Inform("结束时间必须大于开始时间!");
         return;

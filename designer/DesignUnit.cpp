@@ -4,6 +4,7 @@
 #include "DataSetModel.h"
 #include "DesignUtils.h"
 #include "DesignerLog.h"
+#include "EventFields.h"
 #include "Folders.h"
 #include "MsgBox.h"
 #include "Numerals.h"
@@ -41,15 +42,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
     b->setProperty("Tag", tag);
     b->setAutoDefault(false);
     return b;
-}
-
-QSpinBox* makeSpin(QWidget* parent, const char* name, int max)
-{
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(name);
-    s->setRange(0, max);
-    s->setMinimumWidth(48);
-    return s;
 }
 
 QTableView* makeGrid(QWidget* parent, const QString& name)
@@ -238,39 +230,18 @@ void TDeSignForm::BuildEventPage()
     layout->setSpacing(4);
 
     auto* top = new QHBoxLayout;
-    auto* fields = new QGridLayout;
-    fields->setHorizontalSpacing(4);
-    fields->setVerticalSpacing(4);
-    spSkinEditEventName = new QLineEdit(page);
-    spSkinEditEventName->setObjectName("spSkinEditEventName");
-    spSkinEditEventName->setMaxLength(30);
-    fields->addWidget(new QLabel("事件名称", page), 0, 0);
-    fields->addWidget(spSkinEditEventName, 0, 1, 1, 6);
-    spSkinSpinEditBegin_H = makeSpin(page, "spSkinSpinEditBegin_H", 23);
-    spSkinSpinEditBegin_M = makeSpin(page, "spSkinSpinEditBegin_M", 59);
-    spSkinSpinEditBegin_S = makeSpin(page, "spSkinSpinEditBegin_S", 59);
-    spSkinSpinEditEnd_H = makeSpin(page, "spSkinSpinEditEnd_H", 23);
-    spSkinSpinEditEnd_M = makeSpin(page, "spSkinSpinEditEnd_M", 59);
-    spSkinSpinEditEnd_S = makeSpin(page, "spSkinSpinEditEnd_S", 59);
-    QSpinBox* rows[2][3] = {{spSkinSpinEditBegin_H, spSkinSpinEditBegin_M, spSkinSpinEditBegin_S},
-                            {spSkinSpinEditEnd_H, spSkinSpinEditEnd_M, spSkinSpinEditEnd_S}};
-    const char* units[3] = {"小时", "分", "秒"};
-    for (int r = 0; r < 2; ++r) {
-        fields->addWidget(new QLabel(r == 0 ? "开始时间" : "结束时间", page), r + 1, 0);
-        for (int c = 0; c < 3; ++c) {
-            fields->addWidget(rows[r][c], r + 1, 1 + 2 * c);
-            fields->addWidget(new QLabel(units[c], page), r + 1, 2 + 2 * c);
-        }
-    }
-    ComboBoxPlayMode = makeList(page, "ComboBoxPlayMode", PlayModeNames);
-    fields->addWidget(new QLabel("播放模式", page), 3, 0);
-    fields->addWidget(ComboBoxPlayMode, 3, 1, 1, 3);
-    SpinEditVolume = makeSpin(page, "SpinEditVolume", 100);
+    TEventFields& f = m_fields;
+    QGridLayout* fields = BuildEventFields(page, f);
+    spSkinEditEventName = f.Name;
+    spSkinSpinEditBegin_H = f.Begin[0];
+    spSkinSpinEditBegin_M = f.Begin[1];
+    spSkinSpinEditBegin_S = f.Begin[2];
+    spSkinSpinEditEnd_H = f.End[0];
+    spSkinSpinEditEnd_M = f.End[1];
+    spSkinSpinEditEnd_S = f.End[2];
+    ComboBoxPlayMode = f.PlayMode;
+    SpinEditVolume = f.Volume;
     SpinEditVolume->setValue(100);
-    fields->addWidget(new QLabel("音量预置", page), 4, 0);
-    fields->addWidget(SpinEditVolume, 4, 1);
-    fields->addWidget(new QLabel("%", page), 4, 2);
-    fields->setColumnStretch(6, 1);
     top->addLayout(fields, 0);
 
     auto* fileBox = new QVBoxLayout;

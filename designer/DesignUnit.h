@@ -3,6 +3,8 @@
 // year library pages over the schedule tables. Every change is written to the tables at
 // once; OK and Cancel differ only in the result the console gets. Runs on the console's
 // main thread, modally, within one call of stExecuteDesign.
+#include "EventFields.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -130,6 +132,7 @@ private:
     void Inform(const QString& text);
     bool AskYes(const QString& text);
 
+    TEventFields m_fields;
     QString m_dataDir;
     bool m_tablesOpen = false;
     bool m_okFlag = false;

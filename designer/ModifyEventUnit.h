@@ -2,12 +2,9 @@
 // "当前记录修改": the times, play mode and volume of the current event. The name is shown
 // but cannot be changed.
 #include "DesignDialog.h"
+#include "EventFields.h"
 
-#include <QTime>
 
-class QComboBox;
-class QLineEdit;
-class QSpinBox;
 
 class TModifyEventForm : public TDesignDialog
 {
@@ -15,19 +12,9 @@ class TModifyEventForm : public TDesignDialog
 public:
     explicit TModifyEventForm(QWidget* parent = nullptr);
 
-    QTime StartTime() const;
-    QTime EndTime() const;
-    void SetTimes(const QTime& start, const QTime& end);
+    // The fields, named as on the events page; the name is read-only.
+    TEventFields Fields;
 
-    QLineEdit* spSkinEditEventName = nullptr;
-    QSpinBox* spSkinSpinEditBegin_H = nullptr;
-    QSpinBox* spSkinSpinEditBegin_M = nullptr;
-    QSpinBox* spSkinSpinEditBegin_S = nullptr;
-    QSpinBox* spSkinSpinEditEnd_H = nullptr;
-    QSpinBox* spSkinSpinEditEnd_M = nullptr;
-    QSpinBox* spSkinSpinEditEnd_S = nullptr;
-    QComboBox* ComboBoxPlayMode = nullptr;
-    QSpinBox* SpinEditVolume = nullptr;
 
 protected:
     void Remember() override;

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <gtest/gtest.h>
 
 namespace kvtest
 {
@@ -8,6 +9,16 @@ namespace kvtest
 QString fixture(const QString& name)
 {
     return QStringLiteral(KV_FIXTURES_DIR "/") + name;
+}
+
+QString makeEmptyFile(const QString& dir, const QString& relative)
+{
+    const QString path = dir + "/" + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        ADD_FAILURE() << "cannot write " << qPrintable(path);
+    return path;
 }
 
 bool copyProgramFolder(const QString& dir)

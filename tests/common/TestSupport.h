@@ -12,6 +12,9 @@ namespace kvtest
 
 QString fixture(const QString& name);
 
+// An empty file at dir/relative, its folders made; gives its path.
+QString makeEmptyFile(const QString& dir, const QString& relative);
+
 // Copies the built program folder's programs and shared libraries (not its data) into
 // dir, so that a test runs the console from a program folder of its own.
 bool copyProgramFolder(const QString& dir);

@@ -47,11 +47,7 @@ protected:
 
     QString makeFile(const QString& relative)
     {
-        const QString path = programDir.path() + "/" + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
-        return path;
+        return kvtest::makeEmptyFile(programDir.path(), relative);
     }
 
     QTreeWidget eventList;

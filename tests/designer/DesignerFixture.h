@@ -59,11 +59,7 @@ protected:
     // An empty file under the program folder.
     QString makeFile(const QString& relative)
     {
-        const QString path = programDir.path() + "/" + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
-        return path;
+        return kvtest::makeEmptyFile(programDir.path(), relative);
     }
 
     // Fills the editor and adds the event with the files.

@@ -37,11 +37,11 @@ TEST_F(DialogsTest, ChangingTheVolumeAsksAndStoresOnYesOnly)
         operatorAnswers.messages.clear();
         operatorAnswers.answers = {answer};
         whenShown<TModifyEventForm>([](TModifyEventForm& d) {
-            EXPECT_EQ(d.spSkinEditEventName->text(), "早操");
-            EXPECT_TRUE(d.spSkinEditEventName->isReadOnly());
-            EXPECT_EQ(d.ComboBoxPlayMode->currentIndex(), 1);
-            EXPECT_EQ(d.spSkinSpinEditEnd_M->value(), 10);
-            d.SpinEditVolume->setValue(80);
+            EXPECT_EQ(d.Fields.Name->text(), "早操");
+            EXPECT_TRUE(d.Fields.Name->isReadOnly());
+            EXPECT_EQ(d.Fields.PlayMode->currentIndex(), 1);
+            EXPECT_EQ(d.Fields.End[1]->value(), 10);
+            d.Fields.Volume->setValue(80);
             d.spSkinButtonOk->click();
         });
         form->spSkinButtonModifyEvent->click();
@@ -55,9 +55,9 @@ TEST_F(DialogsTest, AnEndNotAfterTheStartKeepsTheDialogOpen)
 {
     bool stayedOpen = false;
     whenShown<TModifyEventForm>([&](TModifyEventForm& d) {
-        d.spSkinSpinEditBegin_H->setValue(9);
-        d.spSkinSpinEditEnd_H->setValue(9);
-        d.spSkinSpinEditEnd_M->setValue(0);
+        d.Fields.Begin[0]->setValue(9);
+        d.Fields.End[0]->setValue(9);
+        d.Fields.End[1]->setValue(0);
         d.spSkinButtonOk->click();
         stayedOpen = d.isVisible();
         d.spSkinButtonExit->click();
@@ -88,8 +88,8 @@ TEST_F(DialogsTest, APlayCountIsTypedInDigitsAndStoredOnYes)
     whenShown<TPlayTimesForm>([](TPlayTimesForm& d) {
         EXPECT_EQ(d.spSkinSpinEditPlayTimes->value(), 2);
         d.spSkinSpinEditPlayTimes->selectAll();
-        QTest::keyClicks(d.spSkinSpinEditPlayTimes, "1x-5");
-        EXPECT_EQ(d.spSkinSpinEditPlayTimes->text(), "15");
+        QTest::keyClicks(d.spSkinSpinEditPlayTimes, "1x-56");
+        EXPECT_EQ(d.spSkinSpinEditPlayTimes->text(), "15"); // two digits at most
         d.spSkinButtonOk->click();
     });
     form->DBGridFilelibDblClick();

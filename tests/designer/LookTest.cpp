@@ -136,3 +136,12 @@ TEST_F(LookTest, EveryPageAndDialogFitsInEverySkin)
         form.reset();
     }
 }
+
+TEST_F(LookTest, ASkinPathNamingNoFileKeepsTheBuiltInLook)
+{
+    TDeSignForm& f = open();
+    f.ApplySkin(programDir.path() + "/Skins/missing.skn");
+    EXPECT_TRUE(f.styleSheet().isEmpty());
+    f.ApplySkin(makeFile("Skins/broken.skn")); // empty: not a skin
+    EXPECT_TRUE(f.styleSheet().isEmpty());
+}

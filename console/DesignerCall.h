@@ -1,0 +1,13 @@
+#pragma once
+// The console's side of the schedule designer (ID_SET_DESIGN and its toolbar button):
+// refused during an all-call broadcast; otherwise libBrenmark.so is loaded from the
+// program folder, its stExecuteDesign shown over the main window and the library
+// unloaded again. When the designer was left with OK, every player in timed mode loads
+// today's schedule again. A missing library or export changes nothing and shows nothing.
+class TCardMainForm;
+
+// The library's file name in the program folder, and its export's signature.
+inline constexpr const char* DesignerLibraryName = "libBrenmark.so";
+
+// ID_SET_DESIGNClick. True when the designer ran and was left with OK.
+bool RunDesigner(TCardMainForm& form);

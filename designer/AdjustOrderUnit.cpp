@@ -51,9 +51,9 @@ void TAdjustOrderForm::SetFiles(const QList<TEventFileRow>& files)
 {
     ListViewPlayList->clear();
     for (int i = 0; i < files.size(); ++i) {
-        auto* item = new QTreeWidgetItem(ListViewPlayList, {files[i].AudioFile,
-                                                            QString::number(files[i].PlayTimes),
-                                                            QString::number(i)});
+        auto* item = new QTreeWidgetItem(
+            ListViewPlayList,
+            {files[i].AudioFile, QString::number(files[i].PlayTimes), QString::number(i)});
         item->setTextAlignment(1, Qt::AlignCenter);
         item->setTextAlignment(2, Qt::AlignCenter);
     }

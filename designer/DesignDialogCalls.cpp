@@ -19,11 +19,16 @@ void TDeSignForm::spSkinButtonModifyEventClick()
     TModifyEventForm dialog(this);
     dialog.setStyleSheet(styleSheet());
     TEventFields& fields = dialog.Fields;
-    fields.Name->setText(TableEventLib->fieldByName("EventName").asString());
-    fields.PlayMode->setCurrentIndex(TableEventLib->fieldByName("PlayMode").asInteger());
-    fields.SetTimes(TableEventLib->fieldByName("StartTime").asTime(),
-                    TableEventLib->fieldByName("EndTime").asTime());
-    fields.Volume->setValue(TableEventLib->fieldByName("Volume").asInteger());
+    try {
+        fields.Name->setText(TableEventLib->fieldByName("EventName").asString());
+        fields.PlayMode->setCurrentIndex(TableEventLib->fieldByName("PlayMode").asInteger());
+        fields.SetTimes(TableEventLib->fieldByName("StartTime").asTime(),
+                        TableEventLib->fieldByName("EndTime").asTime());
+        fields.Volume->setValue(TableEventLib->fieldByName("Volume").asInteger());
+    } catch (const EKvError& e) {
+        // A row that another program wrote badly: the dialog shows what could be read.
+        qCWarning(kvDesigner) << "Cannot read the current event:" << e.message();
+    }
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
@@ -48,12 +53,18 @@ void TDeSignForm::DBGridFilelibDblClick()
         return;
     TPlayTimesForm dialog(this);
     dialog.setStyleSheet(styleSheet());
-    dialog.spSkinSpinEditPlayTimes->setValue(TableFilelib->fieldByName("PlayTimes").asInteger());
+    try {
+        dialog.spSkinSpinEditPlayTimes->setValue(
+            TableFilelib->fieldByName("PlayTimes").asInteger());
+    } catch (const EKvError& e) {
+        qCWarning(kvDesigner) << "Cannot read the play count:" << e.message();
+    }
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
         TableFilelib->edit();
-        TableFilelib->fieldByName("PlayTimes").setAsInteger(dialog.spSkinSpinEditPlayTimes->value());
+        TableFilelib->fieldByName("PlayTimes")
+            .setAsInteger(dialog.spSkinSpinEditPlayTimes->value());
         TableFilelib->post();
     } catch (const EKvError& e) {
         qCWarning(kvDesigner) << "Cannot change the play count:" << e.message();

@@ -67,8 +67,9 @@ QStringList dayEntries(const QString& first)
     static const QStringList digits = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
     QStringList list{first};
     for (int d = 1; d <= 31; ++d) {
-        QString text = d < 10 ? digits[d] : d < 20 ? "十" + digits[d - 10]
-                                                   : digits[d / 10] + "十" + digits[d % 10];
+        QString text = d < 10   ? digits[d]
+                       : d < 20 ? "十" + digits[d - 10]
+                                : digits[d / 10] + "十" + digits[d % 10];
         list.append(text + "号");
     }
     return list;
@@ -77,7 +78,7 @@ QStringList dayEntries(const QString& first)
 QStringList monthEntries()
 {
     QStringList list{"年库"};
-    const QStringList names = {"一", "二", "三", "四", "五", "六",
+    const QStringList names = {"一", "二", "三", "四", "五",   "六",
                                "七", "八", "九", "十", "十一", "十二"};
     for (const QString& n : names)
         list.append(n + "月");
@@ -276,9 +277,9 @@ void TDeSignForm::BuildEventPage()
     spSkinButtonDeleteFile = makeButton(page, "spSkinButtonDeleteFile", "删除歌曲");
     spSkinButtonAdjustOrder = makeButton(page, "spSkinButtonAdjustOrder", "调整顺序");
     ButtonModifyRepeat = makeButton(page, "ButtonModifyRepeat", "修改播次");
-    for (QAbstractButton* b : {spSkinButtonAddEvent, spSkinButtonDeleteEvent,
-                               spSkinButtonModifyEvent, spSkinButtonAddFile,
-                               spSkinButtonDeleteFile, spSkinButtonAdjustOrder, ButtonModifyRepeat})
+    for (QAbstractButton* b :
+         {spSkinButtonAddEvent, spSkinButtonDeleteEvent, spSkinButtonModifyEvent,
+          spSkinButtonAddFile, spSkinButtonDeleteFile, spSkinButtonAdjustOrder, ButtonModifyRepeat})
         actions->addWidget(b);
     layout->addLayout(actions);
     connect(spSkinButtonAddEvent, &QAbstractButton::clicked, this,
@@ -313,8 +314,8 @@ void TDeSignForm::BuildLibraryPage(int tag, QWidget* page)
     static const char* entryGrids[4] = {"DBGridShowDayLib", "DBGrid2", "DBGrid4", "DBGrid6"};
     static const char* adds[4] = {"spSkinButtonAddDayLib", "spSkinButton1", "spSkinButton3",
                                   "spSkinButton5"};
-    static const char* deletes[4] = {"spSkinButtonDeleteDayLib", "spSkinButton2",
-                                     "spSkinButton4", "spSkinButton6"};
+    static const char* deletes[4] = {"spSkinButtonDeleteDayLib", "spSkinButton2", "spSkinButton4",
+                                     "spSkinButton6"};
     static const char* entryLabels[4] = {"请加事件到日库", "请加事件到星期库", "请加事件到月库",
                                          "请加事件到年库"};
 
@@ -336,19 +337,19 @@ void TDeSignForm::BuildLibraryPage(int tag, QWidget* page)
                    {"周  库", "星期天", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"},
                    0);
     else if (tag == 2)
-        addDayList(spSkinComboBoxMonthList, "spSkinComboBoxMonthList", "日列表",
-                   dayEntries("月库"), 1);
+        addDayList(spSkinComboBoxMonthList, "spSkinComboBoxMonthList", "日列表", dayEntries("月库"),
+                   1);
     else if (tag == 3) {
-        addDayList(spSkinComboBoxYearList_M, "spSkinComboBoxYearList_M", "月", monthEntries(),
+        addDayList(spSkinComboBoxYearList_M, "spSkinComboBoxYearList_M", "月", monthEntries(), 2);
+        addDayList(spSkinComboBoxYearList_D, "spSkinComboBoxYearList_D", "日", dayEntries("月库"),
                    2);
-        addDayList(spSkinComboBoxYearList_D, "spSkinComboBoxYearList_D", "日",
-                   dayEntries("月库"), 2);
     }
     QComboBox* player = makeList(page, players[tag]);
     player->setMinimumWidth(110);
-    (tag == 0 ? ComboBoxDayPlayer : tag == 1 ? ComboBoxWeekPlayer
-                                 : tag == 2 ? ComboBoxMonthPlayer
-                                            : ComboBoxYearPlayer) = player;
+    (tag == 0   ? ComboBoxDayPlayer
+     : tag == 1 ? ComboBoxWeekPlayer
+     : tag == 2 ? ComboBoxMonthPlayer
+                : ComboBoxYearPlayer) = player;
     top->addWidget(new QLabel("播放器ID号", page));
     top->addWidget(player);
     top->addStretch(1);
@@ -369,8 +370,8 @@ void TDeSignForm::BuildLibraryPage(int tag, QWidget* page)
     };
     addGridRow(EventGrids[tag], eventGrids[tag], "事件库显示", AddButtons[tag], adds[tag],
                "添  加");
-    addGridRow(EntryGrids[tag], entryGrids[tag], entryLabels[tag], DeleteButtons[tag],
-               deletes[tag], "删  除");
+    addGridRow(EntryGrids[tag], entryGrids[tag], entryLabels[tag], DeleteButtons[tag], deletes[tag],
+               "删  除");
     connect(AddButtons[tag], &QAbstractButton::clicked, this,
             [this, tag] { spSkinButtonAddDayLibClick(tag); });
     connect(DeleteButtons[tag], &QAbstractButton::clicked, this,

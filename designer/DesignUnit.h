@@ -105,8 +105,8 @@ public:
     QComboBox* spSkinComboBoxMonthList = nullptr;
     QComboBox* spSkinComboBoxYearList_M = nullptr;
     QComboBox* spSkinComboBoxYearList_D = nullptr;
-    QTableView* EventGrids[4] = {};   // DBGridDayShowEvent, DBGrid1, DBGrid3, DBGrid5
-    QTableView* EntryGrids[4] = {};   // DBGridShowDayLib, DBGrid2, DBGrid4, DBGrid6
+    QTableView* EventGrids[4] = {};         // DBGridDayShowEvent, DBGrid1, DBGrid3, DBGrid5
+    QTableView* EntryGrids[4] = {};         // DBGridShowDayLib, DBGrid2, DBGrid4, DBGrid6
     QAbstractButton* AddButtons[4] = {};    // spSkinButtonAddDayLib, spSkinButton1, 3, 5
     QAbstractButton* DeleteButtons[4] = {}; // spSkinButtonDeleteDayLib, spSkinButton2, 4, 6
 

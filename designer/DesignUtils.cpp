@@ -62,7 +62,15 @@ bool CollectAudioFiles(const QString& folder, QStringList& files)
 
 QStringList DesignOpenFilters()
 {
-    return {QStringLiteral("音频文件 (*.mp3 *.mp1 *.mp2 *.wav *.wma *.midi)"),
-            QStringLiteral("视频文件 (*.mpeg *.vob *.mpg *.wmv *.avi *.asf *.dat)"),
+    // File names are matched with letter case here, and files copied from other systems
+    // often carry upper-case extensions: each pattern is offered in both cases.
+    auto filter = [](const QString& title, const QStringList& extensions) {
+        QStringList patterns;
+        for (const QString& e : extensions)
+            patterns << "*." + e << "*." + e.toUpper();
+        return title + " (" + patterns.join(' ') + ")";
+    };
+    return {filter("音频文件", {"mp3", "mp1", "mp2", "wav", "wma", "midi"}),
+            filter("视频文件", {"mpeg", "vob", "mpg", "wmv", "avi", "asf", "dat"}),
             QStringLiteral("所有文件 (*)")};
 }

@@ -72,10 +72,9 @@ QGridLayout* BuildEventFields(QWidget* parent, TEventFields& f)
         QSpinBox** group = r == 0 ? f.Begin : f.End;
         grid->addWidget(new QLabel(r == 0 ? "开始时间" : "结束时间", parent), r + 1, 0);
         for (int c = 0; c < 3; ++c) {
-            group[c] = makeSpin(parent,
-                                QString("spSkinSpinEdit%1_%2").arg(r == 0 ? "Begin" : "End",
-                                                                   suffixes[c]),
-                                c == 0 ? 23 : 59);
+            group[c] = makeSpin(
+                parent, QString("spSkinSpinEdit%1_%2").arg(r == 0 ? "Begin" : "End", suffixes[c]),
+                c == 0 ? 23 : 59);
             grid->addWidget(group[c], r + 1, 1 + 2 * c);
             grid->addWidget(new QLabel(units[c], parent), r + 1, 2 + 2 * c);
         }

@@ -10,11 +10,11 @@ class QSpinBox;
 class QWidget;
 
 struct TEventFields {
-    QLineEdit* Name = nullptr;      // spSkinEditEventName, at most 30 characters
-    QSpinBox* Begin[3] = {};        // spSkinSpinEditBegin_H, _M, _S
-    QSpinBox* End[3] = {};          // spSkinSpinEditEnd_H, _M, _S
-    QComboBox* PlayMode = nullptr;  // ComboBoxPlayMode, the play-mode names
-    QSpinBox* Volume = nullptr;     // SpinEditVolume, 0 to 100
+    QLineEdit* Name = nullptr;     // spSkinEditEventName, at most 30 characters
+    QSpinBox* Begin[3] = {};       // spSkinSpinEditBegin_H, _M, _S
+    QSpinBox* End[3] = {};         // spSkinSpinEditEnd_H, _M, _S
+    QComboBox* PlayMode = nullptr; // ComboBoxPlayMode, the play-mode names
+    QSpinBox* Volume = nullptr;    // SpinEditVolume, 0 to 100
 
     // The field groups as "%.2d:%.2d:%.2d" and as times of day.
     QString StartText() const;

@@ -4,8 +4,6 @@
 #include "DesignDialog.h"
 #include "EventFields.h"
 
-
-
 class TModifyEventForm : public TDesignDialog
 {
     Q_OBJECT
@@ -14,7 +12,6 @@ public:
 
     // The fields, named as on the events page; the name is read-only.
     TEventFields Fields;
-
 
 protected:
     void Remember() override;

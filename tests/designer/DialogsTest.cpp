@@ -46,8 +46,8 @@ TEST_F(DialogsTest, ChangingTheVolumeAsksAndStoresOnYesOnly)
         });
         form->spSkinButtonModifyEvent->click();
         EXPECT_EQ(messageTexts(), QStringList{"数据已经改变，是否要保存？"});
-        EXPECT_EQ(eventRow(), answer == MsgAnswer::Yes ? "08:00:00|08:10:00|1|80"
-                                                       : "08:00:00|08:10:00|1|100");
+        EXPECT_EQ(eventRow(),
+                  answer == MsgAnswer::Yes ? "08:00:00|08:10:00|1|80" : "08:00:00|08:10:00|1|100");
     }
 }
 

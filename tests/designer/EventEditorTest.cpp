@@ -53,12 +53,10 @@ TEST_F(EventEditorTest, AnEventIsNumberedStoredWithItsFilesAndTheEditorCleared)
     // The seconds and the volume stay; the rest is cleared.
     EXPECT_EQ(form->spSkinEditEventName->text(), "");
     EXPECT_EQ(form->ComboBoxPlayMode->currentIndex(), 0);
-    const QList<int> times = {form->spSkinSpinEditBegin_H->value(),
-                              form->spSkinSpinEditBegin_M->value(),
-                              form->spSkinSpinEditBegin_S->value(),
-                              form->spSkinSpinEditEnd_H->value(),
-                              form->spSkinSpinEditEnd_M->value(),
-                              form->spSkinSpinEditEnd_S->value()};
+    const QList<int> times = {
+        form->spSkinSpinEditBegin_H->value(), form->spSkinSpinEditBegin_M->value(),
+        form->spSkinSpinEditBegin_S->value(), form->spSkinSpinEditEnd_H->value(),
+        form->spSkinSpinEditEnd_M->value(),   form->spSkinSpinEditEnd_S->value()};
     EXPECT_EQ(times, (QList<int>{0, 0, 30, 0, 0, 50}));
     EXPECT_EQ(form->SpinEditVolume->value(), 70);
     EXPECT_EQ(form->spSkinListBoxPlayFile->count(), 0);
@@ -132,9 +130,9 @@ TEST(DesignAudioFiles, TheExtensionMustOccurInTheAudioList)
         const char* name;
         bool audio;
     };
-    for (const Case& c : {Case{"x.mp3", true}, Case{"x.MP1", true}, Case{"x.mp", true},
-                          Case{"x.raw", true}, Case{"x.ogg", false}, Case{"x", false},
-                          Case{"x.", false}, Case{"x.mp4", false}}) {
+    for (const Case& c :
+         {Case{"x.mp3", true}, Case{"x.MP1", true}, Case{"x.mp", true}, Case{"x.raw", true},
+          Case{"x.ogg", false}, Case{"x", false}, Case{"x.", false}, Case{"x.mp4", false}}) {
         const QString path = dir.path() + "/" + c.name;
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -177,7 +175,8 @@ TEST(DesignAudioFiles, TheOpenDialogOffersAudioVideoAndAllFiles)
 {
     const QStringList filters = DesignOpenFilters();
     ASSERT_EQ(filters.size(), 3);
-    EXPECT_TRUE(filters[0].startsWith("音频文件") && filters[0].contains("*.midi"));
+    EXPECT_TRUE(filters[0].startsWith("音频文件") && filters[0].contains("*.midi") &&
+                filters[0].contains("*.MP3"));
     EXPECT_TRUE(filters[1].startsWith("视频文件") && filters[1].contains("*.dat"));
     EXPECT_TRUE(filters[2].startsWith("所有文件"));
 }

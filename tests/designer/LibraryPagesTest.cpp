@@ -89,7 +89,7 @@ TEST_F(LibraryPagesTest, EachPageStoresItsKeyAndShowsItsLibrary)
     form->spSkinComboBoxMonthList->setCurrentIndex(31);
     button("spSkinButton3")->click();
     form->spSkinPageControl1->setCurrentIndex(4);
-    form->spSkinComboBoxYearList_M->setCurrentIndex(2); // 二月
+    form->spSkinComboBoxYearList_M->setCurrentIndex(2);  // 二月
     form->spSkinComboBoxYearList_D->setCurrentIndex(30); // 三十号
     button("spSkinButton5")->click();
     EXPECT_EQ(rows("Timerlib", {"ID", "EventType"}),

@@ -72,9 +72,9 @@ TEST_F(LookTest, ControlsAreStandardWidgetsNamedAsDesigned)
     EXPECT_EQ(f.windowTitle(), "Corvanta设计模块");
     for (const char* name : {"spSkinEditEventName"})
         EXPECT_TRUE(f.findChild<QLineEdit*>(name)) << name;
-    for (const char* name : {"spSkinSpinEditBegin_H", "spSkinSpinEditBegin_M",
-                             "spSkinSpinEditBegin_S", "spSkinSpinEditEnd_H", "spSkinSpinEditEnd_M",
-                             "spSkinSpinEditEnd_S", "SpinEditVolume"})
+    for (const char* name :
+         {"spSkinSpinEditBegin_H", "spSkinSpinEditBegin_M", "spSkinSpinEditBegin_S",
+          "spSkinSpinEditEnd_H", "spSkinSpinEditEnd_M", "spSkinSpinEditEnd_S", "SpinEditVolume"})
         EXPECT_TRUE(f.findChild<QSpinBox*>(name)) << name;
     for (const char* name :
          {"ComboBoxPlayMode", "ComboBoxDayPlayer", "ComboBoxWeekPlayer", "ComboBoxMonthPlayer",
@@ -83,19 +83,27 @@ TEST_F(LookTest, ControlsAreStandardWidgetsNamedAsDesigned)
         EXPECT_TRUE(f.findChild<QComboBox*>(name)) << name;
     EXPECT_TRUE(f.findChild<QListWidget*>("spSkinListBoxPlayFile"));
     EXPECT_TRUE(f.findChild<QTabWidget*>("spSkinPageControl1"));
-    for (const char* name : {"DBGridEventLib", "DBGridFilelib", "DBGridDayShowEvent",
-                             "DBGridShowDayLib", "DBGrid1", "DBGrid2", "DBGrid3", "DBGrid4",
-                             "DBGrid5", "DBGrid6"})
+    for (const char* name :
+         {"DBGridEventLib", "DBGridFilelib", "DBGridDayShowEvent", "DBGridShowDayLib", "DBGrid1",
+          "DBGrid2", "DBGrid3", "DBGrid4", "DBGrid5", "DBGrid6"})
         EXPECT_TRUE(f.findChild<QTableView*>(name)) << name;
     const QList<std::pair<const char*, const char*>> buttons = {
-        {"spSkinButtonAdd", "加入歌曲"},        {"spSkinButtonAddDir", "添加目录"},
-        {"spSkinButtonDelete", "删除"},         {"spSkinButtonClear", "清空"},
-        {"spSkinButtonAddEvent", "添加事件"},   {"spSkinButtonDeleteEvent", "删除事件"},
-        {"spSkinButtonAddFile", "增加歌曲"},    {"spSkinButtonDeleteFile", "删除歌曲"},
-        {"spSkinButtonModifyEvent", "修改事件"}, {"spSkinButtonAdjustOrder", "调整顺序"},
-        {"ButtonModifyRepeat", "修改播次"},     {"spSkinButtonAddDayLib", "添  加"},
-        {"spSkinButtonDeleteDayLib", "删  除"}, {"spSkinButton5", "添  加"},
-        {"spSkinButton6", "删  除"},            {"spSkinButtonOK", "确定"},
+        {"spSkinButtonAdd", "加入歌曲"},
+        {"spSkinButtonAddDir", "添加目录"},
+        {"spSkinButtonDelete", "删除"},
+        {"spSkinButtonClear", "清空"},
+        {"spSkinButtonAddEvent", "添加事件"},
+        {"spSkinButtonDeleteEvent", "删除事件"},
+        {"spSkinButtonAddFile", "增加歌曲"},
+        {"spSkinButtonDeleteFile", "删除歌曲"},
+        {"spSkinButtonModifyEvent", "修改事件"},
+        {"spSkinButtonAdjustOrder", "调整顺序"},
+        {"ButtonModifyRepeat", "修改播次"},
+        {"spSkinButtonAddDayLib", "添  加"},
+        {"spSkinButtonDeleteDayLib", "删  除"},
+        {"spSkinButton5", "添  加"},
+        {"spSkinButton6", "删  除"},
+        {"spSkinButtonOK", "确定"},
         {"spSkinButtonExit", "取消"}};
     for (const auto& [name, text] : buttons) {
         auto* b = f.findChild<QAbstractButton*>(name);
@@ -125,9 +133,8 @@ TEST_F(LookTest, EveryPageAndDialogFitsInEverySkin)
             form->spSkinPageControl1->setCurrentIndex(page);
             QApplication::processEvents();
             QWidget* shown = form->spSkinPageControl1->currentWidget();
-            EXPECT_TRUE(clipped(shown).isEmpty())
-                << qPrintable(name) << " page " << page << ": "
-                << qPrintable(clipped(shown).join(", "));
+            EXPECT_TRUE(clipped(shown).isEmpty()) << qPrintable(name) << " page " << page << ": "
+                                                  << qPrintable(clipped(shown).join(", "));
             save(form.get(), name + "-page" + QString::number(page));
         }
         checkDialog<TModifyEventForm>(*form, name, "modify-event");

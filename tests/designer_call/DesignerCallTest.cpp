@@ -1,16 +1,16 @@
 // The console loads libBrenmark.so from its program folder, shows the designer and, after
 // OK, loads today's schedule again for its timed players.
+#include "DesignerCall.h"
 #include "../console/PlaybackFixture.h"
 #include "DataFolderSetup.h"
-#include "DesignerCall.h"
 #include "DmData.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -127,9 +127,8 @@ TEST_F(DesignerCallTest, CancelKeepsTheChangesButLoadsNothing)
     EXPECT_FALSE(RunDesigner(*form));
     EXPECT_EQ(form->Slot(0).EventList->topLevelItemCount(), 0);
     // The next load sees the event.
-    whenDesignerShown([](QDialog& designer) {
-        child<QAbstractButton>(designer, "spSkinButtonOK")->click();
-    });
+    whenDesignerShown(
+        [](QDialog& designer) { child<QAbstractButton>(designer, "spSkinButtonOK")->click(); });
     EXPECT_TRUE(RunDesigner(*form));
     EXPECT_EQ(form->Slot(0).EventList->topLevelItemCount(), 1);
 }

@@ -60,6 +60,8 @@ public:
     void HandleFrame(const LocalMessaging::Frame& frame);
     // The local socket server, once the program entry has made one.
     void SetMessageServer(TLocalMessageServer* server);
+    // The closing sequence without the operator's question (closing, log-out).
+    void FormClosing();
 
     // Controls named in the design.
     QTabWidget* spSkinPageControl1 = nullptr;
@@ -165,7 +167,6 @@ private:
     // Whole seconds of an audio file, measured by the measuring channel.
     int MeasureSeconds(const QString& path);
     void FormShow();
-    void FormClosing();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int tag = 0);
 
     TPlayerSlot m_slots[PlayerCount];

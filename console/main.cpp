@@ -6,8 +6,11 @@
 #include "MainUnit.h"
 #include "PlayLog.h"
 #include "SplashUnit.h"
+#include "ConsoleLog.h"
+#include "Termination.h"
 
 #include <QApplication>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
@@ -31,6 +34,16 @@ int main(int argc, char** argv)
         TDM dataModule;
         TCardMainForm form;
         form.SetMessageServer(&server);
+        // Log-out or shutdown: end as a closed window ends (the folder watcher is told),
+        // without asking anyone.
+        TTerminationWatch termination;
+        QObject::connect(&termination, &TTerminationWatch::terminationRequested, &app,
+                         [&](int number) {
+                             qCWarning(kvConsole) << "the console ends: the system sent signal"
+                                                  << number << "(" << strsignal(number) << ")";
+                             form.FormClosing();
+                             app.quit();
+                         });
         splash->hide();
         delete splash;
         form.show();

@@ -193,6 +193,11 @@ void TimedMode(int player, bool on)
                                       playerText(player)));
 }
 
+void PoweringOff()
+{
+    Write(QStringLiteral("定时关机 本机正在关机"));
+}
+
 void InstallMessageHandler()
 {
     TLogState& s = state();

@@ -35,6 +35,8 @@ void FileRefused(int player, const QString& path, const QString& reason);
 void CardLost(int player, const QString& card, const QString& reason);
 void CardRegained(int player, const QString& card);
 void TimedMode(int player, bool on);
+// The shutdown program asked the system to power the machine off.
+void PoweringOff();
 
 // Sends the program's warnings and errors (qWarning, qCWarning, …) to this log as
 // well as to the standard error stream.

@@ -1,0 +1,123 @@
+#include "FolderWatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+void writeFile(const QString& path, QByteArray bytes = "RIFF")
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+    f.write(bytes);
+}
+
+struct Watched {
+    QTemporaryDir dir;
+    TFolderWatch watch{1, dir.path(), TFolderWatch::patternsOf("*.wav; *.MP3;;")};
+    QSignalSpy added{&watch, &TFolderWatch::fileAdded};
+    QSignalSpy removed{&watch, &TFolderWatch::fileRemoved};
+    Watched() { watch.setSettleMs(300); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QStringList addedPaths() const
+    {
+        QStringList paths;
+        for (const auto& call : added)
+            paths << call.at(1).toString();
+        return paths;
+    }
+};
+
+TEST(FolderWatch, FilesPresentAtStartAreKnownAndNewOnesAreReportedByType)
+{
+    Watched w;
+    writeFile(w.path("old.wav"));
+    w.watch.start();
+    writeFile(w.path("new.wav"));
+    writeFile(w.path("Loud.Mp3"));
+    writeFile(w.path(".hidden.wav"));
+    writeFile(w.path("notes.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.added.size(), 2, 5000);
+    QTest::qWait(700);
+    QStringList paths = w.addedPaths();
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{w.path("Loud.Mp3"), w.path("new.wav")}));
+    EXPECT_EQ(w.added.at(0).at(0).toInt(), 1);
+    EXPECT_TRUE(w.removed.isEmpty());
+}
+
+TEST(FolderWatch, AFileStillBeingWrittenWaitsUntilItStandsStill)
+{
+    Watched w;
+    w.watch.start();
+    // Grows every 100 ms for over a second: never still for the 300 ms settle time.
+    for (int i = 0; i < 12; ++i) {
+        writeFile(w.path("copying.wav"), QByteArray(4096, 'x'));
+        QTest::qWait(100);
+        ASSERT_TRUE(w.added.isEmpty()) << "reported while still growing, after " << i;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(w.added.size(), 1, 5000);
+    EXPECT_EQ(QFileInfo(w.path("copying.wav")).size(), 12 * 4096);
+}
+
+TEST(FolderWatch, AKnownFileThatGoesIsReportedRemoved)
+{
+    Watched w;
+    writeFile(w.path("a.wav"));
+    writeFile(w.path("b.wav"));
+    w.watch.start();
+    ASSERT_TRUE(QFile::remove(w.path("a.wav")));
+    QTRY_COMPARE_WITH_TIMEOUT(w.removed.size(), 1, 5000);
+    EXPECT_EQ(w.removed.at(0).at(1).toString(), w.path("a.wav"));
+    EXPECT_TRUE(w.added.isEmpty());
+}
+
+TEST(FolderWatch, AFolderThatGoesAndComesBackReportsNothing)
+{
+    // A share that drops or a disk unmounted must not empty the list, and its return
+    // must not add every file again.
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("usb");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + "/a.wav");
+    writeFile(folder + "/b.wav");
+    TFolderWatch watch(0, folder, {"*.wav"});
+    watch.setSettleMs(200);
+    QSignalSpy added(&watch, &TFolderWatch::fileAdded);
+    QSignalSpy removed(&watch, &TFolderWatch::fileRemoved);
+    watch.start();
+
+    ASSERT_TRUE(QDir().rename(folder, parent.filePath("elsewhere")));
+    QTest::qWait(1200);
+    ASSERT_TRUE(QDir().rename(parent.filePath("elsewhere"), folder));
+    QTest::qWait(1200);
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_TRUE(added.isEmpty());
+
+    // Watching goes on after the return.
+    writeFile(folder + "/c.wav");
+    QTRY_COMPARE_WITH_TIMEOUT(added.size(), 1, 5000);
+}
+
+TEST(FolderWatch, AFolderMissingAtStartIsWatchedOnceItAppears)
+{
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("later");
+    TFolderWatch watch(0, folder, {"*.wav"});
+    watch.setSettleMs(200);
+    QSignalSpy added(&watch, &TFolderWatch::fileAdded);
+    watch.start();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + "/there-at-mount.wav");
+    QTest::qWait(1200);
+    writeFile(folder + "/new.wav");
+    QTRY_COMPARE_WITH_TIMEOUT(added.size(), 1, 5000);
+    EXPECT_EQ(added.at(0).at(1).toString(), QDir(folder).filePath("new.wav"));
+}
+
+} // namespace

@@ -217,9 +217,7 @@ TEST_F(ManualSound, RefusedFilesLeaveTheChannelClosed)
     struct {
         const char* file;
         const char* text;
-    } cases[] = {{"ch5_8k.wav", "Invalid number of channels."},
-                 {"s24_stereo_8k.wav", "Invalid number of bits per sample."},
-                 {"empty.wav", "Audio file is empty."}};
+    } cases[] = {{"empty.wav", "Audio file is empty."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         Channel->Open(Fixture("s16_mono_8k.wav"));

@@ -69,6 +69,8 @@ uint32_t SoundResultCode(ESoundResult result)
         return DSResult::InvalidParam;
     case ESoundResult::OutOfMemory:
         return DSResult::OutOfMemory;
+    case ESoundResult::Generic:
+        return DSResult::Generic;
     }
     return DSResult::Generic;
 }

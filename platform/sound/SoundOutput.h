@@ -19,6 +19,7 @@ enum class ESoundResult {
     BadFormat,    // a format the layer does not play
     InvalidParam, // a value out of range
     OutOfMemory,  // no room for another buffer
+    Generic,      // the card's sound thread does not answer
 };
 
 // Every opened card plays 44100 Hz, 16-bit stereo; buffers are converted to it.

@@ -79,7 +79,8 @@ TcbDSMixer::TcbDSMixer(QObject* parent) : QObject(parent), m_output(SoundOutput(
 
 TcbDSMixer::~TcbDSMixer()
 {
-    Reset();
+    ReleaseChannelBuffers();
+    m_device.reset();
     while (!m_channels.isEmpty())
         delete m_channels.first(); // leaves the list itself
 }
@@ -127,7 +128,10 @@ void TcbDSMixer::ReleaseChannelBuffers()
 void TcbDSMixer::Reset()
 {
     ReleaseChannelBuffers();
-    m_device.reset();
+    // Opening a card connects to the sound server and waits for a stream: the card in use
+    // stays open while it is still the one selected and still there.
+    if (m_device && (m_device->Lost() || m_device->CardIndex() != m_deviceIndex))
+        m_device.reset();
 }
 
 void TcbDSMixer::EnsureDirectSound()

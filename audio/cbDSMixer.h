@@ -1,7 +1,9 @@
 #pragma once
 // TcbDSMixer stands for one sound card: it opens the card on the first demand of one of
-// its channels (EnsureDirectSound), on the card selected then, and releases it and its
-// channels' buffers on Reset(), so that the next use opens the card selected by then.
+// its channels (EnsureDirectSound), on the card selected then, and keeps it open while
+// it lives. Reset() releases the channels' buffers (they stop and rewind) and closes the
+// card only when another one has been selected or the card went away, so that the next
+// use opens the card selected by then; a reset on the same card costs no new connection.
 // The card list (DeviceNames / DeviceGuids) is the sound output's, fixed for the run.
 // Every result of the sound-output layer passes through CheckDSResult, which raises
 // EDirectXError with DirectSound's code and text for it.
@@ -69,7 +71,7 @@ class TcbDSMixer : public QObject
     Q_OBJECT
 public:
     explicit TcbDSMixer(QObject* parent = nullptr);
-    // Reset(), then frees every channel still made on this mixer.
+    // Releases the buffers and the card, then frees every channel still made on this mixer.
     ~TcbDSMixer() override;
 
     int Tag = 0;
@@ -87,7 +89,8 @@ public:
     void SelectDevice(int index);
     int DeviceIndex() const { return m_deviceIndex; }
 
-    // Releases every channel's sound buffer, then the card.
+    // Releases every channel's sound buffer; then the card, if it is no longer the one
+    // selected or went away.
     void Reset();
     // Opens the selected card unless it is open; a card that went away is opened again.
     void EnsureDirectSound();

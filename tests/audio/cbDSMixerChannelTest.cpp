@@ -277,7 +277,10 @@ TEST_F(ManualSound, ChannelsOfOneMixerShareItsCard)
         EXPECT_EQ(channel->State(), TChannelState::Stopped);
         EXPECT_EQ(channel->Position(), 0);
     }
-    EXPECT_EQ(Output->OpenDeviceCount(), 0);
+    // A reset on the same card keeps it open: the next file plays without a new one.
+    EXPECT_EQ(Output->OpenDeviceCount(), 1);
+    Channel->Play();
+    EXPECT_EQ(Output->OpenedCards(), QList<int>{0});
     delete second;
     EXPECT_EQ(Mixer->ChannelList(), QList<TcbDSMixerChannel*>{Channel});
 }

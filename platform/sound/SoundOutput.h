@@ -41,4 +41,7 @@ public:
     virtual uint32_t TickCount() const;
     // True when nothing can be heard (no sound server).
     virtual bool Silent() const { return false; }
+    // False when the cards play only when told to (the silent back end's manual clock):
+    // their users then do their periodic work when told to as well.
+    virtual bool FreeRunning() const { return true; }
 };

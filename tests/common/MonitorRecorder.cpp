@@ -1,13 +1,17 @@
 #include "MonitorRecorder.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <algorithm>
 
 namespace kvtest
 {
 
-MonitorRecorder::MonitorRecorder(const QString& sink, int channels) : m_frameBytes(2 * channels)
+MonitorRecorder::MonitorRecorder(const QString& sink, int channels, const QString& file)
+    : m_file(file), m_frameBytes(2 * channels)
 {
+    if (!file.isEmpty())
+        m_process.setStandardOutputFile(file);
     m_process.start("parec",
                     {"-d", sink + ".monitor", "--latency-msec=20", "--raw", "--format=s16le",
                      QString("--rate=%1").arg(Rate), QString("--channels=%1").arg(channels)});
@@ -47,6 +51,11 @@ QByteArray MonitorRecorder::stop()
         m_process.waitForFinished(5000);
     }
     drain();
+    if (!m_file.isEmpty() && m_data.isEmpty()) {
+        QFile file(m_file);
+        if (file.open(QIODevice::ReadOnly))
+            m_data = file.readAll();
+    }
     return m_data;
 }
 

@@ -1,5 +1,6 @@
 #include "AudioAnalysis.h"
 #include "MonitorRecorder.h"
+#include "SoundFiles.h"
 #include "TestSupport.h"
 #include "cbDSMixerChannel.h"
 #include "sound/PulseSoundOutput.h"
@@ -11,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 using kvtest::SplitStereo;
 
@@ -184,4 +189,52 @@ TEST_F(PulseSound, AServerThatStopsLeavesTheChannelStoppedAndLost)
         mixer.Reset();
     }
     EXPECT_LT(waited.elapsed(), 5000);
+}
+
+// The refill does not wait for the main thread: blocked for 6 s in the middle of a 10 s
+// file, the card still plays the file through, without a gap and without playing a part
+// of it twice (its level rises steadily, so a repeat shows as a fall).
+TEST_F(PulseSound, ABlockedMainThreadNeitherStopsNorRepeatsTheSound)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rising.wav");
+    const int rate = 44100;
+    ASSERT_TRUE(kvtest::writeWave(path, {44100, 1, 16}, 10000, [&](quint32 frame, int) {
+        const double level = 3000 + 20000.0 * frame / (10.0 * rate);
+        return int(std::lround(level * std::sin(2 * M_PI * 440 * frame / rate)));
+    }));
+    kvtest::MonitorRecorder recorder("card2", 2, dir.filePath("heard.raw"));
+    ASSERT_TRUE(recorder.started());
+    QTest::qWait(300);
+    TcbDSMixer mixer;
+    mixer.SelectDevice(CardIndex("Card2"));
+    auto* channel = new TcbDSMixerChannel(&mixer);
+    bool ended = false;
+    channel->OnEnd = [&](TcbDSMixerChannel*) { ended = true; };
+    channel->Open(path);
+    channel->Play();
+    QTest::qWait(2000);
+    std::this_thread::sleep_for(std::chrono::seconds(6)); // nothing runs on this thread
+    QElapsedTimer waited;
+    waited.start();
+    while (!ended && waited.elapsed() < 6000)
+        QTest::qWait(50);
+    EXPECT_TRUE(ended);
+    QTest::qWait(300);
+    const auto heard = SplitStereo(recorder.stop());
+
+    // 100 ms windows from the first sound to the last.
+    const size_t window = 4410;
+    std::vector<int> peaks;
+    for (size_t at = 0; at + window <= heard.Left.size(); at += window)
+        peaks.push_back(kvtest::Peak({heard.Left.begin() + long(at), heard.Left.begin() + long(at + window)}));
+    const auto first = std::find_if(peaks.begin(), peaks.end(), [](int p) { return p > 1000; });
+    const auto last = std::find_if(peaks.rbegin(), peaks.rend(), [](int p) { return p > 1000; });
+    ASSERT_NE(first, peaks.end()) << "nothing heard in " << heard.Left.size() << " frames";
+    const std::vector<int> sound(first, last.base());
+    EXPECT_NEAR(double(sound.size()), 100, 2); // 10 s
+    for (size_t i = 1; i + 1 < sound.size(); ++i) {
+        ASSERT_GT(sound[i], 2500) << "a gap at " << i * 100 << " ms";
+        ASSERT_GE(sound[i], sound[i - 1] - 300) << "a repeat at " << i * 100 << " ms";
+    }
 }

@@ -4,6 +4,10 @@
 // it lives. Reset() releases the channels' buffers (they stop and rewind) and closes the
 // card only when another one has been selected or the card went away, so that the next
 // use opens the card selected by then; a reset on the same card costs no new connection.
+// A card that cannot be opened or goes away (no sound server, the card unplugged) is
+// asked for again every second while one of the channels waits for it; the mixer
+// signals CardLost and CardRegained, writes both to the as-played log under its Tag
+// (the player), and the waiting channels carry on where they were.
 // The card list (DeviceNames / DeviceGuids) is the sound output's, fixed for the run.
 // Every result of the sound-output layer passes through CheckDSResult, which raises
 // EDirectXError with DirectSound's code and text for it.
@@ -94,6 +98,12 @@ public:
     void Reset();
     // Opens the selected card unless it is open; a card that went away is opened again.
     void EnsureDirectSound();
+    // A channel found the card missing: logged and signalled once, until it is back.
+    void NoteCardLost(const QString& reason);
+    // While the card is missing: opens it again, at most once a second; when it is
+    // back, every waiting channel carries on. True when the card is open.
+    bool TryReopen();
+    bool CardMissing() const { return m_cardMissing; }
     TSoundDevice* DirectSound();
     bool Opened() const { return m_device != nullptr; }
 
@@ -113,11 +123,16 @@ public:
     const std::shared_ptr<TSoundOutput>& Output() const { return m_output; }
     const QList<TcbDSMixerChannel*>& ChannelList() const { return m_channels; }
 
+signals:
+    void CardLost(const QString& reason);
+    void CardRegained();
+
 private:
     friend class TcbDSMixerChannel;
     void AddChannel(TcbDSMixerChannel* channel);
     void RemoveChannel(TcbDSMixerChannel* channel);
     void ReleaseChannelBuffers();
+    void CardIsBack();
 
     std::shared_ptr<TSoundOutput> m_output;
     std::shared_ptr<TSoundDevice> m_device;
@@ -128,4 +143,7 @@ private:
     TacahBitsPerSample m_bitsPerSample = bs16Bit;
     TacahLevel m_level = lPriority;
     QList<TcbDSMixerChannel*> m_channels;
+    bool m_cardMissing = false;
+    bool m_triedOnce = false;
+    uint32_t m_lastTry = 0; // the output's tick count
 };

@@ -119,6 +119,7 @@ void TcbDSMixerChannel::ResetRunState()
     m_peek.store(false);
     m_endWritten = -1;
     m_writtenSincePrime = 0;
+    m_waitingForCard = false;
 }
 
 void TcbDSMixerChannel::CloseFile()
@@ -317,6 +318,10 @@ void TcbDSMixerChannel::Tick()
 void TcbDSMixerChannel::DoTick()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_waitingForCard) {
+        m_mixer->TryReopen();
+        return;
+    }
     if (!m_buffer)
         return;
     if (m_buffer->Lost()) {
@@ -355,9 +360,18 @@ void TcbDSMixerChannel::DoTick()
 void TcbDSMixerChannel::Play()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_state == TChannelState::Playing && m_buffer)
+    if (m_state == TChannelState::Playing && (m_buffer || m_waitingForCard))
         return;
-    EnsureBuffer();
+    try {
+        EnsureBuffer();
+    } catch (const EDirectXError& e) {
+        // No card to play on (no sound server, the card unplugged): wait for it.
+        if (!m_reader || (e.ErrorCode() != DSResult::NoDriver &&
+                          e.ErrorCode() != DSResult::BufferLost))
+            throw;
+        WaitForCard(CardMissingReason());
+        return;
+    }
     if (!m_primed && !Refill()) {
         BufferLost(); // lost while priming
         return;
@@ -375,6 +389,13 @@ void TcbDSMixerChannel::Play()
 void TcbDSMixerChannel::Pause()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_waitingForCard) {
+        // Nothing plays: the place is kept, and the card is no longer waited for.
+        if (m_state == TChannelState::Playing)
+            m_state = TChannelState::Paused;
+        m_timer.stop();
+        return;
+    }
     EnsureBuffer();
     if (m_state != TChannelState::Playing)
         return;
@@ -391,8 +412,15 @@ void TcbDSMixerChannel::Stop()
 
 void TcbDSMixerChannel::StopLocked()
 {
-    if (!m_buffer)
+    if (!m_buffer) {
+        if (m_waitingForCard) {
+            m_timer.stop();
+            m_waitingForCard = false;
+            m_state = TChannelState::Stopped;
+            m_reader->Seek(0);
+        }
         return;
+    }
     m_timer.stop();
     CheckSoundResult(m_buffer->Stop());
     m_state = TChannelState::Stopped;
@@ -476,6 +504,7 @@ TPeekData TcbDSMixerChannel::PeekPlayData(uint32_t offset, uint32_t count)
 void TcbDSMixerChannel::ReleaseBuffer()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_timer.stop();
     if (m_buffer) {
         try {
             StopLocked();
@@ -490,7 +519,64 @@ void TcbDSMixerChannel::ReleaseBuffer()
 
 void TcbDSMixerChannel::BufferLost()
 {
-    ReleaseBuffer();
+    SuspendForCard();
+    m_mixer->NoteCardLost(CardMissingReason());
     if (OnBufferLost)
         OnBufferLost(this);
+}
+
+QString TcbDSMixerChannel::CardMissingReason() const
+{
+    return m_mixer->Output()->Available() ? QStringLiteral("the card or its sound server went away")
+                                          : QStringLiteral("the sound server does not answer");
+}
+
+void TcbDSMixerChannel::WaitForCard(const QString& reason)
+{
+    m_state = TChannelState::Playing;
+    m_waitingForCard = true;
+    m_timer.start();
+    m_mixer->NoteCardLost(reason);
+}
+
+void TcbDSMixerChannel::SuspendForCard()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_buffer)
+        return;
+    const TChannelState state = m_state;
+    int64_t place = m_reader ? m_reader->Position() : 0;
+    if (m_primed) {
+        try {
+            place = int64_t(m_positions.TimeAt(PlayCursor())) * 10000;
+        } catch (const std::exception& e) {
+            qCWarning(kvAudio) << "no place known in" << m_fileName << ":" << e.what();
+        }
+    }
+    ReleaseBuffer();
+    if (!m_reader)
+        return;
+    m_reader->Seek(place);
+    if (state == TChannelState::Playing || state == TChannelState::Paused) {
+        m_state = state;
+        m_waitingForCard = true;
+        if (state == TChannelState::Playing)
+            m_timer.start(); // its ticks ask the mixer for the card
+    }
+}
+
+void TcbDSMixerChannel::CardBack()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_waitingForCard)
+        return;
+    m_waitingForCard = false;
+    if (m_state != TChannelState::Playing)
+        return; // paused: a later Play() carries on
+    m_state = TChannelState::Stopped;
+    try {
+        Play();
+    } catch (const std::exception& e) {
+        qCWarning(kvAudio) << "playing" << m_fileName << "on the card again failed:" << e.what();
+    }
 }

@@ -95,7 +95,8 @@ public:
     // The open file has played to its end; the channel is stopped and rewound. Errors
     // it raises are dropped.
     std::function<void(TcbDSMixerChannel*)> OnEnd;
-    // The card went away: the buffer was released and the channel stopped and rewound.
+    // The card went away: the buffer was released; a playing channel keeps its place and
+    // state and carries on by itself when the card is back (the mixer says when).
     std::function<void(TcbDSMixerChannel*)> OnBufferLost;
 
     // Closes the open file (volume and pan back to 0); opens `fileName` unless it is
@@ -132,6 +133,13 @@ public:
 
     // Stops and frees the sound buffer (the mixer's Reset()); the file stays open.
     void ReleaseBuffer();
+    // The mixer's card went away: frees the buffer but keeps the place, and a playing or
+    // paused channel waits for the card.
+    void SuspendForCard();
+    // The mixer's card is back: a channel that waited playing plays on from its place.
+    void CardBack();
+    // Playing or paused, with no card to play on.
+    bool WaitingForCard() const { return m_waitingForCard; }
 
     // The timer's event: card lost, end of file, then (without a worker) the refill.
     // Errors are dropped. Public so that tests can step it with the null back end's
@@ -153,6 +161,8 @@ private:
     // Copies `source` (nullptr: silence) into the buffer; false when the buffer was lost.
     bool WriteBuffer(uint32_t offset, uint32_t length, const uint8_t* source);
     void StopLocked();
+    void WaitForCard(const QString& reason);
+    QString CardMissingReason() const;
     void BufferLost();
     void CloseFile();
     void ResetRunState();
@@ -165,6 +175,7 @@ private:
     QString m_fileName;
     std::atomic<bool> m_peek{false};
     bool m_primed = false;
+    bool m_waitingForCard = false;
     bool m_endNear = false;
     uint32_t m_sampleRate = 0;
     uint16_t m_channels = 0;

@@ -44,4 +44,7 @@ public:
     // False when the cards play only when told to (the silent back end's manual clock):
     // their users then do their periodic work when told to as well.
     virtual bool FreeRunning() const { return true; }
+    // False while the sound server does not answer (any thread); cards cannot be opened
+    // then, and the console may show a warning.
+    virtual bool Available() const { return true; }
 };

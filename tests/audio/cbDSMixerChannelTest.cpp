@@ -285,27 +285,37 @@ TEST_F(ManualSound, ChannelsOfOneMixerShareItsCard)
     EXPECT_EQ(Mixer->ChannelList(), QList<TcbDSMixerChannel*>{Channel});
 }
 
-TEST_F(ManualSound, ALostCardStopsTheChannelWithoutAnEnd)
+// A card that goes away is waited for: the channel keeps its place and plays on from
+// it when the card is back, and the mixer says both.
+TEST_F(ManualSound, ALostCardIsWaitedForAndTheChannelPlaysOnFromItsPlace)
 {
     Channel->Open(Fixture("u8_mono_11k_3s.wav"));
-    int ends = 0, losses = 0;
+    int ends = 0, losses = 0, lost = 0, regained = 0;
     Channel->OnEnd = [&](TcbDSMixerChannel*) { ++ends; };
     Channel->OnBufferLost = [&](TcbDSMixerChannel*) { ++losses; };
+    QObject::connect(Mixer.get(), &TcbDSMixer::CardLost, [&] { ++lost; });
+    QObject::connect(Mixer.get(), &TcbDSMixer::CardRegained, [&] { ++regained; });
     Channel->Play();
     Run(2);
     Output->LoseCards();
     Run(1);
     EXPECT_EQ(losses, 1);
+    EXPECT_EQ(lost, 1);
     EXPECT_EQ(ends, 0);
-    EXPECT_EQ(Channel->State(), TChannelState::Stopped);
-    EXPECT_EQ(Channel->Position(), 0);
-    EXPECT_FALSE(Channel->TimerActive());
+    EXPECT_EQ(Channel->State(), TChannelState::Playing);
+    EXPECT_TRUE(Channel->WaitingForCard());
+    EXPECT_TRUE(Mixer->CardMissing());
+    EXPECT_NEAR(Channel->Position(), 800, SlackMs);
 
-    // The next Play opens the card again.
-    Channel->Play();
-    EXPECT_EQ(Output->OpenedCards(), (QList<int>{0, 0}));
+    // The next tick finds the card again; the file goes on from where it was.
     Run(1);
-    EXPECT_NEAR(Channel->Position(), 400, SlackMs);
+    EXPECT_EQ(Output->OpenedCards(), (QList<int>{0, 0}));
+    EXPECT_EQ(regained, 1);
+    EXPECT_FALSE(Channel->WaitingForCard());
+    EXPECT_NEAR(Channel->Position(), 800, SlackMs);
+    Run(1);
+    EXPECT_NEAR(Channel->Position(), 1200, SlackMs);
+    EXPECT_EQ(lost, 1);
 }
 
 TEST_F(ManualSound, ErrorsOfTheEndHandlerAreDropped)

@@ -7,14 +7,18 @@
 namespace kvtest
 {
 
-MonitorRecorder::MonitorRecorder(const QString& sink, int channels, const QString& file)
+MonitorRecorder::MonitorRecorder(const QString& sink, int channels, const QString& file,
+                                 const QString& server)
     : m_file(file), m_frameBytes(2 * channels)
 {
     if (!file.isEmpty())
         m_process.setStandardOutputFile(file);
-    m_process.start("parec",
-                    {"-d", sink + ".monitor", "--latency-msec=20", "--raw", "--format=s16le",
-                     QString("--rate=%1").arg(Rate), QString("--channels=%1").arg(channels)});
+    QStringList arguments{"-d", sink + ".monitor", "--latency-msec=20", "--raw",
+                          "--format=s16le", QString("--rate=%1").arg(Rate),
+                          QString("--channels=%1").arg(channels)};
+    if (!server.isEmpty())
+        arguments << "-s" << server;
+    m_process.start("parec", arguments);
 }
 
 MonitorRecorder::~MonitorRecorder()

@@ -14,7 +14,9 @@ class MonitorRecorder
 public:
     static constexpr int Rate = 44100;
 
-    explicit MonitorRecorder(const QString& sink, int channels = 2, const QString& file = {});
+    // `server`: another sound server than the usual one ($PULSE_SERVER).
+    explicit MonitorRecorder(const QString& sink, int channels = 2, const QString& file = {},
+                             const QString& server = {});
     ~MonitorRecorder();
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;

@@ -208,24 +208,23 @@ bool TcbDSMixerChannel::Refill()
         // The memory copy is being read: only keep the buffer from running dry.
         if (m_bufferSize - free >= m_silenceChunk || free < m_silenceChunk)
             return true;
-        const uint32_t first = std::min(m_silenceChunk, m_bufferSize - m_writePosition);
-        if (!WriteSilence(m_writePosition, first))
-            return false;
-        if (first < m_silenceChunk && !WriteSilence(0, m_silenceChunk - first))
-            return false;
-        m_writePosition += m_silenceChunk;
-        if (m_writePosition >= m_bufferSize)
-            m_writePosition -= m_bufferSize;
-        return true;
+        return WriteAhead(m_silenceChunk, false);
     }
-    if (free == 0)
-        return true;
-    const uint32_t first = std::min(free, m_bufferSize - m_writePosition);
-    if (!FillRegion(m_writePosition, first))
+    return free == 0 || WriteAhead(free, true);
+}
+
+bool TcbDSMixerChannel::WriteAhead(uint32_t length, bool fromFile)
+{
+    // Split where the ring ends.
+    const auto write = [&](uint32_t offset, uint32_t part) {
+        return fromFile ? FillRegion(offset, part) : WriteSilence(offset, part);
+    };
+    const uint32_t first = std::min(length, m_bufferSize - m_writePosition);
+    if (!write(m_writePosition, first))
         return false;
-    if (first < free && !FillRegion(0, free - first))
+    if (first < length && !write(0, length - first))
         return false;
-    m_writePosition += free;
+    m_writePosition += length;
     if (m_writePosition >= m_bufferSize)
         m_writePosition -= m_bufferSize;
     return true;

@@ -156,6 +156,9 @@ private:
     bool RefillDue();
     void RunWorker();
     void StopWorker();
+    // Writes `length` bytes at the write position (from the file, or silence) and moves
+    // the write position on; false when the buffer was lost.
+    bool WriteAhead(uint32_t length, bool fromFile);
     bool FillRegion(uint32_t offset, uint32_t length);
     bool WriteSilence(uint32_t offset, uint32_t length);
     // Copies `source` (nullptr: silence) into the buffer; false when the buffer was lost.

@@ -18,53 +18,28 @@ namespace
 
 constexpr int64_t UnitsPerSecond = 10000000; // media times are in 100 ns
 
-// Bits per sample of a PCM file as stored; 0 for every other codec (decoded to 16 bits).
-int PcmBits(AVCodecID codec)
+// Bits delivered for a codec: 8 for 8-bit PCM files as they are, 16 for everything else
+// (deeper PCM, floating point and every compressed codec).
+int DeliveredBits(AVCodecID codec)
 {
     switch (codec) {
     case AV_CODEC_ID_PCM_U8:
     case AV_CODEC_ID_PCM_S8:
     case AV_CODEC_ID_PCM_S8_PLANAR:
         return 8;
-    case AV_CODEC_ID_PCM_S16LE:
-    case AV_CODEC_ID_PCM_S16BE:
-    case AV_CODEC_ID_PCM_U16LE:
-    case AV_CODEC_ID_PCM_U16BE:
-    case AV_CODEC_ID_PCM_S16LE_PLANAR:
-    case AV_CODEC_ID_PCM_S16BE_PLANAR:
-        return 16;
-    case AV_CODEC_ID_PCM_S24LE:
-    case AV_CODEC_ID_PCM_S24BE:
-    case AV_CODEC_ID_PCM_U24LE:
-    case AV_CODEC_ID_PCM_U24BE:
-    case AV_CODEC_ID_PCM_S24LE_PLANAR:
-    case AV_CODEC_ID_PCM_S24DAUD:
-        return 24;
-    case AV_CODEC_ID_PCM_S32LE:
-    case AV_CODEC_ID_PCM_S32BE:
-    case AV_CODEC_ID_PCM_U32LE:
-    case AV_CODEC_ID_PCM_U32BE:
-    case AV_CODEC_ID_PCM_S32LE_PLANAR:
-    case AV_CODEC_ID_PCM_F32LE:
-    case AV_CODEC_ID_PCM_F32BE:
-    case AV_CODEC_ID_PCM_F64LE:
-    case AV_CODEC_ID_PCM_F64BE:
-        return 32;
     default:
-        return 0;
+        return 16;
     }
 }
 
-AVSampleFormat DeliveredFormat(int bits)
+// A layout the converter can mix from: a file that does not say where its channels go
+// gets the usual places for their number.
+void CopyKnownLayout(AVChannelLayout* to, const AVChannelLayout& from)
 {
-    switch (bits) {
-    case 8:
-        return AV_SAMPLE_FMT_U8;
-    case 16:
-        return AV_SAMPLE_FMT_S16;
-    default:
-        return AV_SAMPLE_FMT_S32; // 24-bit samples are packed from it
-    }
+    if (from.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(to, from.nb_channels);
+    else
+        av_channel_layout_copy(to, &from);
 }
 
 } // namespace
@@ -119,11 +94,14 @@ TcbAudioFileReader::TcbAudioFileReader(const QString& fileName)
         const int rate = m_decoder->sample_rate;
         if (channels <= 0 || rate <= 0)
             CheckStreamResult(AVERROR_INVALIDDATA);
-        const int pcmBits = PcmBits(codec->id);
-        m_compressed = pcmBits == 0;
-        const int bits = m_compressed ? 16 : pcmBits;
-        m_outFormat = DeliveredFormat(bits);
-        m_format = TWaveFormat::Pcm(uint32_t(rate), uint16_t(channels), uint16_t(bits));
+        // PCM codecs come first among FFmpeg's audio codecs, before ADPCM.
+        m_compressed = codec->id < AV_CODEC_ID_PCM_S16LE || codec->id >= AV_CODEC_ID_ADPCM_IMA_QT;
+        const int bits = DeliveredBits(codec->id);
+        m_outFormat = bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+        // More than two channels are mixed down to stereo.
+        const int delivered = std::min(channels, 2);
+        av_channel_layout_default(&m_outLayout, delivered);
+        m_format = TWaveFormat::Pcm(uint32_t(rate), uint16_t(delivered), uint16_t(bits));
 
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
             m_length = av_rescale_q(stream->duration, stream->time_base, {1, UnitsPerSecond});
@@ -144,6 +122,8 @@ TcbAudioFileReader::~TcbAudioFileReader()
 void TcbAudioFileReader::Close()
 {
     swr_free(&m_converter);
+    av_channel_layout_uninit(&m_converterLayout);
+    av_channel_layout_uninit(&m_outLayout);
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
     avcodec_free_context(&m_decoder);
@@ -186,7 +166,9 @@ bool TcbAudioFileReader::DecodeFrame()
         }
         if (result == AVERROR_EOF) {
             m_ended = true;
-            return false;
+            // The converter's last samples, held back while it changed the rate.
+            FlushConverter();
+            return m_pending.size() > m_pendingOffset;
         }
         if (result != AVERROR(EAGAIN))
             CheckStreamResult(result);
@@ -213,62 +195,86 @@ bool TcbAudioFileReader::DecodeFrame()
     }
 }
 
+bool TcbAudioFileReader::ConverterFits() const
+{
+    return m_converter && m_converterFormat == m_frame->format &&
+           m_converterRate == m_frame->sample_rate &&
+           av_channel_layout_compare(&m_converterLayout, &m_frame->ch_layout) == 0;
+}
+
+void TcbAudioFileReader::FlushConverter()
+{
+    if (!m_converter)
+        return;
+    const int room = swr_get_out_samples(m_converter, 0);
+    if (room <= 0)
+        return;
+    const size_t start = m_pending.size();
+    m_pending.resize(start + size_t(room) * m_format.BlockAlign);
+    uint8_t* out = m_pending.data() + start;
+    const int made = swr_convert(m_converter, &out, room, nullptr, 0);
+    m_pending.resize(start + size_t(std::max(made, 0)) * m_format.BlockAlign);
+}
+
 void TcbAudioFileReader::ConvertFrame(int64_t first)
 {
     const int count = m_frame->nb_samples;
     const int channels = m_format.Channels;
+    const int rate = int(m_format.SamplesPerSec);
     if (m_pendingOffset >= m_pending.size()) {
         m_pending.clear();
         m_pendingOffset = 0;
     }
-    const int sampleBytes = av_get_bytes_per_sample(AVSampleFormat(m_outFormat));
-    const size_t converted = size_t(count) * channels * sampleBytes;
+    const size_t frameBytes = m_format.BlockAlign;
+    // A converter made for another input gives up what it still holds first.
+    if (m_converter && !ConverterFits())
+        FlushConverter();
     const size_t start = m_pending.size();
-    m_pending.resize(start + converted);
-    uint8_t* out = m_pending.data() + start;
 
     const bool packedSame =
         m_frame->format == m_outFormat ||
         (channels == 1 && m_frame->format == av_get_planar_sample_fmt(AVSampleFormat(m_outFormat)));
-    if (packedSame && m_frame->ch_layout.nb_channels == channels) {
-        std::memcpy(out, m_frame->extended_data[0], converted);
+    if (!m_converter && packedSame && m_frame->ch_layout.nb_channels == channels &&
+        m_frame->sample_rate == rate) {
+        const size_t converted = size_t(count) * frameBytes;
+        m_pending.resize(start + converted);
+        std::memcpy(m_pending.data() + start, m_frame->extended_data[0], converted);
     } else {
-        if (!m_converter || m_converterFormat != m_frame->format) {
+        // The decoder may change its format, its channels or its rate part way (joined
+        // files, a recording that changes layout): the converter follows every change and
+        // always delivers the format announced at the opening.
+        if (!ConverterFits()) {
             swr_free(&m_converter);
-            AVChannelLayout outLayout;
-            if (m_frame->ch_layout.nb_channels == channels)
-                av_channel_layout_copy(&outLayout, &m_frame->ch_layout);
-            else
-                av_channel_layout_default(&outLayout, channels);
-            int result = swr_alloc_set_opts2(&m_converter, &outLayout, AVSampleFormat(m_outFormat),
-                                             m_frame->sample_rate, &m_frame->ch_layout,
-                                             AVSampleFormat(m_frame->format), m_frame->sample_rate,
-                                             0, nullptr);
-            av_channel_layout_uninit(&outLayout);
+            av_channel_layout_uninit(&m_converterLayout);
+            AVChannelLayout inLayout;
+            CopyKnownLayout(&inLayout, m_frame->ch_layout);
+            int result = swr_alloc_set_opts2(&m_converter, &m_outLayout,
+                                             AVSampleFormat(m_outFormat), rate, &inLayout,
+                                             AVSampleFormat(m_frame->format),
+                                             m_frame->sample_rate, 0, nullptr);
+            av_channel_layout_uninit(&inLayout);
             if (result >= 0)
                 result = swr_init(m_converter);
             if (result < 0) {
                 swr_free(&m_converter);
-                m_pending.resize(start);
                 CheckStreamResult(result);
             }
             m_converterFormat = m_frame->format;
+            m_converterRate = m_frame->sample_rate;
+            av_channel_layout_copy(&m_converterLayout, &m_frame->ch_layout);
         }
-        const int made = swr_convert(m_converter, &out, count,
+        const int room = swr_get_out_samples(m_converter, count);
+        if (room < 0)
+            CheckStreamResult(room);
+        m_pending.resize(start + size_t(room) * frameBytes);
+        uint8_t* out = m_pending.data() + start;
+        const int made = swr_convert(m_converter, &out, room,
                                      const_cast<const uint8_t**>(m_frame->extended_data), count);
         if (made < 0) {
             m_pending.resize(start);
             CheckStreamResult(made);
         }
-        m_pending.resize(start + size_t(made) * channels * sampleBytes);
-    }
-    if (m_format.BitsPerSample == 24) {
-        // Keep the upper three bytes of each little-endian 32-bit sample.
-        const size_t samples = (m_pending.size() - start) / 4;
-        uint8_t* data = m_pending.data() + start;
-        for (size_t i = 0; i < samples; ++i)
-            std::memmove(data + 3 * i, data + 4 * i + 1, 3);
-        m_pending.resize(start + samples * 3);
+        m_pending.resize(start + size_t(made) * frameBytes);
     }
     if (start == 0)
         m_nextSample = first;
@@ -357,6 +363,7 @@ void TcbAudioFileReader::Seek(int64_t time)
         result = av_seek_frame(m_container, m_stream, timestamp, AVSEEK_FLAG_BACKWARD);
     CheckStreamResult(std::min(result, 0));
     avcodec_flush_buffers(m_decoder);
+    swr_free(&m_converter); // forgets what it held of the old place
     m_pending.clear();
     m_pendingOffset = 0;
     m_inputEnded = false;

@@ -1,8 +1,10 @@
 #pragma once
-// TcbAudioFileReader turns one audio file into PCM blocks through FFmpeg: the file's own
-// rate, channel count and width (8 or 16 bits for PCM files as they are, 16 bits for
-// compressed ones; wider or multi-channel files report what they are), block reads
-// with their media times in units of 100 ns, and a sample-accurate absolute seek.
+// TcbAudioFileReader turns one audio file into PCM blocks through FFmpeg: the rate the
+// file starts with, 1 or 2 channels (more are mixed down to two) and 8 bits for 8-bit
+// PCM files, 16 bits for everything else (deeper and floating-point PCM, every compressed
+// codec); block reads with their media times in units of 100 ns, and a sample-accurate
+// absolute seek. A file whose format, channels or rate change part way is delivered in
+// the format announced at the opening throughout.
 // Used from one thread at a time; decoding happens inside Read().
 #include "KvError.h"
 #include "WaveFormat.h"
@@ -16,6 +18,9 @@ struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
 struct SwrContext;
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
 
 // A failure of the decoder: ErrorCode is FFmpeg's error code, or the reader's own.
 class EAudioReadError : public EKvError
@@ -58,6 +63,8 @@ private:
     void Close();
     bool DecodeFrame();
     void ConvertFrame(int64_t firstSample);
+    bool ConverterFits() const;
+    void FlushConverter();
     void EnsureStartKnown();
     int64_t TimeOfSample(int64_t sample) const;
 
@@ -73,9 +80,13 @@ private:
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     SwrContext* m_converter = nullptr;
-    int m_converterFormat = -1; // the decoder's sample format m_converter was made for
+    // The decoder's output m_converter was made for.
+    int m_converterFormat = -1;
+    int m_converterRate = 0;
+    AVChannelLayout m_converterLayout{};
+    AVChannelLayout m_outLayout{};
     int m_stream = -1;
-    int m_outFormat = 0;       // FFmpeg sample format delivered (24-bit: packed from s32)
+    int m_outFormat = 0;       // FFmpeg sample format delivered
     bool m_compressed = false; // needs decoding ahead of a seek target
     bool m_inputEnded = false; // the container has no more packets
     bool m_ended = false;      // the decoder has no more frames

@@ -1,5 +1,7 @@
 #include "cbDSMixer.h"
 
+#include "AudioLog.h"
+#include "PlayLog.h"
 #include "cbDSMixerChannel.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundSystem.h"
@@ -69,6 +71,8 @@ uint32_t SoundResultCode(ESoundResult result)
         return DSResult::InvalidParam;
     case ESoundResult::OutOfMemory:
         return DSResult::OutOfMemory;
+    case ESoundResult::Generic:
+        return DSResult::Generic;
     }
     return DSResult::Generic;
 }
@@ -77,7 +81,8 @@ TcbDSMixer::TcbDSMixer(QObject* parent) : QObject(parent), m_output(SoundOutput(
 
 TcbDSMixer::~TcbDSMixer()
 {
-    Reset();
+    ReleaseChannelBuffers();
+    m_device.reset();
     while (!m_channels.isEmpty())
         delete m_channels.first(); // leaves the list itself
 }
@@ -125,7 +130,10 @@ void TcbDSMixer::ReleaseChannelBuffers()
 void TcbDSMixer::Reset()
 {
     ReleaseChannelBuffers();
-    m_device.reset();
+    // Opening a card connects to the sound server and waits for a stream: the card in use
+    // stays open while it is still the one selected and still there.
+    if (m_device && (m_device->Lost() || m_device->CardIndex() != m_deviceIndex))
+        m_device.reset();
 }
 
 void TcbDSMixer::EnsureDirectSound()
@@ -133,8 +141,9 @@ void TcbDSMixer::EnsureDirectSound()
     if (m_device) {
         if (!m_device->Lost())
             return;
-        // The card went away (its server stopped): every buffer on it is lost anyway.
-        ReleaseChannelBuffers();
+        // The card went away: every buffer on it is lost, the channels keep their places.
+        for (TcbDSMixerChannel* channel : std::as_const(m_channels))
+            channel->SuspendForCard();
         m_device.reset();
     }
     std::shared_ptr<TSoundDevice> device;
@@ -147,6 +156,57 @@ void TcbDSMixer::EnsureDirectSound()
         m_bitsPerSample = accepted.BitsPerSample == 8 ? bs8Bit : bs16Bit;
         m_frequency = int(accepted.SamplesPerSec);
     }
+    if (m_cardMissing)
+        CardIsBack();
+}
+
+void TcbDSMixer::NoteCardLost(const QString& reason)
+{
+    if (m_device && m_device->Lost()) {
+        // Every buffer on the card is lost with it: the channels keep their places.
+        for (TcbDSMixerChannel* channel : std::as_const(m_channels))
+            channel->SuspendForCard();
+        m_device.reset();
+    }
+    if (m_cardMissing)
+        return;
+    m_cardMissing = true;
+    m_triedOnce = false;
+    const QString card = m_output->CardNames().value(m_deviceIndex);
+    qCWarning(kvAudio).noquote() << "player" << Tag + 1 << "lost its card" << card << "-"
+                                 << reason << "- waiting for it";
+    PlayLog::CardLost(Tag, card, reason);
+    emit CardLost(reason);
+}
+
+bool TcbDSMixer::TryReopen()
+{
+    if (!m_cardMissing)
+        return m_device != nullptr;
+    const uint32_t now = m_output->TickCount();
+    if (m_triedOnce && now - m_lastTry < 1000)
+        return false;
+    m_triedOnce = true;
+    m_lastTry = now;
+    if (!m_output->Available())
+        return false;
+    try {
+        EnsureDirectSound();
+    } catch (const EDirectXError&) {
+        return false; // still not there: the next try in a second
+    }
+    return true;
+}
+
+void TcbDSMixer::CardIsBack()
+{
+    m_cardMissing = false;
+    const QString card = m_output->CardNames().value(m_deviceIndex);
+    qCInfo(kvAudio).noquote() << "player" << Tag + 1 << "has its card" << card << "again";
+    PlayLog::CardRegained(Tag, card);
+    emit CardRegained();
+    for (TcbDSMixerChannel* channel : std::as_const(m_channels))
+        channel->CardBack();
 }
 
 TSoundDevice* TcbDSMixer::DirectSound()

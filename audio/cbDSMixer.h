@@ -1,7 +1,13 @@
 #pragma once
 // TcbDSMixer stands for one sound card: it opens the card on the first demand of one of
-// its channels (EnsureDirectSound), on the card selected then, and releases it and its
-// channels' buffers on Reset(), so that the next use opens the card selected by then.
+// its channels (EnsureDirectSound), on the card selected then, and keeps it open while
+// it lives. Reset() releases the channels' buffers (they stop and rewind) and closes the
+// card only when another one has been selected or the card went away, so that the next
+// use opens the card selected by then; a reset on the same card costs no new connection.
+// A card that cannot be opened or goes away (no sound server, the card unplugged) is
+// asked for again every second while one of the channels waits for it; the mixer
+// signals CardLost and CardRegained, writes both to the as-played log under its Tag
+// (the player), and the waiting channels carry on where they were.
 // The card list (DeviceNames / DeviceGuids) is the sound output's, fixed for the run.
 // Every result of the sound-output layer passes through CheckDSResult, which raises
 // EDirectXError with DirectSound's code and text for it.
@@ -69,7 +75,7 @@ class TcbDSMixer : public QObject
     Q_OBJECT
 public:
     explicit TcbDSMixer(QObject* parent = nullptr);
-    // Reset(), then frees every channel still made on this mixer.
+    // Releases the buffers and the card, then frees every channel still made on this mixer.
     ~TcbDSMixer() override;
 
     int Tag = 0;
@@ -87,10 +93,17 @@ public:
     void SelectDevice(int index);
     int DeviceIndex() const { return m_deviceIndex; }
 
-    // Releases every channel's sound buffer, then the card.
+    // Releases every channel's sound buffer; then the card, if it is no longer the one
+    // selected or went away.
     void Reset();
     // Opens the selected card unless it is open; a card that went away is opened again.
     void EnsureDirectSound();
+    // A channel found the card missing: logged and signalled once, until it is back.
+    void NoteCardLost(const QString& reason);
+    // While the card is missing: opens it again, at most once a second; when it is
+    // back, every waiting channel carries on. True when the card is open.
+    bool TryReopen();
+    bool CardMissing() const { return m_cardMissing; }
     TSoundDevice* DirectSound();
     bool Opened() const { return m_device != nullptr; }
 
@@ -110,11 +123,16 @@ public:
     const std::shared_ptr<TSoundOutput>& Output() const { return m_output; }
     const QList<TcbDSMixerChannel*>& ChannelList() const { return m_channels; }
 
+signals:
+    void CardLost(const QString& reason);
+    void CardRegained();
+
 private:
     friend class TcbDSMixerChannel;
     void AddChannel(TcbDSMixerChannel* channel);
     void RemoveChannel(TcbDSMixerChannel* channel);
     void ReleaseChannelBuffers();
+    void CardIsBack();
 
     std::shared_ptr<TSoundOutput> m_output;
     std::shared_ptr<TSoundDevice> m_device;
@@ -125,4 +143,7 @@ private:
     TacahBitsPerSample m_bitsPerSample = bs16Bit;
     TacahLevel m_level = lPriority;
     QList<TcbDSMixerChannel*> m_channels;
+    bool m_cardMissing = false;
+    bool m_triedOnce = false;
+    uint32_t m_lastTry = 0; // the output's tick count
 };

@@ -6,6 +6,7 @@
 #include "sound/SoundDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -51,18 +52,57 @@ TcbDSMixerChannel::TcbDSMixerChannel(TcbDSMixer* mixer, QObject* parent)
     m_timer.setInterval(int(TimerInterval));
     connect(&m_timer, &QTimer::timeout, this, &TcbDSMixerChannel::Tick);
     m_mixer->AddChannel(this);
+    if (m_mixer->Output()->FreeRunning())
+        m_worker = std::thread([this] { RunWorker(); });
 }
 
 TcbDSMixerChannel::~TcbDSMixerChannel()
 {
+    StopWorker();
     m_mixer->RemoveChannel(this);
     m_timer.stop();
     ReleaseBuffer();
     CloseFile();
 }
 
+void TcbDSMixerChannel::StopWorker()
+{
+    if (!m_worker.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_workerMutex);
+        m_workerStop = true;
+    }
+    m_workerWake.notify_one();
+    m_worker.join();
+}
+
+void TcbDSMixerChannel::RunWorker()
+{
+    std::unique_lock<std::mutex> wait(m_workerMutex);
+    while (!m_workerStop) {
+        m_workerWake.wait_for(wait, std::chrono::milliseconds(TimerInterval),
+                              [this] { return m_workerStop; });
+        if (m_workerStop)
+            break;
+        wait.unlock();
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            try {
+                // A lost buffer is left to the main thread's next tick.
+                if (m_state == TChannelState::Playing && m_buffer && m_primed && !m_buffer->Lost())
+                    RefillDue();
+            } catch (const std::exception& e) {
+                qCWarning(kvAudio) << "refill of" << m_fileName << "failed:" << e.what();
+            }
+        }
+        wait.lock();
+    }
+}
+
 TChannelState TcbDSMixerChannel::State() const
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_reader ? m_state : TChannelState::Closed;
 }
 
@@ -76,7 +116,10 @@ void TcbDSMixerChannel::ResetRunState()
     m_primed = false;
     m_endMark = -1;
     m_endNear = false;
-    m_peek = false;
+    m_peek.store(false);
+    m_endWritten = -1;
+    m_writtenSincePrime = 0;
+    m_waitingForCard = false;
 }
 
 void TcbDSMixerChannel::CloseFile()
@@ -90,6 +133,7 @@ void TcbDSMixerChannel::CloseFile()
 
 void TcbDSMixerChannel::Open(const QString& fileName)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     ReleaseBuffer();
     CloseFile();
     if (fileName.isEmpty())
@@ -145,43 +189,57 @@ uint32_t TcbDSMixerChannel::PlayCursor() const
     return cursor;
 }
 
-void TcbDSMixerChannel::Refill()
+bool TcbDSMixerChannel::Refill()
 {
     EnsureBuffer();
     if (!m_primed) {
         // The whole ring lies ahead of the cursor; the write position stays 0.
-        if (FillRegion(0, m_bufferSize))
-            m_primed = true;
-        return;
+        m_playedAtPrime = m_buffer->Played();
+        m_writtenSincePrime = 0;
+        m_endWritten = -1;
+        if (!FillRegion(0, m_bufferSize))
+            return false;
+        m_primed = true;
+        return true;
     }
-    const uint32_t cursor = PlayCursor();
-    if (m_peek) {
+    // What the card has played since the last refill is free to be written again.
+    const uint32_t free = m_bufferSize - std::min(m_bufferSize, m_buffer->Available());
+    if (m_peek.load()) {
         // The memory copy is being read: only keep the buffer from running dry.
-        int64_t ahead = int64_t(m_writePosition) - cursor;
-        if (ahead <= 0)
-            ahead += m_bufferSize;
-        if (ahead >= m_silenceChunk)
-            return;
-        const uint32_t first = std::min(m_silenceChunk, m_bufferSize - m_writePosition);
-        if (!WriteSilence(m_writePosition, first))
-            return;
-        if (first < m_silenceChunk && !WriteSilence(0, m_silenceChunk - first))
-            return;
-        m_writePosition += m_silenceChunk;
-        if (m_writePosition >= m_bufferSize)
-            m_writePosition -= m_bufferSize;
-        return;
+        if (m_bufferSize - free >= m_silenceChunk || free < m_silenceChunk)
+            return true;
+        return WriteAhead(m_silenceChunk, false);
     }
-    if (m_writePosition <= cursor) {
-        if (!FillRegion(m_writePosition, cursor - m_writePosition))
-            return;
-    } else {
-        if (!FillRegion(m_writePosition, m_bufferSize - m_writePosition))
-            return;
-        if (!FillRegion(0, cursor))
-            return;
+    return free == 0 || WriteAhead(free, true);
+}
+
+bool TcbDSMixerChannel::WriteAhead(uint32_t length, bool fromFile)
+{
+    // Split where the ring ends.
+    const auto write = [&](uint32_t offset, uint32_t part) {
+        return fromFile ? FillRegion(offset, part) : WriteSilence(offset, part);
+    };
+    const uint32_t first = std::min(length, m_bufferSize - m_writePosition);
+    if (!write(m_writePosition, first))
+        return false;
+    if (first < length && !write(0, length - first))
+        return false;
+    m_writePosition += length;
+    if (m_writePosition >= m_bufferSize)
+        m_writePosition -= m_bufferSize;
+    return true;
+}
+
+bool TcbDSMixerChannel::RefillDue()
+{
+    if (m_endMark != -1) {
+        int64_t distance = int64_t(m_endMark) - PlayCursor();
+        if (distance <= 0)
+            distance += m_bufferSize;
+        if (distance <= m_endThreshold)
+            m_endNear = true;
     }
-    m_writePosition = cursor;
+    return Refill();
 }
 
 bool TcbDSMixerChannel::FillRegion(uint32_t offset, uint32_t length)
@@ -202,6 +260,7 @@ bool TcbDSMixerChannel::FillRegion(uint32_t offset, uint32_t length)
                 // The file has ended inside this region.
                 at += n;
                 m_endMark = int32_t(at);
+                m_endWritten = int64_t(m_writtenSincePrime) + (at - offset);
                 m_reader->Seek(0);
             }
         } else {
@@ -211,13 +270,17 @@ bool TcbDSMixerChannel::FillRegion(uint32_t offset, uint32_t length)
             remaining = 0;
         }
     }
-    return WriteBuffer(offset, length, m_memory.get() + offset);
+    if (!WriteBuffer(offset, length, m_memory.get() + offset))
+        return false;
+    m_writtenSincePrime += length;
+    return true;
 }
 
 bool TcbDSMixerChannel::WriteSilence(uint32_t offset, uint32_t length)
 {
     if (!WriteBuffer(offset, length, nullptr))
         return false;
+    m_writtenSincePrime += length;
     m_positions.Add(offset, offset + length, m_reader->SampleEnd(), m_reader->SampleEnd());
     return true;
 }
@@ -226,13 +289,11 @@ bool TcbDSMixerChannel::WriteBuffer(uint32_t offset, uint32_t length, const uint
 {
     TSoundBuffer::TLock lock;
     const ESoundResult result = m_buffer->Lock(offset, length, lock);
-    if (result == ESoundResult::BufferLost) {
-        BufferLost();
+    if (result == ESoundResult::BufferLost)
         return false;
-    }
     CheckSoundResult(result);
     if (lock.Length1 != length) {
-        m_buffer->Unlock(lock);
+        m_buffer->Unlock(TSoundBuffer::TLock{});
         throw EAssertionFailed(QStringLiteral("Locked different size from requested"));
     }
     if (source)
@@ -255,49 +316,64 @@ void TcbDSMixerChannel::Tick()
 
 void TcbDSMixerChannel::DoTick()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_waitingForCard) {
+        m_mixer->TryReopen();
+        return;
+    }
     if (!m_buffer)
         return;
     if (m_buffer->Lost()) {
         BufferLost();
         return;
     }
-    bool measured = false;
-    uint32_t distance = 0;
-    const auto distanceToEnd = [&] {
-        if (!measured) {
-            int64_t d = int64_t(m_endMark) - PlayCursor();
-            if (d <= 0)
-                d += m_bufferSize;
-            distance = uint32_t(d);
-            measured = true;
+    const auto passedEnd = [&] {
+        if (m_endNear) {
+            int64_t distance = int64_t(m_endMark) - PlayCursor();
+            if (distance <= 0)
+                distance += m_bufferSize;
+            if (distance > m_endThreshold)
+                return true;
         }
-        return distance;
+        // A tick that came very late (a blocked main thread) may find the cursor a lap on.
+        return m_endWritten >= 0 &&
+               m_buffer->Played() - m_playedAtPrime >= uint64_t(m_endWritten) + m_bufferSize;
     };
-    if (m_endNear && distanceToEnd() > m_endThreshold) {
+    if (m_primed && passedEnd()) {
         // The cursor has passed the end of the file's audio.
-        Stop();
+        StopLocked();
         if (OnEnd)
             OnEnd(this);
         return;
     }
+    if (m_worker.joinable())
+        return; // the worker refills
     const uint32_t now = m_mixer->Output()->TickCount();
     if (now - m_lastRefillTick >= TimerInterval) {
         m_lastRefillTick = now;
-        if (m_endMark != -1 && distanceToEnd() <= m_endThreshold)
-            m_endNear = true;
-        Refill();
+        if (!RefillDue())
+            BufferLost();
     }
 }
 
 void TcbDSMixerChannel::Play()
 {
-    if (m_state == TChannelState::Playing && m_buffer)
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_state == TChannelState::Playing && (m_buffer || m_waitingForCard))
         return;
-    EnsureBuffer();
-    if (!m_primed) {
-        Refill();
-        if (!m_buffer)
-            return; // lost while priming
+    try {
+        EnsureBuffer();
+    } catch (const EDirectXError& e) {
+        // No card to play on (no sound server, the card unplugged): wait for it.
+        if (!m_reader || (e.ErrorCode() != DSResult::NoDriver &&
+                          e.ErrorCode() != DSResult::BufferLost))
+            throw;
+        WaitForCard(CardMissingReason());
+        return;
+    }
+    if (!m_primed && !Refill()) {
+        BufferLost(); // lost while priming
+        return;
     }
     const ESoundResult result = m_buffer->Play();
     if (result == ESoundResult::BufferLost) {
@@ -311,6 +387,14 @@ void TcbDSMixerChannel::Play()
 
 void TcbDSMixerChannel::Pause()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_waitingForCard) {
+        // Nothing plays: the place is kept, and the card is no longer waited for.
+        if (m_state == TChannelState::Playing)
+            m_state = TChannelState::Paused;
+        m_timer.stop();
+        return;
+    }
     EnsureBuffer();
     if (m_state != TChannelState::Playing)
         return;
@@ -321,8 +405,21 @@ void TcbDSMixerChannel::Pause()
 
 void TcbDSMixerChannel::Stop()
 {
-    if (!m_buffer)
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    StopLocked();
+}
+
+void TcbDSMixerChannel::StopLocked()
+{
+    if (!m_buffer) {
+        if (m_waitingForCard) {
+            m_timer.stop();
+            m_waitingForCard = false;
+            m_state = TChannelState::Stopped;
+            m_reader->Seek(0);
+        }
         return;
+    }
     m_timer.stop();
     CheckSoundResult(m_buffer->Stop());
     m_state = TChannelState::Stopped;
@@ -332,18 +429,21 @@ void TcbDSMixerChannel::Stop()
     m_primed = false;
     m_endMark = -1;
     m_endNear = false;
+    m_endWritten = -1;
 }
 
 void TcbDSMixerChannel::SetPosition(int ms)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_reader)
         return;
-    Stop();
+    StopLocked();
     m_reader->Seek(int64_t(std::max(ms, 0)) * 10000);
 }
 
 int TcbDSMixerChannel::Position()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_primed) {
         if (!m_buffer)
             throw EAssertionFailed(QStringLiteral("Assertion failure"));
@@ -356,6 +456,7 @@ int TcbDSMixerChannel::Position()
 
 void TcbDSMixerChannel::SetVolume(int volume)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_volume = volume;
     if (m_buffer)
         CheckSoundResult(m_buffer->SetVolume(volume));
@@ -363,6 +464,7 @@ void TcbDSMixerChannel::SetVolume(int volume)
 
 void TcbDSMixerChannel::SetPan(int pan)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_pan = pan;
     if (m_buffer)
         CheckSoundResult(m_buffer->SetPan(pan));
@@ -370,7 +472,8 @@ void TcbDSMixerChannel::SetPan(int pan)
 
 TPeekData TcbDSMixerChannel::PeekPlayData(uint32_t offset, uint32_t count)
 {
-    m_peek = false;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_peek.store(false);
     TPeekData peek;
     if (!m_primed)
         return peek;
@@ -393,15 +496,17 @@ TPeekData TcbDSMixerChannel::PeekPlayData(uint32_t offset, uint32_t count)
     } else {
         peek.Length1 = count;
     }
-    m_peek = true;
+    m_peek.store(true);
     return peek;
 }
 
 void TcbDSMixerChannel::ReleaseBuffer()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_timer.stop();
     if (m_buffer) {
         try {
-            Stop();
+            StopLocked();
         } catch (const std::exception& e) {
             // Released all the same; the run state is reset below.
             qCWarning(kvAudio) << "stopping" << m_fileName << "on release failed:" << e.what();
@@ -413,7 +518,64 @@ void TcbDSMixerChannel::ReleaseBuffer()
 
 void TcbDSMixerChannel::BufferLost()
 {
-    ReleaseBuffer();
+    SuspendForCard();
+    m_mixer->NoteCardLost(CardMissingReason());
     if (OnBufferLost)
         OnBufferLost(this);
+}
+
+QString TcbDSMixerChannel::CardMissingReason() const
+{
+    return m_mixer->Output()->Available() ? QStringLiteral("the card or its sound server went away")
+                                          : QStringLiteral("the sound server does not answer");
+}
+
+void TcbDSMixerChannel::WaitForCard(const QString& reason)
+{
+    m_state = TChannelState::Playing;
+    m_waitingForCard = true;
+    m_timer.start();
+    m_mixer->NoteCardLost(reason);
+}
+
+void TcbDSMixerChannel::SuspendForCard()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_buffer)
+        return;
+    const TChannelState state = m_state;
+    int64_t place = m_reader ? m_reader->Position() : 0;
+    if (m_primed) {
+        try {
+            place = int64_t(m_positions.TimeAt(PlayCursor())) * 10000;
+        } catch (const std::exception& e) {
+            qCWarning(kvAudio) << "no place known in" << m_fileName << ":" << e.what();
+        }
+    }
+    ReleaseBuffer();
+    if (!m_reader)
+        return;
+    m_reader->Seek(place);
+    if (state == TChannelState::Playing || state == TChannelState::Paused) {
+        m_state = state;
+        m_waitingForCard = true;
+        if (state == TChannelState::Playing)
+            m_timer.start(); // its ticks ask the mixer for the card
+    }
+}
+
+void TcbDSMixerChannel::CardBack()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_waitingForCard)
+        return;
+    m_waitingForCard = false;
+    if (m_state != TChannelState::Playing)
+        return; // paused: a later Play() carries on
+    m_state = TChannelState::Stopped;
+    try {
+        Play();
+    } catch (const std::exception& e) {
+        qCWarning(kvAudio) << "playing" << m_fileName << "on the card again failed:" << e.what();
+    }
 }

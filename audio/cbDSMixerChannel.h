@@ -1,24 +1,30 @@
 #pragma once
 // TcbDSMixerChannel plays one audio file at a time on its mixer's card: it decodes the
-// file into a looping sound buffer of 4 s, tops the buffer up every 400 ms on the
-// thread that owns it, maps the card's play cursor back to the media time under it,
-// notices the end of the file when the cursor passes the point where the audio ends,
-// and offers volume, pan, pause, seek and a view of the audio about to be played for
-// the level meters.
+// file into a looping sound buffer of 4 s, tops the buffer up every 400 ms, maps the
+// card's play cursor back to the media time under it, notices the end of the file when
+// the cursor passes the point where the audio ends, and offers volume, pan, pause, seek
+// and a view of the audio about to be played for the level meters.
 //
 // A note on threads: the channel lives on the thread that made it (the main thread);
-// every member and the refill timer run there, and OnEnd and OnBufferLost are called
-// there. The card's sound thread reads the sound buffer ahead of the play cursor; the
-// channel writes only the region behind it, between the write position and the
-// cursor. The memory copy that PeekPlayData() exposes is never read by the sound
-// thread.
+// every public member runs there, and OnEnd and OnBufferLost are called there. The
+// decoding and the refill run on a worker thread of the channel's own, so that a busy
+// or blocked main thread never starves the card; on an output that plays only when told
+// to (the silent back end's manual clock) the refill runs in Tick() instead. One lock
+// keeps the worker and the members apart. The card's sound thread reads the sound
+// buffer ahead of the play cursor; the refill writes only the free region behind it.
+// The memory copy that PeekPlayData() exposes is never read by the sound thread, and
+// the refill leaves it alone while the peek flag is set.
 #include "cbAudioFileRead.h"
 #include "cbDSMixer.h"
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class TSoundBuffer;
 
@@ -89,7 +95,8 @@ public:
     // The open file has played to its end; the channel is stopped and rewound. Errors
     // it raises are dropped.
     std::function<void(TcbDSMixerChannel*)> OnEnd;
-    // The card went away: the buffer was released and the channel stopped and rewound.
+    // The card went away: the buffer was released; a playing channel keeps its place and
+    // state and carries on by itself when the card is back (the mixer says when).
     std::function<void(TcbDSMixerChannel*)> OnBufferLost;
 
     // Closes the open file (volume and pan back to 0); opens `fileName` unless it is
@@ -122,24 +129,43 @@ public:
     // memory copy. Sets the peek flag, which keeps the refill off the memory copy until
     // EndPeek(); call EndPeek() in every case after reading.
     TPeekData PeekPlayData(uint32_t offset, uint32_t count);
-    void EndPeek() { m_peek = false; }
+    void EndPeek() { m_peek.store(false); }
 
     // Stops and frees the sound buffer (the mixer's Reset()); the file stays open.
     void ReleaseBuffer();
+    // The mixer's card went away: frees the buffer but keeps the place, and a playing or
+    // paused channel waits for the card.
+    void SuspendForCard();
+    // The mixer's card is back: a channel that waited playing plays on from its place.
+    void CardBack();
+    // Playing or paused, with no card to play on.
+    bool WaitingForCard() const { return m_waitingForCard; }
 
-    // The refill timer's event: end of file, then refill. Errors are dropped. Public so
-    // that tests can step it with the null back end's manual clock.
+    // The timer's event: card lost, end of file, then (without a worker) the refill.
+    // Errors are dropped. Public so that tests can step it with the null back end's
+    // manual clock.
     void Tick();
     bool TimerActive() const { return m_timer.isActive(); }
 
 private:
     void DoTick();
     void EnsureBuffer();
-    void Refill();
+    // False when the buffer was found lost (the caller decides what follows).
+    bool Refill();
+    // The periodic part of the refill: end near, then Refill(); false as Refill().
+    bool RefillDue();
+    void RunWorker();
+    void StopWorker();
+    // Writes `length` bytes at the write position (from the file, or silence) and moves
+    // the write position on; false when the buffer was lost.
+    bool WriteAhead(uint32_t length, bool fromFile);
     bool FillRegion(uint32_t offset, uint32_t length);
     bool WriteSilence(uint32_t offset, uint32_t length);
     // Copies `source` (nullptr: silence) into the buffer; false when the buffer was lost.
     bool WriteBuffer(uint32_t offset, uint32_t length, const uint8_t* source);
+    void StopLocked();
+    void WaitForCard(const QString& reason);
+    QString CardMissingReason() const;
     void BufferLost();
     void CloseFile();
     void ResetRunState();
@@ -150,8 +176,9 @@ private:
     std::unique_ptr<TSoundBuffer> m_buffer;
     std::unique_ptr<TcbAudioFileReader> m_reader;
     QString m_fileName;
-    bool m_peek = false;
+    std::atomic<bool> m_peek{false};
     bool m_primed = false;
+    bool m_waitingForCard = false;
     bool m_endNear = false;
     uint32_t m_sampleRate = 0;
     uint16_t m_channels = 0;
@@ -170,4 +197,18 @@ private:
     TPositionTimes m_positions;
     QTimer m_timer;
     std::unique_ptr<uint8_t[]> m_memory; // what was written into the buffer, offset for offset
+    // Bytes the buffer had played when the ring was primed, bytes written since, and
+    // where among them the file's audio ended (-1: not yet): however late the timer
+    // comes, a cursor that has gone a whole ring past the end has passed it.
+    uint64_t m_playedAtPrime = 0;
+    uint64_t m_writtenSincePrime = 0;
+    int64_t m_endWritten = -1;
+
+    // Held by every member and by the worker's refill; recursive, as OnEnd handlers and
+    // the mixer call back into the channel.
+    mutable std::recursive_mutex m_lock;
+    std::thread m_worker;
+    std::mutex m_workerMutex; // guards m_workerStop
+    std::condition_variable m_workerWake;
+    bool m_workerStop = false;
 };

@@ -30,6 +30,7 @@ public:
     ESoundResult Open(int index, std::shared_ptr<TSoundDevice>& device) override;
     uint32_t TickCount() const override;
     bool Silent() const override { return true; }
+    bool FreeRunning() const override { return m_clock == RealTime; }
 
     // Manual clock: every open card plays `frames` frames at 44100 Hz and the tick
     // count moves on by as much time.

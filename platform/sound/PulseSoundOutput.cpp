@@ -1,6 +1,7 @@
 #include "PulseSoundOutput.h"
 
 #include "SoundDevice.h"
+#include "SoundLog.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -165,9 +166,13 @@ public:
         attr.minreq = uint32_t(pa_usec_to_bytes(50000, &spec));
         attr.fragsize = uint32_t(-1);
         const QByteArray sink = CardId().toUtf8();
-        bool ok =
-            pa_stream_connect_playback(m_stream, CardId().isEmpty() ? nullptr : sink.constData(),
-                                       &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0;
+        // A player bound to a card stays on it: when the card goes away the stream fails
+        // rather than being moved to another card, and the player waits for it to return.
+        const pa_stream_flags_t flags = pa_stream_flags_t(
+            PA_STREAM_ADJUST_LATENCY | (CardId().isEmpty() ? 0 : PA_STREAM_DONT_MOVE));
+        bool ok = pa_stream_connect_playback(m_stream,
+                                             CardId().isEmpty() ? nullptr : sink.constData(),
+                                             &attr, flags, nullptr, nullptr) >= 0;
         ok = ok && m_connection.WaitLocked(timeoutMs, [this] {
             const pa_stream_state_t state = pa_stream_get_state(m_stream);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
@@ -249,10 +254,81 @@ std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Connect(const QString& ser
     return output;
 }
 
+std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Create(const QString& server, int timeoutMs)
+{
+    std::shared_ptr<TPulseSoundOutput> output = Connect(server, timeoutMs);
+    if (!output) {
+        qCWarning(kvSound).noquote()
+            << "no sound server answers" << (server.isEmpty() ? QString() : server)
+            << "- only the default output is offered; asking again every second";
+        output.reset(new TPulseSoundOutput);
+        output->m_server = server;
+        output->m_timeoutMs = timeoutMs;
+        output->m_names << QString::fromLatin1(DefaultOutputName);
+        output->m_ids << QString();
+        output->m_available = false;
+    }
+    output->m_watch = std::thread([raw = output.get()] { raw->Watch(); });
+    return output;
+}
+
+TPulseSoundOutput::~TPulseSoundOutput()
+{
+    if (m_watch.joinable()) {
+        {
+            std::lock_guard<std::mutex> guard(m_watchMutex);
+            m_stopWatch = true;
+        }
+        m_watchWake.notify_one();
+        m_watch.join();
+    }
+}
+
+// Holds a connection to the server and makes a new one when it fails: Available() says
+// whether the server answers, and the log says when it goes and comes back.
+void TPulseSoundOutput::Watch()
+{
+    using namespace std::chrono;
+    std::unique_ptr<TPulseConnection> connection;
+    int quietSeconds = 0;
+    std::unique_lock<std::mutex> wait(m_watchMutex);
+    for (;;) {
+        wait.unlock();
+        bool up = false;
+        if (connection) {
+            pa_threaded_mainloop_lock(connection->Loop);
+            up = PA_CONTEXT_IS_GOOD(pa_context_get_state(connection->Context));
+            pa_threaded_mainloop_unlock(connection->Loop);
+            if (!up)
+                connection.reset();
+        }
+        if (!connection) {
+            auto fresh = std::make_unique<TPulseConnection>();
+            if (fresh->Connect(m_server, std::min(m_timeoutMs, 1000))) {
+                connection = std::move(fresh);
+                up = true;
+            }
+        }
+        if (up != m_available.load()) {
+            m_available = up;
+            quietSeconds = 0;
+            if (up)
+                qCInfo(kvSound) << "the sound server answers again";
+            else
+                qCWarning(kvSound) << "the sound server went away; asking again every second";
+        } else if (!up && ++quietSeconds % 60 == 0) {
+            qCWarning(kvSound) << "still no sound server after" << quietSeconds << "s";
+        }
+        wait.lock();
+        if (m_watchWake.wait_for(wait, seconds(1), [this] { return m_stopWatch; }))
+            break;
+    }
+}
+
 ESoundResult TPulseSoundOutput::Open(int index, std::shared_ptr<TSoundDevice>& device)
 {
     device.reset();
-    if (index < 0 || index >= m_ids.size())
+    if (index < 0 || index >= m_ids.size() || !m_available.load())
         return ESoundResult::NoDriver;
     auto opened = std::make_shared<TPulseSoundDevice>(index, m_ids.at(index));
     const ESoundResult result = opened->Start(m_server, m_timeoutMs);

@@ -3,7 +3,11 @@
 // "the default output" (the server's default sink, empty identifier), then every sink
 // in the server's order with its description; identifiers are sink names. An opened
 // card is one playback stream on its sink, 44100 Hz 16-bit stereo, from the opening
-// until the card is released. A server that goes away makes the card lost.
+// until the card is released. A server that goes away makes the card lost; a stream on
+// a named sink is never moved by the server to another one: when its sink goes away the
+// card is lost too. Create() gives an output even when no server answers yet: it then
+// has only the default output, and a watch thread asks for the server every second,
+// logging while there is none, until it answers (Available()).
 //
 // A note on threads: each opened card runs a PulseAudio threaded main loop; its write
 // callback is the card's sound thread and only mixes (TSoundRenderer::Render), taking
@@ -11,7 +15,11 @@
 // callbacks run there too and only mark the card lost. Everything else is main thread.
 #include "SoundOutput.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class TPulseSoundOutput : public TSoundOutput
 {
@@ -20,16 +28,27 @@ public:
     // sinks. nullptr when no server answers within the time.
     static std::shared_ptr<TPulseSoundOutput> Connect(const QString& server = {},
                                                       int timeoutMs = 2000);
+    // As Connect(), but an output in any case, watching the server for as long as it lives.
+    static std::shared_ptr<TPulseSoundOutput> Create(const QString& server = {},
+                                                     int timeoutMs = 2000);
+    ~TPulseSoundOutput() override;
 
     QStringList CardNames() const override { return m_names; }
     QStringList CardIds() const override { return m_ids; }
     ESoundResult Open(int index, std::shared_ptr<TSoundDevice>& device) override;
+    bool Available() const override { return m_available.load(); }
 
     static const char* const DefaultOutputName;
 
 private:
     TPulseSoundOutput() = default;
+    void Watch();
 
+    std::atomic<bool> m_available{true};
+    std::thread m_watch;
+    std::mutex m_watchMutex; // guards m_stopWatch
+    std::condition_variable m_watchWake;
+    bool m_stopWatch = false;
     QString m_server;
     int m_timeoutMs = 2000;
     QStringList m_names;

@@ -51,7 +51,20 @@ ESoundResult TSoundBuffer::Play()
 ESoundResult TSoundBuffer::Stop()
 {
     m_ring->SetPlaying(false);
+    // A mix that began before may still be reading the ring.
+    if (!m_device->m_renderer.WaitForPass())
+        return ESoundResult::Generic;
     return ESoundResult::Ok;
+}
+
+uint32_t TSoundBuffer::Available() const
+{
+    return m_ring->Available();
+}
+
+uint64_t TSoundBuffer::Played() const
+{
+    return m_ring->Played();
 }
 
 ESoundResult TSoundBuffer::GetCurrentPosition(uint32_t& playCursor) const
@@ -85,9 +98,9 @@ ESoundResult TSoundBuffer::Lock(uint32_t offset, uint32_t bytes, TLock& lock)
     return ESoundResult::Ok;
 }
 
-void TSoundBuffer::Unlock(const TLock&)
+void TSoundBuffer::Unlock(const TLock& lock)
 {
-    m_ring->Publish();
+    m_ring->Publish(lock.Length1 + lock.Length2);
 }
 
 ESoundResult TSoundBuffer::SetVolume(int32_t hundredthsDb)

@@ -1,12 +1,19 @@
 #pragma once
 // A looping secondary buffer on an opened card, in its own PCM format: the stand-in for
 // a DirectSound streaming buffer (play looping, stop, play cursor, lock a region, volume
-// and pan in hundredths of a decibel). When its card goes away the buffer is lost:
+// and pan in hundredths of a decibel). Unlike DirectSound's, it never plays audio twice:
+// each Unlock() appends the locked bytes to the audio ahead of the cursor, and past the
+// last byte written the buffer plays silence and its cursor waits. Setting the cursor
+// forgets what was written ahead of it. When its card goes away the buffer is lost:
 // Play() and Lock() then answer BufferLost.
 //
-// A note on threads: every member runs on the main thread. The card's sound thread
-// reads the ring ahead of the play cursor and moves the cursor on; the owner writes
-// only regions behind the cursor, between Lock() and Unlock().
+// A note on threads: the buffer is made, played, stopped and freed on the main thread.
+// Lock() and Unlock() may run on one other thread (the owner's refill worker) as long as
+// the owner keeps the two from writing at once; they write only the free region from
+// the end of the written audio up to the cursor. The card's sound thread reads the
+// written audio ahead of the cursor and moves the cursor on. Stop() returns only when a
+// mix in progress has let go of the ring, so that what is written after it is never
+// read half-way by that mix.
 #include "SoundOutput.h"
 
 #include <memory>
@@ -38,6 +45,10 @@ public:
     ESoundResult Play(); // always looping
     ESoundResult Stop();
     ESoundResult GetCurrentPosition(uint32_t& playCursor) const;
+    // Bytes written ahead of the cursor not yet played; bytes played since the buffer was
+    // made (only grows).
+    uint32_t Available() const;
+    uint64_t Played() const;
     ESoundResult SetCurrentPosition(uint32_t offset);
     ESoundResult Lock(uint32_t offset, uint32_t bytes, TLock& lock);
     void Unlock(const TLock& lock);

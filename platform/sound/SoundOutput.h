@@ -19,6 +19,7 @@ enum class ESoundResult {
     BadFormat,    // a format the layer does not play
     InvalidParam, // a value out of range
     OutOfMemory,  // no room for another buffer
+    Generic,      // the card's sound thread does not answer
 };
 
 // Every opened card plays 44100 Hz, 16-bit stereo; buffers are converted to it.
@@ -40,4 +41,10 @@ public:
     virtual uint32_t TickCount() const;
     // True when nothing can be heard (no sound server).
     virtual bool Silent() const { return false; }
+    // False when the cards play only when told to (the silent back end's manual clock):
+    // their users then do their periodic work when told to as well.
+    virtual bool FreeRunning() const { return true; }
+    // False while the sound server does not answer (any thread); cards cannot be opened
+    // then, and the console may show a warning.
+    virtual bool Available() const { return true; }
 };

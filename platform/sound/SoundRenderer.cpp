@@ -24,9 +24,17 @@ bool TSoundRenderer::Detach(TSoundRing* ring)
     }
     // Sequentially consistent with Render(): either its pass loads the empty slot, or
     // this sees the pass in progress and waits for its end.
+    return WaitForPass();
+}
+
+bool TSoundRenderer::WaitForPass() const
+{
+    const uint32_t seen = m_passes.load();
+    if (seen % 2 == 0)
+        return true;
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + seconds(2);
-    while (m_inPass.load()) {
+    while (m_passes.load() == seen) {
         if (steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(microseconds(200));
@@ -45,7 +53,7 @@ bool TSoundRenderer::AnyPlaying() const
 
 void TSoundRenderer::Render(int16_t* out, uint32_t frames)
 {
-    m_inPass.store(true);
+    m_passes.fetch_add(1);
     while (frames > 0) {
         const uint32_t block = std::min(frames, TSoundRing::MaxBlock);
         float* mix = m_mix.data();
@@ -61,5 +69,5 @@ void TSoundRenderer::Render(int16_t* out, uint32_t frames)
         out += size_t(block) * 2;
         frames -= block;
     }
-    m_inPass.store(false);
+    m_passes.fetch_add(1);
 }

@@ -4,8 +4,9 @@
 //
 // A note on threads: Attach() and Detach() run on the main thread; Render() runs on the
 // card's sound thread (the PulseAudio write callback, or the null back end's clock).
-// Render() takes no lock, allocates nothing and never waits. Detach() waits until a
-// Render() that may still hold the ring has finished, so that the ring can be freed.
+// Render() takes no lock, allocates nothing and never waits. Detach() and WaitForPass()
+// wait until a Render() that may still hold a ring has finished, so that the ring can be
+// freed or written again.
 #include "SoundRing.h"
 
 #include <array>
@@ -23,6 +24,10 @@ public:
     // then be left alive.
     bool Detach(TSoundRing* ring);
 
+    // Waits until a pass that is under way now has ended; false when it did not end in
+    // time (the sound thread is stuck).
+    bool WaitForPass() const;
+
     // Whether any attached ring is playing; main thread.
     bool AnyPlaying() const;
 
@@ -31,6 +36,7 @@ public:
 
 private:
     std::array<std::atomic<TSoundRing*>, MaxRings> m_rings{};
-    std::atomic<bool> m_inPass{false};
+    // Odd while a pass runs: each pass adds one at its start and one at its end.
+    std::atomic<uint32_t> m_passes{0};
     std::array<float, 2 * TSoundRing::MaxBlock> m_mix{};
 };

@@ -1,5 +1,6 @@
 #include "SoundRing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -55,10 +56,21 @@ std::unique_ptr<TSoundRing> TSoundRing::Create(const TWaveFormat& format, uint32
 void TSoundRing::SetCursor(uint32_t offset)
 {
     offset -= offset % m_format.BlockAlign;
-    uint64_t old = m_cursor.load(std::memory_order_acquire);
-    while (!m_cursor.compare_exchange_weak(old, ((old >> 32) + 1) << 32 | offset,
-                                           std::memory_order_acq_rel))
+    uint64_t old = m_state.load(std::memory_order_acquire);
+    while (!m_state.compare_exchange_weak(old, State(offset, 0, MovesOf(old) + 1),
+                                          std::memory_order_acq_rel))
         ;
+}
+
+void TSoundRing::Publish(uint32_t bytes)
+{
+    uint64_t old = m_state.load(std::memory_order_acquire);
+    for (;;) {
+        const uint32_t available = std::min<uint64_t>(m_size, uint64_t(AvailableOf(old)) + bytes);
+        if (m_state.compare_exchange_weak(old, State(CursorOf(old), available, MovesOf(old)),
+                                          std::memory_order_acq_rel))
+            return;
+    }
 }
 
 void TSoundRing::SetGains(int32_t volume, int32_t pan)
@@ -69,13 +81,18 @@ void TSoundRing::SetGains(int32_t volume, int32_t pan)
     m_gainRight.store(gain * (pan < 0 ? AttenuationGain(pan) : 1.0f), std::memory_order_relaxed);
 }
 
-void TSoundRing::Pull(uint32_t& cursor, float* dst, uint32_t frames) const
+void TSoundRing::Pull(uint32_t& cursor, uint32_t& available, float* dst, uint32_t frames) const
 {
     const uint32_t align = m_format.BlockAlign;
     const bool stereo = m_format.Channels == 2;
     const bool wide = m_format.BitsPerSample == 16;
     while (frames > 0) {
-        const uint32_t run = std::min(frames, (m_size - cursor) / align);
+        const uint32_t run = std::min({frames, (m_size - cursor) / align, available / align});
+        if (run == 0) {
+            // Nothing more written: silence, and the cursor waits for the writer.
+            std::fill(dst, dst + size_t(frames) * 2, 0.0f);
+            return;
+        }
         const uint8_t* src = m_data.get() + cursor;
         if (wide) {
             for (uint32_t i = 0; i < run; ++i) {
@@ -99,6 +116,7 @@ void TSoundRing::Pull(uint32_t& cursor, float* dst, uint32_t frames) const
         dst += size_t(run) * 2;
         frames -= run;
         cursor += run * align;
+        available -= run * align;
         if (cursor >= m_size)
             cursor = 0;
     }
@@ -108,28 +126,39 @@ void TSoundRing::MixInto(float* mix, uint32_t frames)
 {
     if (!m_playing.load(std::memory_order_acquire))
         return;
-    // Pairs with Publish(): what the main thread wrote before it is visible here.
-    (void)m_published.load(std::memory_order_acquire);
-    uint64_t start = m_cursor.load(std::memory_order_acquire);
-    const uint32_t moves = uint32_t(start >> 32);
+    // Pairs with Publish(): what the writer wrote before it is visible here.
+    uint64_t start = m_state.load(std::memory_order_acquire);
+    const uint32_t moves = MovesOf(start);
     if (moves != m_cursorMovesSeen) {
         m_cursorMovesSeen = moves;
         if (!m_direct)
             m_resampler.Reset();
     }
-    uint32_t cursor = uint32_t(start);
+    uint32_t cursor = CursorOf(start);
+    uint32_t available = AvailableOf(start);
+    const uint32_t before = available;
     float* block = m_scratch.data();
     if (m_direct)
-        Pull(cursor, block, frames);
+        Pull(cursor, available, block, frames);
     else
-        m_resampler.Render(block, frames, [&](float* dst, uint32_t n) { Pull(cursor, dst, n); });
+        m_resampler.Render(block, frames,
+                           [&](float* dst, uint32_t n) { Pull(cursor, available, dst, n); });
     const float left = m_gainLeft.load(std::memory_order_relaxed);
     const float right = m_gainRight.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < frames; ++i) {
         mix[2 * i] += block[2 * i] * left;
         mix[2 * i + 1] += block[2 * i + 1] * right;
     }
-    // A cursor set by the main thread meanwhile wins over the one played on.
-    m_cursor.compare_exchange_strong(start, uint64_t(moves) << 32 | cursor,
-                                     std::memory_order_acq_rel);
+    // The writer may have published more meanwhile; a cursor set by the main thread
+    // meanwhile wins over the one played on.
+    const uint32_t consumed = before - available;
+    uint64_t now = start;
+    while (MovesOf(now) == moves) {
+        const uint32_t rest = AvailableOf(now) - std::min(AvailableOf(now), consumed);
+        if (m_state.compare_exchange_weak(now, State(cursor, rest, moves),
+                                          std::memory_order_acq_rel)) {
+            m_played.fetch_add(consumed, std::memory_order_release);
+            break;
+        }
+    }
 }

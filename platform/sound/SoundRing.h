@@ -1,13 +1,16 @@
 #pragma once
 // The memory of one secondary buffer and everything the sound thread needs to play it:
-// the looping ring in the buffer's own format, its play cursor, play state, gains and
-// the conversion to the card's 44100 Hz stereo.
+// the looping ring in the buffer's own format, its play cursor, how much audio lies
+// written ahead of the cursor, play state, gains and the conversion to the card's
+// 44100 Hz stereo. The cursor never passes the last byte written: when the writer falls
+// behind, the ring plays silence and waits, and never plays old audio again.
 //
-// A note on threads: the main thread creates the ring, writes regions of it that lie
-// behind the play cursor (then calls Publish()), and sets the play state, cursor and
-// gains. The sound thread calls only MixInto(), which reads the ring ahead of the
-// cursor and moves the cursor on. Everything the two share is an atomic; MixInto()
-// takes no lock, allocates nothing and never waits.
+// A note on threads: one writer thread at a time (the owner's main thread or its refill
+// worker) writes the free part of the ring (from the end of the written audio up to the
+// cursor), then calls Publish() with the byte count; the main thread sets the play
+// state, cursor and gains. The sound thread calls only MixInto(), which reads the
+// written audio ahead of the cursor and moves the cursor on. Everything the threads
+// share is an atomic; MixInto() takes no lock, allocates nothing and never waits.
 #include "SoundOutput.h"
 #include "SoundResampler.h"
 
@@ -30,11 +33,18 @@ public:
     uint32_t Size() const { return m_size; }
     uint8_t* Data() { return m_data.get(); }
 
+    // Writer: `bytes` more audio lie written after what was written before.
+    void Publish(uint32_t bytes);
+    // Bytes written ahead of the cursor and not yet played.
+    uint32_t Available() const { return AvailableOf(m_state.load(std::memory_order_acquire)); }
+    // Bytes played since the ring was made; only ever grows.
+    uint64_t Played() const { return m_played.load(std::memory_order_acquire); }
+
     // Main thread.
-    void Publish() { m_published.fetch_add(1, std::memory_order_release); }
     void SetPlaying(bool playing) { m_playing.store(playing, std::memory_order_release); }
     bool Playing() const { return m_playing.load(std::memory_order_acquire); }
-    uint32_t Cursor() const { return uint32_t(m_cursor.load(std::memory_order_acquire)); }
+    uint32_t Cursor() const { return CursorOf(m_state.load(std::memory_order_acquire)); }
+    // Moves the cursor and forgets what was written: nothing lies ahead of it.
     void SetCursor(uint32_t offset);
     // Volume and pan in hundredths of a decibel, as DirectSound applies them.
     void SetGains(int32_t volume, int32_t pan);
@@ -45,7 +55,21 @@ public:
 
 private:
     TSoundRing() = default;
-    void Pull(uint32_t& cursor, float* dst, uint32_t frames) const;
+    // Converts up to `frames` frames from the cursor, as far as `available` bytes go, and
+    // silence for the rest.
+    void Pull(uint32_t& cursor, uint32_t& available, float* dst, uint32_t frames) const;
+
+    // The shared state in one word: bits 0..27 the cursor, 28..55 the bytes written ahead
+    // of it, 56..63 how often the main thread set the cursor, so that the sound thread
+    // never overwrites a cursor set while it played on.
+    static constexpr uint64_t Mask28 = (uint64_t(1) << 28) - 1;
+    static uint32_t CursorOf(uint64_t state) { return uint32_t(state & Mask28); }
+    static uint32_t AvailableOf(uint64_t state) { return uint32_t(state >> 28 & Mask28); }
+    static uint32_t MovesOf(uint64_t state) { return uint32_t(state >> 56); }
+    static uint64_t State(uint32_t cursor, uint32_t available, uint32_t moves)
+    {
+        return uint64_t(moves & 0xFF) << 56 | uint64_t(available) << 28 | cursor;
+    }
 
     TWaveFormat m_format;
     uint32_t m_size = 0;
@@ -54,13 +78,11 @@ private:
     TSoundResampler m_resampler;
     std::vector<float> m_scratch;
 
-    // Low 32 bits: the play cursor (bytes). High 32 bits: how often the main thread set
-    // it, so that the sound thread never overwrites a cursor set while it played on.
-    std::atomic<uint64_t> m_cursor{0};
+    std::atomic<uint64_t> m_state{0};
+    std::atomic<uint64_t> m_played{0};
     std::atomic<bool> m_playing{false};
     std::atomic<float> m_gainLeft{1.0f};
     std::atomic<float> m_gainRight{1.0f};
-    std::atomic<uint32_t> m_published{0};
     uint32_t m_cursorMovesSeen = 0; // sound thread only
 };
 

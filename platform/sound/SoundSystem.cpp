@@ -1,9 +1,6 @@
 #include "SoundSystem.h"
 
-#include "NullSoundOutput.h"
 #include "PulseSoundOutput.h"
-
-const QString NoSoundCardName = QStringLiteral("无声卡（静音输出）");
 
 namespace
 {
@@ -17,12 +14,8 @@ std::shared_ptr<TSoundOutput>& Current()
 std::shared_ptr<TSoundOutput> SoundOutput()
 {
     std::shared_ptr<TSoundOutput>& output = Current();
-    if (!output) {
-        output = TPulseSoundOutput::Connect();
-        if (!output)
-            output = std::make_shared<TNullSoundOutput>(QStringList{NoSoundCardName},
-                                                        TNullSoundOutput::RealTime);
-    }
+    if (!output)
+        output = TPulseSoundOutput::Create();
     return output;
 }
 

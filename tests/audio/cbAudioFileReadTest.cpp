@@ -1,8 +1,10 @@
 #include "cbAudioFileRead.h"
 #include "AudioAnalysis.h"
+#include "SoundFiles.h"
 #include "TestSupport.h"
 
 #include <QFile>
+#include <cstring>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,22 @@ extern "C" {
 
 namespace
 {
+
+// The left (or only) channel of delivered PCM as 16-bit samples.
+std::vector<int16_t> LeftChannel(const QByteArray& pcm, const TWaveFormat& f)
+{
+    std::vector<int16_t> left;
+    for (qsizetype at = 0; at + f.BlockAlign <= pcm.size(); at += f.BlockAlign) {
+        if (f.BitsPerSample == 8) {
+            left.push_back(int16_t((uint8_t(pcm[at]) - 128) * 256));
+        } else {
+            int16_t sample;
+            std::memcpy(&sample, pcm.constData() + at, 2);
+            left.push_back(sample);
+        }
+    }
+    return left;
+}
 
 // Every byte of the file read on from the start, in blocks of `block` bytes.
 QByteArray ReadAll(TcbAudioFileReader& reader, uint32_t block = 4096)
@@ -62,11 +80,104 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderFormat,
                                            TFormatCase{"u8_mono_11k_3s.wav", 11025, 1, 8, 33075},
                                            TFormatCase{"u8_stereo_8k.wav", 8000, 2, 8, 8000},
                                            TFormatCase{"s16_mono_8k.wav", 8000, 1, 16, 8000},
-                                           TFormatCase{"s24_stereo_8k.wav", 8000, 2, 24, 1600},
-                                           TFormatCase{"ch5_8k.wav", 8000, 5, 16, 800},
+                                           TFormatCase{"s24_stereo_8k.wav", 8000, 2, 16, 1600},
+                                           TFormatCase{"ch5_8k.wav", 8000, 2, 16, 800},
                                            TFormatCase{"empty.wav", 8000, 1, 16, 0},
                                            TFormatCase{"tone_stereo_3s.mp3", 44100, 2, 16, -1}),
                          [](const auto& info) { return kvtest::TestName(info.param.file); });
+
+namespace
+{
+
+struct TEncodedCase {
+    const char* file;
+    int rate;
+    int channels;
+    QStringList options; // ffmpeg's output options
+    uint16_t bits;       // delivered
+};
+
+class ReaderDecodes : public ::testing::TestWithParam<TEncodedCase>
+{
+};
+
+} // namespace
+
+// Whatever the codec, width or channel count, the reader delivers 1 or 2 channels of 8
+// or 16 bits at the file's rate, and they sound the file's tone.
+TEST_P(ReaderDecodes, DeliversOneOrTwoChannelsOf8Or16BitsWithTheTone)
+{
+    const TEncodedCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(c.file);
+    ASSERT_TRUE(kvtest::encodeTone(path, 440, c.rate, c.channels, 1000, c.options));
+    TcbAudioFileReader reader(path);
+    const TWaveFormat& f = reader.Format();
+    EXPECT_EQ(f.SamplesPerSec, uint32_t(c.rate));
+    EXPECT_EQ(f.Channels, std::min(c.channels, 2));
+    EXPECT_EQ(f.BitsPerSample, c.bits);
+    EXPECT_EQ(f.BlockAlign, f.Channels * f.BitsPerSample / 8);
+    EXPECT_NEAR(reader.Length(), 10000000, 1000000);
+    const std::vector<int16_t> left = LeftChannel(ReadAll(reader, 999 * f.BlockAlign), f);
+    ASSERT_NEAR(double(left.size()), c.rate, c.rate * 0.1);
+    // Encoders add a little silence before and after the sound.
+    const std::vector<int16_t> middle(left.begin() + c.rate / 10, left.end() - c.rate / 10);
+    EXPECT_NEAR(kvtest::ToneFrequency(middle, c.rate), 440, 440 * 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ReaderDecodes,
+    ::testing::Values(TEncodedCase{"s24.wav", 44100, 2, {"-c:a", "pcm_s24le"}, 16},
+                      TEncodedCase{"s32.wav", 44100, 2, {"-c:a", "pcm_s32le"}, 16},
+                      TEncodedCase{"float.wav", 44100, 1, {"-c:a", "pcm_f32le"}, 16},
+                      TEncodedCase{"s24_96k.flac", 96000, 2, {"-sample_fmt", "s32"}, 16},
+                      TEncodedCase{"surround51.wav", 48000, 6, {}, 16},
+                      TEncodedCase{"vorbis.ogg", 44100, 2, {"-c:a", "libvorbis"}, 16},
+                      TEncodedCase{"opus.opus", 48000, 2, {"-c:a", "libopus"}, 16},
+                      TEncodedCase{"aac.m4a", 44100, 2, {"-c:a", "aac"}, 16},
+                      TEncodedCase{"wma.wma", 44100, 2, {"-c:a", "wmav2"}, 16},
+                      TEncodedCase{"mp2.mp2", 44100, 2, {"-c:a", "mp2"}, 16},
+                      TEncodedCase{"u8_8k.wav", 8000, 1, {"-c:a", "pcm_u8"}, 8}),
+    [](const auto& info) { return kvtest::TestName(info.param.file); });
+
+// Two MP3 files joined into one: the second part changes the channels or the rate.
+// Both parts play to the end at their own pitch in the format of the first.
+TEST(Reader, JoinedFilesThatChangeChannelsOrRatePlayAtTheirPitch)
+{
+    struct {
+        const char* name;
+        int secondRate;
+        int secondChannels;
+    } cases[] = {{"stereo then mono", 44100, 1}, {"44.1 kHz then 48 kHz", 48000, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(kvtest::encodeTone(dir.filePath("a.mp3"), 440, 44100, 2, 1500));
+        ASSERT_TRUE(kvtest::encodeTone(dir.filePath("b.mp3"), 660, c.secondRate, c.secondChannels,
+                                       1500));
+        QFile joined(dir.filePath("joined.mp3"));
+        ASSERT_TRUE(joined.open(QIODevice::WriteOnly));
+        for (const char* part : {"a.mp3", "b.mp3"}) {
+            QFile file(dir.filePath(part));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            joined.write(file.readAll());
+        }
+        joined.close();
+
+        TcbAudioFileReader reader(joined.fileName());
+        const TWaveFormat f = reader.Format();
+        EXPECT_EQ(f.SamplesPerSec, 44100u);
+        EXPECT_EQ(f.Channels, 2);
+        const std::vector<int16_t> left = LeftChannel(ReadAll(reader), f);
+        EXPECT_NEAR(double(left.size()), 3 * 44100, 44100 * 0.1);
+        const auto part = [&](double from, double to) {
+            return std::vector<int16_t>(left.begin() + long(from * 44100),
+                                        left.begin() + long(std::min<size_t>(to * 44100, left.size())));
+        };
+        EXPECT_NEAR(kvtest::ToneFrequency(part(0.1, 1.4)), 440, 440 * 0.02);
+        EXPECT_NEAR(kvtest::ToneFrequency(part(1.7, 2.9)), 660, 660 * 0.02);
+    }
+}
 
 TEST(Reader, ReadOfZeroBytesIsAnError)
 {

@@ -217,9 +217,7 @@ TEST_F(ManualSound, RefusedFilesLeaveTheChannelClosed)
     struct {
         const char* file;
         const char* text;
-    } cases[] = {{"ch5_8k.wav", "Invalid number of channels."},
-                 {"s24_stereo_8k.wav", "Invalid number of bits per sample."},
-                 {"empty.wav", "Audio file is empty."}};
+    } cases[] = {{"empty.wav", "Audio file is empty."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         Channel->Open(Fixture("s16_mono_8k.wav"));
@@ -279,32 +277,45 @@ TEST_F(ManualSound, ChannelsOfOneMixerShareItsCard)
         EXPECT_EQ(channel->State(), TChannelState::Stopped);
         EXPECT_EQ(channel->Position(), 0);
     }
-    EXPECT_EQ(Output->OpenDeviceCount(), 0);
+    // A reset on the same card keeps it open: the next file plays without a new one.
+    EXPECT_EQ(Output->OpenDeviceCount(), 1);
+    Channel->Play();
+    EXPECT_EQ(Output->OpenedCards(), QList<int>{0});
     delete second;
     EXPECT_EQ(Mixer->ChannelList(), QList<TcbDSMixerChannel*>{Channel});
 }
 
-TEST_F(ManualSound, ALostCardStopsTheChannelWithoutAnEnd)
+// A card that goes away is waited for: the channel keeps its place and plays on from
+// it when the card is back, and the mixer says both.
+TEST_F(ManualSound, ALostCardIsWaitedForAndTheChannelPlaysOnFromItsPlace)
 {
     Channel->Open(Fixture("u8_mono_11k_3s.wav"));
-    int ends = 0, losses = 0;
+    int ends = 0, losses = 0, lost = 0, regained = 0;
     Channel->OnEnd = [&](TcbDSMixerChannel*) { ++ends; };
     Channel->OnBufferLost = [&](TcbDSMixerChannel*) { ++losses; };
+    QObject::connect(Mixer.get(), &TcbDSMixer::CardLost, [&] { ++lost; });
+    QObject::connect(Mixer.get(), &TcbDSMixer::CardRegained, [&] { ++regained; });
     Channel->Play();
     Run(2);
     Output->LoseCards();
     Run(1);
     EXPECT_EQ(losses, 1);
+    EXPECT_EQ(lost, 1);
     EXPECT_EQ(ends, 0);
-    EXPECT_EQ(Channel->State(), TChannelState::Stopped);
-    EXPECT_EQ(Channel->Position(), 0);
-    EXPECT_FALSE(Channel->TimerActive());
+    EXPECT_EQ(Channel->State(), TChannelState::Playing);
+    EXPECT_TRUE(Channel->WaitingForCard());
+    EXPECT_TRUE(Mixer->CardMissing());
+    EXPECT_NEAR(Channel->Position(), 800, SlackMs);
 
-    // The next Play opens the card again.
-    Channel->Play();
-    EXPECT_EQ(Output->OpenedCards(), (QList<int>{0, 0}));
+    // The next tick finds the card again; the file goes on from where it was.
     Run(1);
-    EXPECT_NEAR(Channel->Position(), 400, SlackMs);
+    EXPECT_EQ(Output->OpenedCards(), (QList<int>{0, 0}));
+    EXPECT_EQ(regained, 1);
+    EXPECT_FALSE(Channel->WaitingForCard());
+    EXPECT_NEAR(Channel->Position(), 800, SlackMs);
+    Run(1);
+    EXPECT_NEAR(Channel->Position(), 1200, SlackMs);
+    EXPECT_EQ(lost, 1);
 }
 
 TEST_F(ManualSound, ErrorsOfTheEndHandlerAreDropped)

@@ -1,16 +1,24 @@
 #include "MonitorRecorder.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <algorithm>
 
 namespace kvtest
 {
 
-MonitorRecorder::MonitorRecorder(const QString& sink, int channels) : m_frameBytes(2 * channels)
+MonitorRecorder::MonitorRecorder(const QString& sink, int channels, const QString& file,
+                                 const QString& server)
+    : m_file(file), m_frameBytes(2 * channels)
 {
-    m_process.start("parec",
-                    {"-d", sink + ".monitor", "--latency-msec=20", "--raw", "--format=s16le",
-                     QString("--rate=%1").arg(Rate), QString("--channels=%1").arg(channels)});
+    if (!file.isEmpty())
+        m_process.setStandardOutputFile(file);
+    QStringList arguments{"-d", sink + ".monitor", "--latency-msec=20", "--raw",
+                          "--format=s16le", QString("--rate=%1").arg(Rate),
+                          QString("--channels=%1").arg(channels)};
+    if (!server.isEmpty())
+        arguments << "-s" << server;
+    m_process.start("parec", arguments);
 }
 
 MonitorRecorder::~MonitorRecorder()
@@ -47,6 +55,11 @@ QByteArray MonitorRecorder::stop()
         m_process.waitForFinished(5000);
     }
     drain();
+    if (!m_file.isEmpty() && m_data.isEmpty()) {
+        QFile file(m_file);
+        if (file.open(QIODevice::ReadOnly))
+            m_data = file.readAll();
+    }
     return m_data;
 }
 

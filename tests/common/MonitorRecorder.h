@@ -1,6 +1,7 @@
 #pragma once
 // Records what a sound server's sink plays: parec on the sink's monitor, raw 16-bit
-// samples at 44.1 kHz from construction until stop().
+// samples at 44.1 kHz from construction until stop(). With a file, parec writes there
+// and the recording goes on while the test's thread is busy; stop() then reads it.
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -13,7 +14,9 @@ class MonitorRecorder
 public:
     static constexpr int Rate = 44100;
 
-    explicit MonitorRecorder(const QString& sink, int channels = 2);
+    // `server`: another sound server than the usual one ($PULSE_SERVER).
+    explicit MonitorRecorder(const QString& sink, int channels = 2, const QString& file = {},
+                             const QString& server = {});
     ~MonitorRecorder();
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
@@ -33,6 +36,7 @@ public:
 
 private:
     QProcess m_process;
+    QString m_file;
     int m_frameBytes;
     QByteArray m_data;
     qint64 m_startedAt = 0;

@@ -1,7 +1,9 @@
 #include "SoundFiles.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QSaveFile>
+#include <cstdio>
 #include <QtEndian>
 #include <cmath>
 
@@ -56,6 +58,26 @@ bool writeTone(const QString& path, const WaveFormat& format, double frequency, 
     return writeWave(path, format, milliseconds, [&](quint32 frame, int) {
         return int(std::lround(peak * std::sin(2 * M_PI * frequency * frame / format.rate)));
     });
+}
+
+bool encodeTone(const QString& path, double frequency, int rate, int channels, int milliseconds,
+                const QStringList& outputOptions)
+{
+    QProcess ffmpeg;
+    QStringList arguments{"-y", "-v", "error", "-f", "lavfi", "-i",
+                          QString("sine=frequency=%1:sample_rate=%2:duration=%3")
+                              .arg(frequency)
+                              .arg(rate)
+                              .arg(milliseconds / 1000.0),
+                          "-ac", QString::number(channels)};
+    arguments << outputOptions << path;
+    ffmpeg.start("ffmpeg", arguments);
+    const bool done = ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+                      ffmpeg.exitCode() == 0;
+    if (!done)
+        std::fprintf(stderr, "ffmpeg could not make %s: %s\n", qPrintable(path),
+                     ffmpeg.readAllStandardError().constData());
+    return done;
 }
 
 } // namespace kvtest

@@ -1,7 +1,9 @@
 #pragma once
 // Sound files the tests make for themselves: PCM WAV files of any rate, channel count and
-// 8 or 16 bits, holding a sine tone or samples the test gives.
+// 8 or 16 bits, holding a sine tone or samples the test gives; and a tone in any format
+// FFmpeg's command line can write.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -25,5 +27,12 @@ bool writeWave(const QString& path, const WaveFormat& format, int milliseconds,
 // A sine tone with the given peak, the same on every channel.
 bool writeTone(const QString& path, const WaveFormat& format, double frequency, int peak,
                int milliseconds);
+
+// A sine tone of `frequency` Hz at `rate` Hz (an eighth of full scale), on `channels` channels, encoded
+// by the ffmpeg program with the output options given (codec, sample format, …); the
+// container follows the file name. False, with ffmpeg's complaint on the standard error
+// stream, when it could not be made.
+bool encodeTone(const QString& path, double frequency, int rate, int channels, int milliseconds,
+                const QStringList& outputOptions = {});
 
 } // namespace kvtest

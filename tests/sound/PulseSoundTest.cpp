@@ -1,5 +1,7 @@
 #include "AudioAnalysis.h"
 #include "MonitorRecorder.h"
+#include "PlayLog.h"
+#include "SoundFiles.h"
 #include "TestSupport.h"
 #include "cbDSMixerChannel.h"
 #include "sound/PulseSoundOutput.h"
@@ -11,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 using kvtest::SplitStereo;
 
@@ -125,63 +131,249 @@ TEST_F(PulseSound, VolumeAndPanInHundredthsOfADecibel)
     EXPECT_EQ(kvtest::Peak(SplitStereo(left).Right), 0);
 }
 
-// A server of its own, so that stopping it leaves the shared one to the other tests.
-TEST_F(PulseSound, AServerThatStopsLeavesTheChannelStoppedAndLost)
+namespace
 {
-    QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("run"));
-    QFile::setPermissions(dir.filePath("run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QDir().mkpath(dir.filePath("home"));
-    const QString socket = dir.filePath("native");
-    QProcess server;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
-    environment.insert("HOME", dir.filePath("home"));
-    environment.remove("PULSE_SERVER");
-    server.setProcessEnvironment(environment);
-    server.start("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n",
-                                "--use-pid-file=no", "--load=module-null-sink sink_name=lone",
-                                "--load=module-native-protocol-unix socket=" + socket});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    std::shared_ptr<TPulseSoundOutput> lone;
+
+// A sound server of its own with one null sink, "lone", so that stopping it leaves the
+// shared one to the other tests.
+class LoneServer
+{
+public:
+    LoneServer()
+    {
+        QDir().mkpath(m_dir.filePath("run"));
+        QFile::setPermissions(m_dir.filePath("run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir().mkpath(m_dir.filePath("home"));
+    }
+    ~LoneServer() { Stop(); }
+
+    QString Address() const { return "unix:" + m_dir.filePath("native"); }
+
+    // Starts the server and waits until it answers.
+    bool Start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", m_dir.filePath("run"));
+        environment.insert("HOME", m_dir.filePath("home"));
+        environment.remove("PULSE_SERVER");
+        m_server.setProcessEnvironment(environment);
+        m_server.start("pulseaudio",
+                       {"--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n",
+                        "--use-pid-file=no", "--load=module-null-sink sink_name=lone",
+                        "--load=module-native-protocol-unix socket=" + m_dir.filePath("native")});
+        if (!m_server.waitForStarted(5000))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!TPulseSoundOutput::Connect(Address(), 500) && waited.elapsed() < 10000)
+            QTest::qWait(100);
+        return waited.elapsed() < 10000;
+    }
+
+    void Stop()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+};
+
+// Waits until the channel's position has moved on from `from` (it plays).
+bool PlaysOnFrom(TcbDSMixerChannel* channel, int from, int waitMs)
+{
     QElapsedTimer waited;
     waited.start();
-    while (!(lone = TPulseSoundOutput::Connect("unix:" + socket, 500)) && waited.elapsed() < 10000)
+    while (waited.elapsed() < waitMs) {
         QTest::qWait(100);
-    ASSERT_TRUE(lone) << server.readAllStandardError().toStdString();
-    SetSoundOutput(lone);
+        if (!channel->WaitingForCard() && channel->Position() > from + 200)
+            return true;
+    }
+    return false;
+}
 
+// Records `ms` of the lone server's sink and says whether the tone was heard.
+double HeardTone(const QString& server, int ms)
+{
+    kvtest::MonitorRecorder recorder("lone", 2, {}, server);
+    if (!recorder.recording())
+        return 0;
+    QTest::qWait(ms);
+    const auto heard = SplitStereo(recorder.stop());
+    return kvtest::ToneFrequency(heard.Left);
+}
+
+QString PlayLogText()
+{
+    QFile file(PlayLog::FileName());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// The server stops while a player plays and starts again: the player waits, keeping its
+// place, and plays on once the server is back; the as-played log says what happened.
+TEST_F(PulseSound, AServerThatRestartsIsWaitedForAndThePlayerPlaysOn)
+{
+    LoneServer server;
+    ASSERT_TRUE(server.Start());
+    const std::shared_ptr<TPulseSoundOutput> lone = TPulseSoundOutput::Create(server.Address(), 500);
+    SetSoundOutput(lone);
+    QTemporaryDir dir;
+    const QString tone = dir.filePath("tone.wav");
+    ASSERT_TRUE(kvtest::writeTone(tone, {44100, 1, 16}, 440, 16384, 20000));
     {
         TcbDSMixer mixer;
+        mixer.Tag = 1;
         mixer.SelectDevice(1);
-        TcbDSMixerChannel* channel = new TcbDSMixerChannel(&mixer);
-        int ends = 0, losses = 0;
+        auto* channel = new TcbDSMixerChannel(&mixer);
+        int ends = 0;
         channel->OnEnd = [&](TcbDSMixerChannel*) { ++ends; };
-        channel->OnBufferLost = [&](TcbDSMixerChannel*) { ++losses; };
-        channel->Open(Tone);
+        channel->Open(tone);
         channel->Play();
-        QTest::qWait(500);
+        QTest::qWait(1000);
         ASSERT_EQ(channel->State(), TChannelState::Playing);
 
-        server.kill();
-        server.waitForFinished(5000);
-        waited.restart();
-        while (channel->State() == TChannelState::Playing && waited.elapsed() < 3000)
+        server.Stop();
+        QElapsedTimer waited;
+        waited.start();
+        while (!mixer.CardMissing() && waited.elapsed() < 3000)
             QTest::qWait(50);
-        EXPECT_EQ(channel->State(), TChannelState::Stopped);
-        EXPECT_EQ(losses, 1);
-        EXPECT_EQ(ends, 0);
-        EXPECT_EQ(channel->Position(), 0);
+        ASSERT_TRUE(mixer.CardMissing());
+        EXPECT_EQ(channel->State(), TChannelState::Playing);
+        const int place = channel->Position();
+        QTest::qWait(1500);
+        EXPECT_FALSE(lone->Available());
+        EXPECT_EQ(channel->Position(), place);
 
-        // Playing again tries the card afresh and reports that there is none.
-        try {
-            channel->Play();
-            ADD_FAILURE() << "played without a server";
-        } catch (const EDirectXError& e) {
-            EXPECT_EQ(e.ErrorCode(), 0x88780078u);
-        }
-        mixer.Reset();
+        ASSERT_TRUE(server.Start());
+        EXPECT_TRUE(PlaysOnFrom(channel, place, 8000));
+        EXPECT_NEAR(HeardTone(server.Address(), 600), 440, 440 * 0.02);
+        EXPECT_EQ(ends, 0);
     }
-    EXPECT_LT(waited.elapsed(), 5000);
+    const QString log = PlayLogText();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("声卡丢失"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("声卡恢复"))) << log.toStdString();
+}
+
+// No server when the console starts: a player told to play waits, and sounds once the
+// server has started.
+TEST_F(PulseSound, WithNoServerAtTheStartSoundComesOnceTheServerStarts)
+{
+    LoneServer server;
+    const std::shared_ptr<TPulseSoundOutput> output = TPulseSoundOutput::Create(server.Address(), 500);
+    SetSoundOutput(output);
+    EXPECT_FALSE(output->Available());
+    QTemporaryDir dir;
+    const QString tone = dir.filePath("tone.wav");
+    ASSERT_TRUE(kvtest::writeTone(tone, {44100, 1, 16}, 440, 16384, 20000));
+    TcbDSMixer mixer;
+    auto* channel = new TcbDSMixerChannel(&mixer);
+    channel->Open(tone);
+    channel->Play();
+    EXPECT_TRUE(channel->WaitingForCard());
+    QTest::qWait(1200);
+    ASSERT_TRUE(server.Start());
+    EXPECT_TRUE(PlaysOnFrom(channel, 0, 8000));
+    EXPECT_NEAR(HeardTone(server.Address(), 600), 440, 440 * 0.02);
+}
+
+// A player bound to a card that is unplugged stays silent rather than being moved by the
+// server to another card, and plays on when the card is back.
+TEST_F(PulseSound, AnUnpluggedCardIsWaitedForAndNothingIsHeardElsewhere)
+{
+    QProcess pactl;
+    pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=card3",
+                          "sink_properties=device.description=Card3"});
+    ASSERT_TRUE(pactl.waitForFinished(5000));
+    QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    const std::shared_ptr<TPulseSoundOutput> output = TPulseSoundOutput::Connect();
+    ASSERT_TRUE(output);
+    SetSoundOutput(output);
+    const int card3 = int(output->CardNames().indexOf("Card3"));
+    ASSERT_GE(card3, 1);
+
+    QTemporaryDir dir;
+    const QString tone = dir.filePath("tone.wav");
+    ASSERT_TRUE(kvtest::writeTone(tone, {44100, 1, 16}, 440, 16384, 20000));
+    TcbDSMixer mixer;
+    mixer.SelectDevice(card3);
+    auto* channel = new TcbDSMixerChannel(&mixer);
+    channel->Open(tone);
+    channel->Play();
+    QTest::qWait(800);
+    kvtest::MonitorRecorder recorder1("card1"), recorder2("card2");
+    ASSERT_TRUE(recorder1.recording() && recorder2.recording());
+    pactl.start("pactl", {"unload-module", module});
+    ASSERT_TRUE(pactl.waitForFinished(5000));
+    QTest::qWait(2000);
+    EXPECT_TRUE(mixer.CardMissing());
+    EXPECT_EQ(channel->State(), TChannelState::Playing);
+    EXPECT_EQ(kvtest::Peak(SplitStereo(recorder1.stop()).Left), 0);
+    EXPECT_EQ(kvtest::Peak(SplitStereo(recorder2.stop()).Left), 0);
+
+    const int place = channel->Position();
+    pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=card3",
+                          "sink_properties=device.description=Card3"});
+    ASSERT_TRUE(pactl.waitForFinished(5000));
+    module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(PlaysOnFrom(channel, place, 5000));
+    mixer.Reset();
+    delete channel;
+    pactl.start("pactl", {"unload-module", module});
+    pactl.waitForFinished(5000);
+}
+
+// The refill does not wait for the main thread: blocked for 6 s in the middle of a 10 s
+// file, the card still plays the file through, without a gap and without playing a part
+// of it twice (its level rises steadily, so a repeat shows as a fall).
+TEST_F(PulseSound, ABlockedMainThreadNeitherStopsNorRepeatsTheSound)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rising.wav");
+    const int rate = 44100;
+    ASSERT_TRUE(kvtest::writeWave(path, {44100, 1, 16}, 10000, [&](quint32 frame, int) {
+        const double level = 3000 + 20000.0 * frame / (10.0 * rate);
+        return int(std::lround(level * std::sin(2 * M_PI * 440 * frame / rate)));
+    }));
+    kvtest::MonitorRecorder recorder("card2", 2, dir.filePath("heard.raw"));
+    ASSERT_TRUE(recorder.started());
+    QTest::qWait(300);
+    TcbDSMixer mixer;
+    mixer.SelectDevice(CardIndex("Card2"));
+    auto* channel = new TcbDSMixerChannel(&mixer);
+    bool ended = false;
+    channel->OnEnd = [&](TcbDSMixerChannel*) { ended = true; };
+    channel->Open(path);
+    channel->Play();
+    QTest::qWait(2000);
+    std::this_thread::sleep_for(std::chrono::seconds(6)); // nothing runs on this thread
+    QElapsedTimer waited;
+    waited.start();
+    while (!ended && waited.elapsed() < 6000)
+        QTest::qWait(50);
+    EXPECT_TRUE(ended);
+    QTest::qWait(300);
+    const auto heard = SplitStereo(recorder.stop());
+
+    // 100 ms windows from the first sound to the last.
+    const size_t window = 4410;
+    std::vector<int> peaks;
+    for (size_t at = 0; at + window <= heard.Left.size(); at += window)
+        peaks.push_back(kvtest::Peak({heard.Left.begin() + long(at), heard.Left.begin() + long(at + window)}));
+    const auto first = std::find_if(peaks.begin(), peaks.end(), [](int p) { return p > 1000; });
+    const auto last = std::find_if(peaks.rbegin(), peaks.rend(), [](int p) { return p > 1000; });
+    ASSERT_NE(first, peaks.end()) << "nothing heard in " << heard.Left.size() << " frames";
+    const std::vector<int> sound(first, last.base());
+    EXPECT_NEAR(double(sound.size()), 100, 2); // 10 s
+    for (size_t i = 1; i + 1 < sound.size(); ++i) {
+        ASSERT_GT(sound[i], 2500) << "a gap at " << i * 100 << " ms";
+        ASSERT_GE(sound[i], sound[i - 1] - 300) << "a repeat at " << i * 100 << " ms";
+    }
 }

@@ -3,6 +3,7 @@
 // file list, the common settings, the signed-in operator, and the name tables.
 #include "ConfigFile.h"
 #include "Numerals.h"
+#include "UserInfo.h"
 
 #include <QList>
 #include <QString>
@@ -51,17 +52,6 @@ int EventFileShuffleStep(TPlayerInformation& player);
 // Moves the first entry to the end.
 int EventFileRotate(TPlayerInformation& player);
 
-// The signed-in operator. Filled by the accounts library; all zero when nobody is
-// signed in.
-#pragma pack(push, 1)
-struct TUserInfo {
-    char UserName[17] = {};
-    char Password[17] = {};
-    char Rights[10] = {}; // first byte '1' for an administrator
-    int32_t SignedIn = 0; // -1 once a login has succeeded
-};
-#pragma pack(pop)
-static_assert(sizeof(TUserInfo) == 48);
 
 // Name tables.
 extern const QStringList NumeralNames;      // 24 numerals: 一 … 二四

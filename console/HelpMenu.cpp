@@ -7,11 +7,6 @@
 
 const QString HomePageAddress;
 
-QString HelpFileName()
-{
-    return ProgramDir() + "Kelmarvoxen.htm";
-}
-
 void OpenHelpFile()
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFileName()));

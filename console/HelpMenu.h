@@ -1,14 +1,12 @@
 #pragma once
 // The documents of the Help menu: the help file in the program folder and the maker's
 // home page.
+#include "Folders.h"
+
 #include <QString>
 
 // The maker's home page. Nothing in this system fills it, so "公司主页" opens nothing.
 extern const QString HomePageAddress;
-
-// ProgramDir() + "Kelmarvoxen.htm": a program started from the desktop does not run
-// in its own folder, so the help file is never looked up in the current folder.
-QString HelpFileName();
 
 // ID_HELP_ChmClick: opens the help file with the desktop's viewer. A missing file is
 // left to the viewer; the console shows no message.

@@ -56,9 +56,7 @@ QList<QStringList> readTodaysEvents(int player)
 
 QString ScheduleFailureText()
 {
-    // The help file's section on setting up the data folder.
-    const QString help = QUrl::fromLocalFile(HelpFileName()).toString() + "#setup";
-    return QStringLiteral("不能启动定时引擎,请安装BDE数据库引擎!\n下载地址:") + help;
+    return QStringLiteral("不能启动定时引擎,请安装BDE数据库引擎!\n下载地址:") + SetupHelpAddress();
 }
 
 bool LoadTodaySchedule(int player, TPlayerSlot& slot)

@@ -1,13 +1,110 @@
 // kelmarvoxen-setup: makes the data folder beside the program (or the one given) with
 // the schedule and operator databases and their tables, where they are missing. Rows
-// that exist are left as they are, so it is safe to run again.
+// that exist are left as they are, so it is safe to run again. With --admin it adds an
+// administrator, whose password it reads from the terminal without echo (twice), or
+// once from standard input when that is not a terminal.
 #include "DataFolderSetup.h"
 #include "Database.h"
+#include "OperatorAccounts.h"
+#include "Table.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+// One line of standard input without its line end; false at the end of input.
+bool readLine(QString& line)
+{
+    char buffer[256];
+    if (!std::fgets(buffer, sizeof buffer, stdin))
+        return false;
+    size_t n = std::strlen(buffer);
+    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r'))
+        --n;
+    line = QString::fromUtf8(buffer, qsizetype(n));
+    std::memset(buffer, 0, sizeof buffer);
+    return true;
+}
+
+// Asks on the terminal with echo off.
+bool readHidden(const char* prompt, QString& line)
+{
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    termios old{};
+    const bool terminal = tcgetattr(STDIN_FILENO, &old) == 0;
+    if (terminal) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const bool ok = readLine(line);
+    if (terminal)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    std::fputs("\n", stderr);
+    return ok;
+}
+
+// The administrator's password: twice on a terminal, once from a pipe or file. Empty
+// with a message when refused.
+QString readPassword(const QString& user)
+{
+    QString password;
+    if (isatty(STDIN_FILENO)) {
+        QString again;
+        const QByteArray prompt = QString("Password for %1: ").arg(user).toLocal8Bit();
+        if (!readHidden(prompt.constData(), password) ||
+            !readHidden("The same password again: ", again))
+            return {};
+        if (password != again) {
+            std::fprintf(stderr, "kelmarvoxen-setup: the two passwords differ\n");
+            return {};
+        }
+    } else if (!readLine(password)) {
+        std::fprintf(stderr, "kelmarvoxen-setup: no password on standard input\n");
+        return {};
+    }
+    if (password.isEmpty() || password.size() > OperatorTextLength) {
+        std::fprintf(stderr, "kelmarvoxen-setup: a password has 1 to %d characters\n",
+                     OperatorTextLength);
+        return {};
+    }
+    return password;
+}
+
+int addAdministrator(const QString& dataDir, const QString& user)
+{
+    if (user.isEmpty() || user.size() > OperatorTextLength) {
+        std::fprintf(stderr, "kelmarvoxen-setup: a user name has 1 to %d characters\n",
+                     OperatorTextLength);
+        return 1;
+    }
+    const QString password = readPassword(user);
+    if (password.isEmpty())
+        return 1;
+    TTable table;
+    table.open(dataDir, OperatorTable);
+    if (AddOperator(table, user, password, true) == TAddOperator::Exists) {
+        std::fprintf(stderr, "kelmarvoxen-setup: the user %s exists already\n", qPrintable(user));
+        return 1;
+    }
+    std::printf("administrator %s added\n", qPrintable(user));
+    return 0;
+}
+
+int operatorCount(const QString& dataDir)
+{
+    TTable table;
+    table.open(dataDir, OperatorTable);
+    return table.recordCount();
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,18 +118,30 @@ int main(int argc, char** argv)
     const QCommandLineOption dataDirOption(
         "data-dir", "The data folder (default: data/ beside this program).", "folder");
     parser.addOption(dataDirOption);
+    const QCommandLineOption adminOption(
+        "admin", "Adds an administrator with this user name; the password is asked for.", "name");
+    parser.addOption(adminOption);
+    const QCommandLineOption countOption("operator-count",
+                                         "Prints the number of operator accounts.");
+    parser.addOption(countOption);
     parser.process(app);
 
     const QString dataDir = parser.isSet(dataDirOption)
                                 ? parser.value(dataDirOption)
                                 : QDir(QCoreApplication::applicationDirPath()).filePath("data");
     try {
+        if (parser.isSet(countOption)) {
+            std::printf("%d\n", operatorCount(dataDir));
+            return 0;
+        }
         const QStringList created = SetupDataFolder(dataDir);
         for (const QString& file : created)
             std::printf("created %s\n", qPrintable(QDir::toNativeSeparators(file)));
         std::printf("data folder ready: %s\n",
                     qPrintable(QDir::toNativeSeparators(QDir(dataDir).absolutePath())));
-    } catch (const EDatabaseError& e) {
+        if (parser.isSet(adminOption))
+            return addAdministrator(dataDir, parser.value(adminOption));
+    } catch (const EKvError& e) {
         std::fprintf(stderr, "kelmarvoxen-setup: %s\n", qPrintable(e.message()));
         return 1;
     }

@@ -29,7 +29,11 @@ int TDataSetModel::columnCount(const QModelIndex& parent) const
 
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_dataSet || !index.isValid() || role != Qt::DisplayRole)
+    if (!m_dataSet || !index.isValid())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int(m_columns.value(index.column()).alignment);
+    if (role != Qt::DisplayRole)
         return {};
     const QVariant v = m_dataSet->value(index.row(), m_fieldIndexes.value(index.column(), -1));
     return v.isNull() ? QVariant(QString()) : v;

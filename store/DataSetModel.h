@@ -10,6 +10,7 @@
 struct TGridColumn {
     QString field;
     QString title;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
 class TDataSetModel : public QAbstractTableModel

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace
 {
@@ -35,6 +36,16 @@ void SetProgramDir(const QString& dir)
 QString DataDir()
 {
     return ProgramDir() + "data/";
+}
+
+QString HelpFileName()
+{
+    return ProgramDir() + "Kelmarvoxen.htm";
+}
+
+QString SetupHelpAddress()
+{
+    return QUrl::fromLocalFile(HelpFileName()).toString() + "#setup";
 }
 
 QString ConfigDir()

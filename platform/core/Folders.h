@@ -8,6 +8,11 @@ QString ProgramDir();
 void SetProgramDir(const QString& dir);
 // The schedule tables' folder: the program folder plus "data/".
 QString DataDir();
+// The help file in the program folder (a program started from the desktop does not run
+// in its own folder, so it is never looked up in the current one), and the address of its section
+// on setting up the data folder (shown where a table cannot be opened).
+QString HelpFileName();
+QString SetupHelpAddress();
 // The configuration folder (configuration file, playlists, OemText.ini), with a
 // trailing slash; created on first use.
 QString ConfigDir();

@@ -1,8 +1,12 @@
 #include "SkinFile.h"
 
+#include "WidgetsLog.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QWidget>
 #include <QtEndian>
 
 // The resources of a static library are registered by hand, outside any namespace.
@@ -74,4 +78,17 @@ bool WriteSkinFile(const QString& fileName, const QString& styleSheet)
         return false;
     }
     return file.commit();
+}
+
+bool ApplySkinFileTo(QWidget* widget, const QString& fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return false;
+    QString styleSheet;
+    if (!ReadSkinFile(fileName, styleSheet)) {
+        qCWarning(kvWidgets) << "Skin file" << fileName << "cannot be read; default look kept";
+        return false;
+    }
+    widget->setStyleSheet(styleSheet);
+    return true;
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QWidget;
+
 constexpr quint32 SkinFileVersion = 1;
 
 // Style sheets draw arrows and check marks with the images under ":/skin/"
@@ -22,3 +24,8 @@ bool ReadSkinFile(const QString& fileName, QString& styleSheet);
 // Writes the file whole through a temporary file and a rename; false when refused,
 // and the old file, if any, stays as it was.
 bool WriteSkinFile(const QString& fileName, const QString& styleSheet);
+
+// A loaded library's windows: gives the skin file's style sheet to the widget (a dialog
+// and its children). A file that does not exist or cannot be read leaves the default
+// look and gives false.
+bool ApplySkinFileTo(QWidget* widget, const QString& fileName);

@@ -1,0 +1,78 @@
+#include "AddUserUnit.h"
+
+#include "AccountsLog.h"
+#include "DialogParts.h"
+#include "EditKeys.h"
+#include "Folders.h"
+#include "MsgBox.h"
+#include "OperatorAccounts.h"
+#include "Table.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+TAddUserForm::TAddUserForm(QWidget* owner) : QDialog(owner)
+{
+    setObjectName("AddUserForm");
+    setWindowTitle("增加用户");
+    setMinimumWidth(280);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    ComboBoxPopedomList = new QComboBox(this);
+    ComboBoxPopedomList->setObjectName("ComboBoxPopedomList");
+    ComboBoxPopedomList->addItems({"普通用户", "超级用户"});
+    ComboBoxPopedomList->setCurrentIndex(0);
+    form->addRow("权限", ComboBoxPopedomList);
+    EditUser = AddEdit(form, "EditUser", "用户名", false);
+    EditPass1 = AddEdit(form, "EditPass1", "密码", true);
+    EditPass2 = AddEdit(form, "EditPass2", "确认密码", true);
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    buttons->addStretch();
+    ButtonOk = AddButton(buttons, "ButtonOk", "添加");
+    ButtonExit = AddButton(buttons, "ButtonExit", "取消");
+    setTabOrder(ComboBoxPopedomList, EditUser);
+    setTabOrder(EditUser, EditPass1);
+    setTabOrder(EditPass1, EditPass2);
+    setTabOrder(EditPass2, ButtonOk);
+    setTabOrder(ButtonOk, ButtonExit);
+    SetEditKeys(EditUser, ComboBoxPopedomList, EditPass1);
+    SetEditKeys(EditPass1, EditUser, EditPass2);
+    SetEditKeys(EditPass2, EditPass1, ButtonOk, ButtonOk);
+    connect(ButtonOk, &QPushButton::clicked, this, &TAddUserForm::ButtonOkClick);
+    connect(ButtonExit, &QPushButton::clicked, this, &QDialog::reject);
+    EditUser->setFocus();
+}
+
+void TAddUserForm::ButtonOkClick()
+{
+    if (EditPass1->text().isEmpty() || EditPass2->text().isEmpty() || EditUser->text().isEmpty()) {
+        EditUser->setFocus();
+        return;
+    }
+    if (EditPass1->text() != EditPass2->text()) {
+        Warn(this, "密码不一致，请重新输入！", EditPass1);
+        return;
+    }
+    TTable table;
+    try {
+        table.open(DataDir(), OperatorTable);
+        const bool administrator = ComboBoxPopedomList->currentIndex() == 1;
+        if (AddOperator(table, EditUser->text(), EditPass1->text(), administrator) ==
+            TAddOperator::Exists) {
+            Warn(this, "用户已经存在，请重新输入！", EditUser);
+        } else {
+            ShowMessageBox(this, windowTitle(), MsgIcon::Information, "添加用户成功！");
+            EditUser->clear();
+            EditPass1->clear();
+            EditPass2->clear();
+            EditUser->setFocus();
+        }
+    } catch (const EKvError& e) {
+        qCWarning(kvAccounts) << "An operator could not be added:" << e.message();
+    }
+    table.close();
+}

@@ -1,0 +1,91 @@
+#include "LoginUnit.h"
+
+#include "AccountsLog.h"
+#include "DialogParts.h"
+#include "EditKeys.h"
+#include "Folders.h"
+#include "MsgBox.h"
+#include "OperatorAccounts.h"
+
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace
+{
+QString openErrorText()
+{
+    return QStringLiteral("打开数据库错误,请安装BDE数据库引擎!\n下载地址:") + SetupHelpAddress();
+}
+} // namespace
+
+TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner)
+{
+    setObjectName("LoginForm");
+    setWindowTitle("登录窗口");
+    setMinimumWidth(280);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    EditUser = AddEdit(form, "EditUser", "用户名", false);
+    EditPass = AddEdit(form, "EditPass", "密码", true);
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    buttons->addStretch();
+    ButtonOk = AddButton(buttons, "ButtonOk", "确定");
+    ButtonExit = AddButton(buttons, "ButtonExit", "取消");
+    setTabOrder(EditUser, EditPass);
+    setTabOrder(EditPass, ButtonOk);
+    setTabOrder(ButtonOk, ButtonExit);
+    SetEditKeys(EditUser, nullptr, EditPass);
+    SetEditKeys(EditPass, EditUser, nullptr, ButtonOk);
+    connect(ButtonOk, &QPushButton::clicked, this, &TLoginForm::ButtonOkClick);
+    connect(ButtonExit, &QPushButton::clicked, this, &QDialog::reject);
+    EditUser->setFocus();
+    CentreOnScreen(this);
+
+    try {
+        m_table.open(DataDir(), OperatorTable);
+    } catch (const EKvError& e) {
+        qCWarning(kvAccounts) << "The operator table cannot be opened:" << e.message();
+        ShowMessageBox(this, "登录窗口", MsgIcon::Warning, openErrorText());
+    }
+}
+
+void TLoginForm::ButtonOkClick()
+{
+    const QString user = EditUser->text();
+    const QString typed = EditPass->text();
+    if (user.isEmpty() || typed.isEmpty())
+        return;
+    try {
+        if (!m_table.findKey({user})) {
+            SpendPasswordCheck(typed);
+            refuse("用户名不存在，请重新输入！");
+            return;
+        }
+        if (!PasswordMatches(typed, m_table.fieldByName("Pass").asString())) {
+            refuse("密码错误，请重新输入！");
+            return;
+        }
+        m_administrator = IsAdministrator(m_table.fieldByName("Popedom").asString());
+        UpgradeStoredPassword(m_table, typed);
+    } catch (const EKvError& e) {
+        qCWarning(kvAccounts) << "The operator table cannot be read:" << e.message();
+        refuse(openErrorText());
+        return;
+    }
+    m_loggedIn = true;
+    accept();
+}
+
+void TLoginForm::refuse(const QString& text)
+{
+    Warn(this, text, EditUser);
+}
+
+void TLoginForm::done(int)
+{
+    m_table.close();
+    QDialog::done(m_loggedIn ? Accepted : Rejected);
+}

@@ -1,0 +1,83 @@
+#include "ModifyPassUnit.h"
+
+#include "AccountsLog.h"
+#include "DialogParts.h"
+#include "EditKeys.h"
+#include "Folders.h"
+#include "MsgBox.h"
+#include "OperatorAccounts.h"
+#include "Table.h"
+
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+TModifyPassForm::TModifyPassForm(const QString& user, QWidget* owner) : QDialog(owner), m_user(user)
+{
+    setObjectName("ModifyPassForm");
+    setWindowTitle("修改密码");
+    setMinimumWidth(280);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    EditOldPass = AddEdit(form, "EditOldPass", "原始密码", true);
+    EditNewPass1 = AddEdit(form, "EditNewPass1", "新密码", true);
+    EditNewPass2 = AddEdit(form, "EditNewPass2", "确认密码", true);
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    buttons->addStretch();
+    ButtonOk = AddButton(buttons, "ButtonOk", "确定");
+    ButtonExit = AddButton(buttons, "ButtonExit", "取消");
+    setTabOrder(EditOldPass, EditNewPass1);
+    setTabOrder(EditNewPass1, EditNewPass2);
+    setTabOrder(EditNewPass2, ButtonOk);
+    setTabOrder(ButtonOk, ButtonExit);
+    SetEditKeys(EditOldPass, nullptr, EditNewPass1);
+    SetEditKeys(EditNewPass1, EditOldPass, EditNewPass2);
+    SetEditKeys(EditNewPass2, EditNewPass1, nullptr, ButtonOk);
+    connect(ButtonOk, &QPushButton::clicked, this, &TModifyPassForm::ButtonOkClick);
+    connect(ButtonExit, &QPushButton::clicked, this, &QDialog::reject);
+    EditOldPass->setFocus();
+}
+
+void TModifyPassForm::ButtonOkClick()
+{
+    if (EditOldPass->text().isEmpty() || EditNewPass1->text().isEmpty() ||
+        EditNewPass2->text().isEmpty())
+        return;
+    if (!changePassword())
+        return;
+    ShowMessageBox(this, windowTitle(), MsgIcon::Information, "用户密码修改成功！     ");
+    accept();
+}
+
+bool TModifyPassForm::changePassword()
+{
+    TTable table;
+    try {
+        table.open(DataDir(), OperatorTable);
+        if (!table.findKey({m_user}))
+            return false;
+        if (!PasswordMatches(EditOldPass->text(), table.fieldByName("Pass").asString())) {
+            Warn(this, "原始密码错误，请重新输入！", EditOldPass);
+            return false;
+        }
+        if (EditNewPass1->text() != EditNewPass2->text()) {
+            Warn(this, "密码不一致，请重新输入！", EditNewPass1);
+            return false;
+        }
+        const QString hash = HashPassword(EditNewPass1->text());
+        table.edit();
+        table.fieldByName("Pass").setAsString(hash);
+        try {
+            table.post();
+        } catch (...) {
+            table.cancel();
+            throw;
+        }
+        return true;
+    } catch (const EKvError& e) {
+        qCWarning(kvAccounts) << "A password could not be changed:" << e.message();
+        return false;
+    }
+}

@@ -1,0 +1,135 @@
+#include "OperatorAccounts.h"
+
+#include "AccountsLog.h"
+#include "Table.h"
+
+#include <sodium.h>
+
+namespace
+{
+// Hashing takes about 70 ms and 64 MiB on this class of machine.
+const unsigned long long OpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+const size_t MemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+
+void initSodium()
+{
+    static const int ready = sodium_init();
+    if (ready < 0)
+        throw EKvError("The password library cannot start");
+}
+
+// The typed text as bytes, wiped when it goes.
+class TSecret
+{
+public:
+    explicit TSecret(const QString& text) : m_bytes(text.toUtf8()) {}
+    ~TSecret() { sodium_memzero(m_bytes.data(), size_t(m_bytes.size())); }
+    TSecret(const TSecret&) = delete;
+    TSecret& operator=(const TSecret&) = delete;
+    const char* data() const { return m_bytes.constData(); }
+    unsigned long long size() const { return (unsigned long long)m_bytes.size(); }
+
+private:
+    QByteArray m_bytes;
+};
+
+// A hash of random bytes, made once, that no typed password matches.
+const QByteArray& dummyHash()
+{
+    static const QByteArray hash = [] {
+        unsigned char random[16];
+        randombytes_buf(random, sizeof random);
+        return HashPassword(QString::fromLatin1(
+                                QByteArray(reinterpret_cast<char*>(random), sizeof random).toHex()))
+            .toLatin1();
+    }();
+    return hash;
+}
+} // namespace
+
+bool IsAdministrator(const QString& popedom)
+{
+    return popedom.compare(AdministratorRights, Qt::CaseInsensitive) == 0;
+}
+
+QString HashPassword(const QString& password)
+{
+    initSodium();
+    const TSecret secret(password);
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), OpsLimit, MemLimit,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw EKvError("Not enough memory to hash a password");
+    return QString::fromLatin1(out);
+}
+
+bool IsPasswordHash(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("$argon2id$")) ||
+           stored.startsWith(QLatin1String("$argon2i$"));
+}
+
+bool PasswordMatches(const QString& typed, const QString& stored)
+{
+    if (!IsPasswordHash(stored))
+        return typed == stored;
+    initSodium();
+    const TSecret secret(typed);
+    const QByteArray hash = stored.toLatin1();
+    return crypto_pwhash_str_verify(hash.constData(), secret.data(), secret.size()) == 0;
+}
+
+void SpendPasswordCheck(const QString& typed)
+{
+    try {
+        initSodium();
+        const TSecret secret(typed);
+        // Never matches; only its time counts.
+        const int matched =
+            crypto_pwhash_str_verify(dummyHash().constData(), secret.data(), secret.size());
+        Q_UNUSED(matched);
+    } catch (const EKvError& e) {
+        qCWarning(kvAccounts) << "Password check:" << e.message();
+    }
+}
+
+void UpgradeStoredPassword(TTable& table, const QString& typed)
+{
+    try {
+        if (IsPasswordHash(table.fieldByName("Pass").asString()))
+            return;
+        const QString hash = HashPassword(typed);
+        table.edit();
+        table.fieldByName("Pass").setAsString(hash);
+        try {
+            table.post();
+        } catch (...) {
+            table.cancel();
+            throw;
+        }
+        qCInfo(kvAccounts) << "The password of an operator kept as typed is now stored hashed";
+    } catch (const EKvError& e) {
+        qCWarning(kvAccounts) << "A password kept as typed could not be replaced by its hash:"
+                              << e.message();
+    }
+}
+
+TAddOperator AddOperator(TTable& table, const QString& user, const QString& password,
+                         bool administrator)
+{
+    if (table.findKey({user}))
+        return TAddOperator::Exists;
+    const QString hash = HashPassword(password);
+    table.append();
+    try {
+        table.fieldByName("User").setAsString(user);
+        table.fieldByName("Pass").setAsString(hash);
+        table.fieldByName("Name").setAsString(user);
+        table.fieldByName("Popedom").setAsString(administrator ? AdministratorRights : GuestRights);
+        table.post();
+    } catch (...) {
+        table.cancel();
+        throw;
+    }
+    return TAddOperator::Added;
+}

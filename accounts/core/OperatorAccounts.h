@@ -1,0 +1,39 @@
+#pragma once
+// The operators of the console in the table Operator (operator.db): rights, password
+// hashes (Argon2id strings with their own salt) and adding an operator. Passwords are
+// compared exactly, letter case counting. No password, hash or typed text is logged.
+#include <QString>
+
+class TTable;
+
+inline const QString OperatorTable = QStringLiteral("Operator");
+inline const QString AdministratorRights = QStringLiteral("administrators");
+inline const QString GuestRights = QStringLiteral("guest");
+// Names and passwords as typed are at most this many characters.
+constexpr int OperatorTextLength = 16;
+
+// "administrators" in any letter case.
+bool IsAdministrator(const QString& popedom);
+
+// The stored form of a password; raises EKvError when the hash cannot be made.
+QString HashPassword(const QString& password);
+// Whether a stored Pass is a hash string rather than a password kept as typed by an
+// older installation.
+bool IsPasswordHash(const QString& stored);
+// Whether the typed password is the stored one: a hash is verified (taking the hash's
+// time), a value kept as typed is compared exactly.
+bool PasswordMatches(const QString& typed, const QString& stored);
+// Spends the time of a verification, for a user that does not exist, so that a wrong
+// name answers no faster than a wrong password.
+void SpendPasswordCheck(const QString& typed);
+
+// On the table's current row, after a successful check: a password kept as typed is
+// replaced by its hash. A failure is logged and leaves the row as it was.
+void UpgradeStoredPassword(TTable& table, const QString& typed);
+
+enum class TAddOperator { Added, Exists };
+// Adds a row (User and Name := user, Pass := the hash, Popedom := administrators or
+// guest) to the open table, unless the user exists. Raises EKvError when the row cannot
+// be written; the table is then back in browse state.
+TAddOperator AddOperator(TTable& table, const QString& user, const QString& password,
+                         bool administrator);

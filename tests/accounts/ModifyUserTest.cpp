@@ -1,0 +1,242 @@
+// Account management through the library's export ModifyUserInfo.
+#include "AccountsFixture.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace
+{
+
+QStringList gridRow(QWidget* dialog, int row)
+{
+    const QAbstractItemModel* model = dialog->findChild<QTableView*>("DBGridUser")->model();
+    QStringList cells;
+    for (int column = 0; column < model->columnCount(); ++column)
+        cells << model->index(row, column).data().toString();
+    return cells;
+}
+
+void selectRow(QWidget* dialog, int row)
+{
+    dialog->findChild<QTableView*>("DBGridUser")->selectRow(row);
+}
+
+TEST_F(AccountsTest, TheGridHidesPasswordsAndNamesRights)
+{
+    addRow("a", HashPassword("pw"), "ADMINISTRATORS");
+    addRow("b", "", "guest");
+    addRow("c", "plain", "");
+    QList<QStringList> rows;
+    kvtest::OnDialog("ModifyUserForm", [&](QWidget* dialog) {
+        const auto* model = dialog->findChild<QTableView*>("DBGridUser")->model();
+        EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "用户ID号");
+        EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "密码");
+        EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "用户权限");
+        for (int r = 0; r < model->rowCount(); ++r)
+            rows << gridRow(dialog, r);
+        kvtest::ClickButton(dialog, "ButtonExit");
+    });
+    EXPECT_FALSE(modifyUserInfo(nullptr, ""));
+    const QString stars(17, '*');
+    EXPECT_EQ(rows,
+              (QList<QStringList>{
+                  {"a", stars, "超级用户"}, {"b", stars, "普通用户"}, {"c", stars, "普通用户"}}));
+}
+
+TEST_F(AccountsTest, TheLastAdministratorCannotBeDeleted)
+{
+    addRow("chief", HashPassword("pw"), "ADMINISTRATORS");
+    addRow("clerk", HashPassword("pw"), "guest");
+    kvtest::OnDialog("ModifyUserForm", [&](QWidget* dialog) {
+        selectRow(dialog, 0);
+        kvtest::ClickButton(dialog, "ButtonDelete");
+        dialog->close();
+    });
+    EXPECT_FALSE(modifyUserInfo(nullptr, ""));
+    ASSERT_EQ(operatorAnswers.messages.size(), 1);
+    EXPECT_EQ(operatorAnswers.messages[0].text, "最后一个超级用户不能删除！");
+    EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(operatorAnswers.messages[0].title, "用户信息修改");
+    EXPECT_EQ(rowCount(), 2);
+}
+
+TEST_F(AccountsTest, WithTwoAdministratorsEitherCanBeDeletedAfterYes)
+{
+    for (int victim : {0, 1}) {
+        SCOPED_TRACE(victim);
+        for (const char* user : {"one", "two"})
+            if (!row(user))
+                addRow(user, HashPassword("pw"), victim ? "administrators" : "Administrators");
+        operatorAnswers.messages.clear();
+        operatorAnswers.answers = {MsgAnswer::No, MsgAnswer::Yes};
+        kvtest::OnDialog("ModifyUserForm", [&](QWidget* dialog) {
+            selectRow(dialog, victim);
+            kvtest::ClickButton(dialog, "ButtonDelete"); // No
+            kvtest::ClickButton(dialog, "ButtonDelete"); // Yes
+            EXPECT_EQ(dialog->findChild<QTableView*>("DBGridUser")->model()->rowCount(), 1);
+            kvtest::ClickButton(dialog, "ButtonExit");
+        });
+        EXPECT_FALSE(modifyUserInfo(nullptr, ""));
+        ASSERT_EQ(operatorAnswers.messages.size(), 2);
+        EXPECT_EQ(operatorAnswers.messages[0].text, "是否要删除当前用户？");
+        EXPECT_EQ(operatorAnswers.messages[0].buttons, MsgButtons::YesNo);
+        EXPECT_EQ(rowCount(), 1);
+        EXPECT_FALSE(row(victim ? "two" : "one"));
+    }
+}
+
+TEST_F(AccountsTest, DeletingFromAnEmptyTableDoesNothing)
+{
+    kvtest::OnDialog("ModifyUserForm", [&](QWidget* dialog) {
+        kvtest::ClickButton(dialog, "ButtonDelete");
+        kvtest::ClickButton(dialog, "ButtonModifyPass");
+        kvtest::ClickButton(dialog, "ButtonExit");
+    });
+    EXPECT_FALSE(modifyUserInfo(nullptr, ""));
+    EXPECT_TRUE(operatorAnswers.messages.isEmpty());
+}
+
+// Opens the add dialog from the list and runs the steps in it, then cancels both.
+void inAddDialog(TModifyUserInfo modifyUserInfo, std::function<void(QWidget*)> steps,
+                 QList<QStringList>* gridAfter = nullptr)
+{
+    kvtest::OnDialog("ModifyUserForm", [=](QWidget* list) {
+        kvtest::OnDialog("AddUserForm", [=](QWidget* add) {
+            steps(add);
+            kvtest::ClickButton(add, "ButtonExit");
+        });
+        kvtest::ClickButton(list, "ButtonAdd");
+        if (gridAfter) {
+            const auto* model = list->findChild<QTableView*>("DBGridUser")->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                *gridAfter << gridRow(list, r);
+        }
+        kvtest::ClickButton(list, "ButtonExit");
+    });
+    EXPECT_FALSE(modifyUserInfo(nullptr, ""));
+}
+
+TEST_F(AccountsTest, AddingAnOperator)
+{
+    addRow("chief", HashPassword("pw"), "administrators");
+    QList<QStringList> grid;
+    inAddDialog(
+        modifyUserInfo,
+        [](QWidget* add) {
+            EXPECT_EQ(add->findChild<QComboBox*>("ComboBoxPopedomList")->currentText(), "普通用户");
+            kvtest::TypeInto(add, "EditUser", "clerk");
+            kvtest::TypeInto(add, "EditPass1", "Pw1");
+            kvtest::TypeInto(add, "EditPass2", "Pw1");
+            kvtest::ClickButton(add, "ButtonOk");
+            EXPECT_TRUE(add->findChild<QLineEdit*>("EditUser")->text().isEmpty());
+            EXPECT_TRUE(add->findChild<QLineEdit*>("EditPass1")->text().isEmpty());
+            // The dialog stays open for the next one.
+            add->findChild<QComboBox*>("ComboBoxPopedomList")->setCurrentIndex(1);
+            kvtest::TypeInto(add, "EditUser", "deputy");
+            kvtest::TypeInto(add, "EditPass1", "Pw2");
+            kvtest::TypeInto(add, "EditPass2", "Pw2");
+            kvtest::ClickButton(add, "ButtonOk");
+        },
+        &grid);
+    ASSERT_EQ(operatorAnswers.messages.size(), 2);
+    EXPECT_EQ(operatorAnswers.messages[0].text, "添加用户成功！");
+    EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Information);
+    EXPECT_EQ(operatorAnswers.messages[0].title, "增加用户");
+    const auto clerk = row("clerk");
+    ASSERT_TRUE(clerk);
+    EXPECT_EQ(clerk->name, "clerk");
+    EXPECT_EQ(clerk->popedom, "guest");
+    EXPECT_TRUE(IsPasswordHash(clerk->pass));
+    EXPECT_TRUE(PasswordMatches("Pw1", clerk->pass));
+    EXPECT_EQ(row("deputy")->popedom, "administrators");
+    EXPECT_EQ(grid.size(), 3) << "the list shows the new rows";
+    TUserInfo info{};
+    EXPECT_TRUE(signIn("deputy", "Pw2", info));
+    EXPECT_EQ(info.Rights[0], '1');
+}
+
+TEST_F(AccountsTest, AddingIsRefusedForAnExistingNameOrDifferingPasswords)
+{
+    addRow("chief", HashPassword("pw"), "administrators");
+    const QString before = row("chief")->pass;
+    inAddDialog(modifyUserInfo, [](QWidget* add) {
+        kvtest::TypeInto(add, "EditUser", "chief");
+        kvtest::TypeInto(add, "EditPass1", "new");
+        kvtest::TypeInto(add, "EditPass2", "New");
+        kvtest::ClickButton(add, "ButtonOk");
+        kvtest::TypeInto(add, "EditPass2", "new");
+        kvtest::ClickButton(add, "ButtonOk");
+        kvtest::TypeInto(add, "EditUser", "");
+        kvtest::ClickButton(add, "ButtonOk"); // nothing: an empty edit
+    });
+    ASSERT_EQ(operatorAnswers.messages.size(), 2);
+    EXPECT_EQ(operatorAnswers.messages[0].text, "密码不一致，请重新输入！");
+    EXPECT_EQ(operatorAnswers.messages[1].text, "用户已经存在，请重新输入！");
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(row("chief")->pass, before);
+    EXPECT_EQ(row("chief")->popedom, "administrators");
+}
+
+// Opens the password dialog for the first row and runs the steps; a dialog still open
+// afterwards is cancelled.
+void inPassDialog(TModifyUserInfo modifyUserInfo, std::function<void(QWidget*)> steps)
+{
+    kvtest::OnDialog("ModifyUserForm", [=](QWidget* list) {
+        kvtest::OnDialog("ModifyPassForm", [=](QWidget* pass) {
+            steps(pass);
+            if (pass->isVisible())
+                kvtest::ClickButton(pass, "ButtonExit");
+        });
+        selectRow(list, 0);
+        kvtest::ClickButton(list, "ButtonModifyPass");
+        kvtest::ClickButton(list, "ButtonExit");
+    });
+    EXPECT_FALSE(modifyUserInfo(nullptr, ""));
+}
+
+TEST_F(AccountsTest, AWrongOldPasswordLeavesTheTableAndTheDialogOpen)
+{
+    addRow("chief", HashPassword("Old1"), "administrators");
+    const QString before = row("chief")->pass;
+    inPassDialog(modifyUserInfo, [](QWidget* pass) {
+        kvtest::TypeInto(pass, "EditOldPass", "old1");
+        kvtest::TypeInto(pass, "EditNewPass1", "New1");
+        kvtest::TypeInto(pass, "EditNewPass2", "New1");
+        kvtest::ClickButton(pass, "ButtonOk");
+        EXPECT_TRUE(pass->isVisible());
+        kvtest::TypeInto(pass, "EditOldPass", "Old1");
+        kvtest::TypeInto(pass, "EditNewPass2", "New2");
+        kvtest::ClickButton(pass, "ButtonOk");
+        EXPECT_TRUE(pass->isVisible());
+    });
+    ASSERT_EQ(operatorAnswers.messages.size(), 2);
+    EXPECT_EQ(operatorAnswers.messages[0].text, "原始密码错误，请重新输入！");
+    EXPECT_EQ(operatorAnswers.messages[0].title, "修改密码");
+    EXPECT_EQ(operatorAnswers.messages[1].text, "密码不一致，请重新输入！");
+    EXPECT_EQ(row("chief")->pass, before);
+}
+
+TEST_F(AccountsTest, ChangingAPassword)
+{
+    addRow("chief", "Old1", "administrators"); // kept as typed
+    bool closed = false;
+    inPassDialog(modifyUserInfo, [&](QWidget* pass) {
+        kvtest::TypeInto(pass, "EditOldPass", "Old1");
+        kvtest::TypeInto(pass, "EditNewPass1", "New1");
+        kvtest::TypeInto(pass, "EditNewPass2", "New1");
+        kvtest::ClickButton(pass, "ButtonOk");
+        closed = !pass->isVisible();
+    });
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(operatorAnswers.messages.size(), 1);
+    EXPECT_EQ(operatorAnswers.messages[0].text, "用户密码修改成功！     ");
+    EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Information);
+    EXPECT_TRUE(IsPasswordHash(row("chief")->pass));
+    TUserInfo info{};
+    EXPECT_FALSE(signIn("chief", "Old1", info));
+    EXPECT_TRUE(signIn("chief", "New1", info));
+}
+
+} // namespace

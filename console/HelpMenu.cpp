@@ -23,3 +23,9 @@ void OpenHomePage()
         return;
     QDesktopServices::openUrl(QUrl::fromUserInput(HomePageAddress));
 }
+
+QString ScheduleFailureText()
+{
+    const QString help = QUrl::fromLocalFile(HelpFileName()).toString() + "#setup";
+    return QStringLiteral("不能启动定时引擎,请安装BDE数据库引擎!\n下载地址:") + help;
+}

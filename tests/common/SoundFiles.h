@@ -26,4 +26,7 @@ bool writeWave(const QString& path, const WaveFormat& format, int milliseconds,
 bool writeTone(const QString& path, const WaveFormat& format, double frequency, int peak,
                int milliseconds);
 
+// A file with an audio file's name that holds no audio at all.
+bool writeNotAudio(const QString& path);
+
 } // namespace kvtest

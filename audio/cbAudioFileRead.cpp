@@ -1,5 +1,7 @@
 #include "cbAudioFileRead.h"
 
+#include "AudioLog.h"
+
 #include <QFileInfo>
 
 extern "C" {
@@ -108,7 +110,9 @@ TcbAudioFileReader::TcbAudioFileReader(const QString& fileName)
         else if (m_container->duration != AV_NOPTS_VALUE && m_container->duration > 0)
             m_length = av_rescale(m_container->duration, UnitsPerSecond, AV_TIME_BASE);
         m_fileName = fileName;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The reader is left closed; the caller reports the refusal.
+        qCInfo(kvAudio) << "cannot open" << fileName << ":" << e.what();
         Close();
         throw;
     }

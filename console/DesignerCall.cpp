@@ -1,10 +1,9 @@
 #include "DesignerCall.h"
 
-#include "AllCall.h"
+#include "ConsoleCore.h"
 #include "CommUtils.h"
 #include "ConsoleLog.h"
 #include "MainUnit.h"
-#include "ScheduleLoading.h"
 
 #include <QLibrary>
 #include <cstdint>
@@ -35,13 +34,11 @@ bool callDesigner(TCardMainForm& form)
 
 bool RunDesigner(TCardMainForm& form)
 {
-    if (TAllCall::RefuseWhileActive(&form))
+    if (form.RefuseWhileBroadcast())
         return false;
     const bool ok = callDesigner(form);
     if (ok)
-        for (int p = 0; p < PlayerCount; ++p)
-            if (PlayerInfo[p].TimedRunning)
-                LoadTodaySchedule(p, form.Slot(p));
+        form.Core().ReloadTimedPlayers();
     form.setWindowTitle(AppTitle);
     return ok;
 }

@@ -18,3 +18,8 @@ void OpenHomePage()
         return;
     QDesktopServices::openUrl(QUrl::fromUserInput(HomePageAddress));
 }
+
+QString ScheduleFailureText()
+{
+    return QStringLiteral("不能启动定时引擎,请安装BDE数据库引擎!\n下载地址:") + SetupHelpAddress();
+}

@@ -13,3 +13,7 @@ extern const QString HomePageAddress;
 void OpenHelpFile();
 // ID_HELP_SUBJECTClick: opens the home page when there is an address.
 void OpenHomePage();
+
+// The text shown when the schedule tables cannot be read: it points to the help file's
+// section on setting up the data folder.
+QString ScheduleFailureText();

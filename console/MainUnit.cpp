@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "CommUtils.h"
 #include "ConfigFile.h"
+#include "ConsoleCore.h"
 #include "Controls.h"
 #include "DesignerCall.h"
 #include "DupComps.h"
@@ -13,9 +14,7 @@
 #include "MsgBox.h"
 #include "PlayerPanel.h"
 #include "Playlists.h"
-#include "ScheduleLoading.h"
 #include "Skins.h"
-#include "cbDSMixerChannel.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -55,7 +54,9 @@ TCardMainForm::TCardMainForm(QWidget* parent) : QMainWindow(parent)
 
 TCardMainForm::~TCardMainForm()
 {
-    FreeAudio();
+    // The channels stop before the window's controls go.
+    delete m_core;
+    m_core = nullptr;
 }
 
 QAction* TCardMainForm::addItem(QMenu* menu, const QString& name, const QString& caption, int tag)
@@ -305,27 +306,21 @@ void TCardMainForm::BuildAllCallPage()
 
 void TCardMainForm::FormCreate()
 {
-    // 1. Nobody takes part in an all-call broadcast yet.
-    for (auto& flag : AllCallFlags)
-        flag = 0;
-    // 2. Titles.
+    // 1. Titles.
     QGuiApplication::setApplicationDisplayName(QString());
     setWindowTitle(AppTitle);
     spTrayIcon1 = new QSystemTrayIcon(this);
     spTrayIcon1->setObjectName("spTrayIcon1");
     spTrayIcon1->setToolTip(AppTitle);
     spTrayIcon1->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
-    // 3. Size and place.
+    // 2. Size and place.
     setFixedSize(800, 600);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().topLeft() + MainWindowPlacement(screen->geometry().size()));
-    // 4. Today's date parts for the library keys.
-    Today = DatePartsOf(Clock::now().date());
-
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
-    // 5. Menus that depend on the players, then the skin menu.
+    // 3. Menus that depend on the players, then the skin menu.
     BuildPlayerMenus();
     BuildSkinMenu(ID_SET_SKINS_Menu);
 
@@ -336,68 +331,50 @@ void TCardMainForm::FormCreate()
     spSkinTabSheet1->setObjectName("spSkinTabSheet1");
     spSkinPageControl1->addTab(spSkinTabSheet1, "［播放器一二］");
 
-    // 6. The all-call page.
+    // 4. The all-call page.
     BuildAllCallPage();
     spSkinPageControl1->addTab(spSkinPanelSys, "全呼广播");
 
-    // 7. Player 1's panel and its copy for player 2, built by the same function.
+    // 5. Player 1's panel and its copy for player 2, built by the same function.
     m_panels[0] = PlayerPanel::Build(this, spSkinTabSheet1);
     m_panels[1] = PlayerPanel::Build(this, spSkinTabSheet1);
     m_panels[1]->move(406, m_panels[0]->y());
 
-    // 8. The measuring slot and the card list.
-    CreateMeasuringSlot();
-    // 9. The player slots, with their manual lists loaded.
+    // 6. The core: the cards, the players with their lists, the all-call list.
+    m_core = new TConsoleCore(this);
+    // 7. The lists' views and the player slots.
     WirePlaylists();
     for (int k = 1; k <= PlayerCount; ++k)
         WireSlot(k);
 
-    // 10.
+    // 8.
     spSkinPageControl1->setCurrentIndex(0);
-    LabelCommFileName->setText(AppTitle);
     ListViewComm->setProperty("Tag", AllCallList);
     MenuSpeedButtonOPComm->setProperty("Tag", AllCallList);
-    m_playlists->Load(AllCallList);
-    if (m_playlists->PathCount(AllCallList) > 0)
-        m_playlists->SelectRow(AllCallList, 0);
-    // 11.
+    // 9.
     LabelOEM->setText(QString());
-    // 12.
+    // 10.
     LabelCurrTime->setText(TimeText(Clock::now().time()));
     LabelCurrDate->setText(DateText(Clock::now().date()));
-    // 13.
+    // 11.
     LabelCloseTime->setText(ParamInfo.CloseFlag ? QString("关机时间：%1").arg(ParamInfo.CloseTime)
                                                 : QString());
-    // 14.
+    // 12.
     ID_SET_MINTRAY->setVisible(!ParamInfo.KaveshFlag);
-    // 15.
-    RandomFlags(false);
-    for (int p = 0; p < PlayerCount; ++p)
-        connect(m_slots[p].Random, &QCheckBox::clicked, this, [this] { RandomFlags(true); });
-    connect(CheckBoxRandomComm, &QCheckBox::clicked, this, [this] { RandomFlags(true); });
-    // 16. Each player's mode.
-    for (int p = 0; p < PlayerCount; ++p) {
-        if (PlayerInfo[p].TimedRunning)
-            LoadTodayScheduleRetrying(p, m_slots[p]);
-        UpdatePanelCaption(p);
-        m_slots[p].Notebook->setCurrentIndex(PlayerInfo[p].TimedRunning ? 0 : 1);
-    }
 
-    TimerFindTime = new QTimer(this);
-    TimerFindTime->setObjectName("TimerFindTime");
-    TimerFindTime->setInterval(500);
-    TimerDSMixer = new QTimer(this);
-    TimerDSMixer->setObjectName("TimerDSMixer");
-    TimerDSMixer->setInterval(200);
-    TimerVU = new QTimer(this);
-    TimerVU->setObjectName("TimerVU");
-    TimerVU->setInterval(100);
     TimerLogin = new QTimer(this);
     TimerLogin->setObjectName("TimerLogin");
     TimerLogin->setInterval(1000);
     TimerLogin->setSingleShot(true);
 
     WirePlayback();
+    // 13. Each player's mode: today's schedule for the players that start timed.
+    for (int p = 0; p < PlayerCount; ++p) {
+        if (m_core->Info(p).TimedRunning)
+            m_core->LoadTodayScheduleRetrying(p);
+        ShowPlayer(p);
+    }
+    ShowBroadcast();
 }
 
 void TCardMainForm::WireSlot(int k)
@@ -431,30 +408,20 @@ void TCardMainForm::WireSlot(int k)
                        static_cast<QWidget*>(s.TrackBarPos), static_cast<QWidget*>(s.Panel)})
         w->setProperty("Tag", p);
 
-    s.Mixer = new TcbDSMixer(this);
-    s.Mixer->Tag = p;
-    s.Mixer->SelectDevice(PlayerInfo[p].Device % qMax(1, int(SoundCardNames.size())));
-    s.Mixer->Reset();
-    s.Channel = new TcbDSMixerChannel(s.Mixer, this);
-    s.Channel->Tag = p;
-    s.FileName->setText(AppTitle);
-    s.Channel->Open(QString());
-    m_playlists->Load(p);
-    PlayerInfo[p].TimedRunning = PlayerInfo[p].StartUp;
     s.DeviceName->setText(QString("［%1］").arg(PlayerName(p)));
-    auto* entry = new QListWidgetItem(PlayerInfo[p].Title + " " + s.DeviceName->text());
+    auto* entry = new QListWidgetItem(m_core->Info(p).Title + " " + s.DeviceName->text());
     entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+    entry->setCheckState(Qt::Unchecked);
     CheckListBoxComm->addItem(entry);
-    SetAllCallTick(p, !PlayerInfo[p].TimedRunning);
-    UpdateRunStopChecks(p);
 }
 
 void TCardMainForm::WirePlaylists()
 {
     QTreeWidget* const views[ListCount] = {findChild<QTreeWidget*>("FileListView1"),
                                            findChild<QTreeWidget*>("FileListView11"), ListViewComm};
-    m_playlists = new TPlaylists(
-        views, [this](const QString& path) { return MeasureSeconds(path); }, this, this);
+    TPlayList* const models[ListCount] = {&m_core->List(0), &m_core->List(1),
+                                          &m_core->List(AllCallList)};
+    m_playlists = new TPlaylists(views, models, this, this);
 
     // The list-operations menu works on the list whose button or view dropped it.
     auto dropMenuFrom = [this](QToolButton* button, int list) {
@@ -495,87 +462,51 @@ void TCardMainForm::WirePlaylists()
     }
 }
 
-void TCardMainForm::CreateMeasuringSlot()
+void TCardMainForm::ShowPlayer(int player)
 {
-    m_measureMixer = new TcbDSMixer(this);
-    m_measureMixer->SelectDevice(0);
-    SoundCardNames.clear();
-    const QStringList cards = TcbDSMixer::DeviceNames();
-    for (int i = 0; i < cards.size(); ++i)
-        SoundCardNames.append(QString("[%1]%2").arg(NumeralNames.value(i), cards[i]));
-    m_measureChannel = new TcbDSMixerChannel(m_measureMixer, this);
-}
-
-int TCardMainForm::MeasureSeconds(const QString& path)
-{
-    try {
-        m_measureChannel->Open(path);
-        const int seconds = m_measureChannel->Duration() / 1000;
-        m_measureChannel->Open(QString());
-        return seconds;
-    } catch (const EKvError&) {
-        return 0;
-    }
-}
-
-void TCardMainForm::FreeAudio()
-{
-    for (auto& slot : m_slots) {
-        if (slot.Channel)
-            slot.Channel->Stop();
-        delete slot.Channel;
-        slot.Channel = nullptr;
-        delete slot.Mixer;
-        slot.Mixer = nullptr;
-    }
-    if (m_measureChannel)
-        m_measureChannel->Stop();
-    delete m_measureChannel;
-    m_measureChannel = nullptr;
-    delete m_measureMixer;
-    m_measureMixer = nullptr;
-}
-
-void TCardMainForm::UpdateRunStopChecks(int player)
-{
-    const bool timed = PlayerInfo[player].TimedRunning;
-    for (int m = 0; m < 2; ++m) {
-        RunItems[m][player]->setChecked(timed);
-        StopItems[m][player]->setChecked(!timed);
-    }
-}
-
-void TCardMainForm::UpdatePanelCaption(int player)
-{
-    const TPlayerInformation& info = PlayerInfo[player];
+    const TPlayerState& state = m_core->Player(player);
+    const TPlayerInformation& info = state.Info;
+    TPlayerSlot& slot = m_slots[player];
+    slot.FileName->setText(state.Caption);
+    slot.Duration->setText(state.Elapsed);
+    slot.TimeLen->setText(state.Length);
+    slot.Repeat->setText(QString::asprintf("播放次数:%.2d", state.Repeat));
+    slot.Volume->setValue(state.Volume);
+    slot.Random->setChecked(state.Random);
+    if (auto* item = CheckListBoxComm->item(player))
+        item->setCheckState(state.AllCallTick ? Qt::Checked : Qt::Unchecked);
+    // Caption of the panel: Title, plus the template type in timed mode.
     QString caption = info.Title;
     if (info.TimedRunning)
         caption += QString("[%1]").arg(TemplateTypeNames.value(info.ModuleType));
-    m_slots[player].Panel->setTitle(caption);
+    slot.Panel->setTitle(caption);
+    slot.Notebook->setCurrentIndex(info.TimedRunning ? 0 : 1);
+    for (int m = 0; m < 2; ++m) {
+        RunItems[m][player]->setChecked(info.TimedRunning);
+        StopItems[m][player]->setChecked(!info.TimedRunning);
+    }
+}
+
+void TCardMainForm::ShowEventList(int player)
+{
+    QTreeWidget* list = m_slots[player].EventList;
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const TScheduledEvent& e : m_core->Player(player).Events)
+        items.append(new QTreeWidgetItem(
+            {TimeText(e.StartTime), TimeText(e.EndTime), e.EventName, e.EventID,
+             QString::number(int(e.PlayMode)), QString::number(e.Volume)}));
+    list->addTopLevelItems(items);
 }
 
 void TCardMainForm::SetAllCallTick(int player, bool ticked)
 {
-    if (auto* item = CheckListBoxComm->item(player))
-        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    m_core->SetAllCallTick(player, ticked);
 }
 
 bool TCardMainForm::AllCallTicked(int player) const
 {
-    const auto* item = CheckListBoxComm->item(player);
-    return item && item->checkState() == Qt::Checked;
-}
-
-void TCardMainForm::RandomFlags(bool save)
-{
-    for (int p = 0; p < PlayerCount; ++p) {
-        if (save) {
-            WriteRandomFlag(p, m_slots[p].Random->isChecked());
-        } else {
-            const QSignalBlocker quiet(m_slots[p].Random);
-            m_slots[p].Random->setChecked(ReadRandomFlag(p));
-        }
-    }
+    return m_core->Player(player).AllCallTick;
 }
 
 void TCardMainForm::showEvent(QShowEvent* event)
@@ -591,9 +522,7 @@ void TCardMainForm::FormShow()
 {
     setWindowTitle(AppTitle);
     ApplyRememberedSkin();
-    TimerFindTime->start();
-    TimerDSMixer->start();
-    TimerVU->start();
+    m_core->Start();
     TimerLogin->start();
     setProperty("Tag", 1);
 }
@@ -619,11 +548,9 @@ void TCardMainForm::FormClosing()
 {
     if (m_server)
         m_server->broadcast({LocalMessaging::KindProgramExit, 0, {}});
-    TimerVU->stop();
-    TimerDSMixer->stop();
-    TimerFindTime->stop();
+    m_core->Stop();
     TimerLogin->stop();
-    FreeAudio();
+    m_core->FreeAudio();
     hide();
 }
 
@@ -637,5 +564,5 @@ void TCardMainForm::SetMessageServer(TLocalMessageServer* server)
 void TCardMainForm::HandleFrame(const LocalMessaging::Frame& frame)
 {
     if (frame.kind == LocalMessaging::KindCopyData)
-        m_playlists->CopyData(frame.wParam, LocalMessaging::copyDataPath(frame));
+        m_core->CopyData(frame.wParam, LocalMessaging::copyDataPath(frame));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The console's main window: builds the controls, the player slots and the timers, and
-// routes each handler to the part of the console that owns the behaviour.
+// The console's main window: builds the controls and the console core, binds each
+// control to the core's state and signals, and routes each handler to the core. The
+// window asks the operator; the core decides nothing through widgets.
 #include "CommType.h"
 #include "PlayerSlot.h"
 
@@ -19,11 +20,10 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class TConsoleCore;
 class TLEDMeter;
 class TLocalMessageServer;
 class TPlaylists;
-class TcbDSMixer;
-class TcbDSMixerChannel;
 namespace LocalMessaging
 {
 struct Frame;
@@ -40,21 +40,22 @@ public:
     explicit TCardMainForm(QWidget* parent = nullptr);
     ~TCardMainForm() override;
 
+    TConsoleCore& Core() { return *m_core; }
     TPlayerSlot& Slot(int player) { return m_slots[player]; }
     TPlaylists& Playlists() { return *m_playlists; }
     QGroupBox* Panel(int index) const { return m_panels[index]; }
 
-    // Checks of the run and stop items of a player, from its timed mode.
-    void UpdateRunStopChecks(int player);
-    // Caption of a player's panel: Title, plus the template type in timed mode.
-    void UpdatePanelCaption(int player);
     // Ticks a player in the all-call player list.
     void SetAllCallTick(int player, bool ticked);
     bool AllCallTicked(int player) const;
 
-    // Reads the players' random boxes from the configuration file, or with save stores
-    // them there.
-    void RandomFlags(bool save);
+    // ID_ACT_PLAYClick, ID_ACT_STOPClick: the run and stop items by Tag (0 player 1,
+    // 1 player 2, 2 both); stopping asks the operator first.
+    void StartTimed(int tag);
+    void StopTimed(int tag);
+    // True while a broadcast runs, after telling the operator that no state can change
+    // now: timed mode, the designer and the settings ask this first.
+    bool RefuseWhileBroadcast();
 
     // Handles one message from the local socket (copy-data and program exit).
     void HandleFrame(const LocalMessaging::Frame& frame);
@@ -71,9 +72,6 @@ public:
     QLabel* LabelCurrTime = nullptr;
     QLabel* LabelCurrDate = nullptr;
     QLabel* LabelCloseTime = nullptr;
-    QTimer* TimerFindTime = nullptr;
-    QTimer* TimerDSMixer = nullptr;
-    QTimer* TimerVU = nullptr;
     QTimer* TimerLogin = nullptr;
     QSystemTrayIcon* spTrayIcon1 = nullptr;
 
@@ -146,12 +144,22 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The progress bars' press and release, and the tab bar's clicks during a broadcast.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Playback, the schedule clock and the transport: made and connected (MainUnitWiring.cpp).
+    // The players' controls bound to the core (MainUnitWiring.cpp).
     void WirePlayback();
-    // The all-call broadcast, after playback (MainUnitAllCall.cpp).
+    // The all-call page bound to the core (MainUnitAllCall.cpp).
     void WireAllCall();
+    // A player's panel, menus' checks and all-call tick from the core.
+    void ShowPlayer(int player);
+    void ShowEventList(int player);
+    // The all-call page from the core.
+    void ShowBroadcast();
+    void ShowScheduleUnreadable(bool fromClock);
+    void PageChanged(int index);
+    void RefusePageChange();
     void FormCreate();
     void BuildMenus();
     void BuildToolBar();
@@ -160,20 +168,14 @@ private:
     void BuildAllCallPage();
     void WireSlot(int k);
     void WirePlaylists();
-    // The measuring slot on card 0; fills SoundCardNames.
-    void CreateMeasuringSlot();
-    // Stops and frees every channel, then the mixers (closing and destruction).
-    void FreeAudio();
-    // Whole seconds of an audio file, measured by the measuring channel.
-    int MeasureSeconds(const QString& path);
     void FormShow();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int tag = 0);
 
+    TConsoleCore* m_core = nullptr;
     TPlayerSlot m_slots[PlayerCount];
     QGroupBox* m_panels[PlayerCount] = {};
     bool m_shown = false;
     QPointer<TLocalMessageServer> m_server;
     TPlaylists* m_playlists = nullptr;
-    TcbDSMixer* m_measureMixer = nullptr;
-    TcbDSMixerChannel* m_measureChannel = nullptr;
+    int m_page = 0; // the page kept while a broadcast runs
 };

@@ -1,32 +1,92 @@
-// The main window's handlers of the all-call page: each is a call into TAllCall.
+// The main window's all-call page bound to the console core: the broadcast's state
+// shown, its buttons and boxes calling into the core, and the pages held while a
+// broadcast runs.
 #include "AllCall.h"
+#include "ConsoleCore.h"
+#include "LEDMeter.h"
 #include "MainUnit.h"
+#include "MsgBox.h"
 #include "Playback.h"
 #include "Playlists.h"
-#include "ScheduleClock.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 
 void TCardMainForm::WireAllCall()
 {
-    auto* playback = findChild<TPlayback*>();
-    auto* allCall = new TAllCall(*this, *m_playlists, *playback, *findChild<TScheduleClock*>());
+    TConsoleCore* core = m_core;
+    connect(core, &TConsoleCore::broadcastChanged, this, &TCardMainForm::ShowBroadcast);
+    connect(core, &TConsoleCore::broadcastLevelsChanged, this, [this](int left, int right) {
+        VULeftComm->setPosition(left);
+        VURightComm->setPosition(right);
+    });
 
     // spSkinButtonPlayClick: the five buttons told apart by their Tag.
     for (QToolButton* button :
          {spSkinButtonPlay, spSkinButtonPause, spSkinButtonStop, spSkinButtonPre, spSkinButtonNext})
-        connect(button, &QToolButton::clicked, allCall,
-                [allCall, button] { allCall->ButtonClick(button->property("Tag").toInt()); });
+        connect(button, &QToolButton::clicked, this, [core, button] {
+            core->AllCall().ButtonClick(TButtonTag(button->property("Tag").toInt()));
+        });
     // spSkinCheckRadioSelectAllClick.
-    connect(spSkinCheckRadioSelectAll, &QCheckBox::clicked, allCall, &TAllCall::SelectAll);
-    playback->AllCallFileEnded = [allCall](int mode) { allCall->FileEnded(mode); };
+    connect(spSkinCheckRadioSelectAll, &QCheckBox::clicked, this,
+            [core](bool ticked) { core->AllCall().SelectAll(ticked); });
+    // ScrollBarCommVolumeChange, CheckBoxRandomComm.
+    connect(ScrollBarCommVolume, &QScrollBar::valueChanged, this,
+            [core](int value) { core->SetBroadcastVolume(value); });
+    connect(CheckBoxRandomComm, &QCheckBox::toggled, this,
+            [core](bool checked) { core->SetBroadcastRandom(checked); });
+    connect(CheckBoxRandomComm, &QCheckBox::clicked, this, [core] { core->SaveRandomFlags(); });
     // A double click or Enter plays the selected entry: a manual list on its player, the
     // all-call list on every ticked player.
-    m_playlists->SetActivateHandler([playback, allCall](int list) {
+    m_playlists->SetActivateHandler([core](int list) {
         if (list == AllCallList)
-            allCall->Next(true);
+            core->AllCall().Next(true);
         else
-            playback->NextInManualList(list, true);
+            core->Playback().NextInManualList(list, true);
     });
+
+    // The tab bar refuses a click on another tab while a broadcast runs; every other way
+    // of changing the page (keys, wheel, code) is undone when it has happened.
+    m_page = spSkinPageControl1->currentIndex();
+    spSkinPageControl1->tabBar()->installEventFilter(this);
+    connect(spSkinPageControl1, &QTabWidget::currentChanged, this, &TCardMainForm::PageChanged);
+}
+
+void TCardMainForm::ShowBroadcast()
+{
+    const TBroadcastState& broadcast = m_core->Broadcast();
+    LabelCommFileName->setText(broadcast.Caption);
+    LabelCommDuration->setText(broadcast.Elapsed);
+    LabelCommTimeLen->setText(broadcast.Length);
+    CheckListBoxComm->setEnabled(!broadcast.Active);
+    spSkinCheckRadioSelectAll->setEnabled(!broadcast.Active);
+    spSkinCheckRadioSelectAll->setChecked(broadcast.AllTicked);
+    for (int i = 0; i < CheckListBoxComm->count(); ++i) {
+        QListWidgetItem* item = CheckListBoxComm->item(i);
+        item->setFlags(item->flags().setFlag(Qt::ItemIsUserCheckable, !broadcast.AllTicked));
+    }
+    ScrollBarCommVolume->setValue(broadcast.Volume);
+    CheckBoxRandomComm->setChecked(broadcast.Random);
+}
+
+void TCardMainForm::PageChanged(int index)
+{
+    if (!m_core->BroadcastActive()) {
+        m_page = index;
+        return;
+    }
+    if (index == m_page)
+        return;
+    spSkinPageControl1->setCurrentIndex(m_page);
+    RefusePageChange();
+}
+
+void TCardMainForm::RefusePageChange()
+{
+    ShowMessageBox(this, windowTitle(), MsgIcon::Information, "请停止全呼广播,才能改变属性页!");
 }

@@ -1,38 +1,63 @@
-// The main window's handlers for playback, the schedule clock and the transport: each is
-// a call into the class that owns the behaviour.
+// The main window's players bound to the console core: the core's signals update the
+// panels, and each handler is a call into the core.
+#include "CommUtils.h"
+#include "ConsoleCore.h"
+#include "LEDMeter.h"
 #include "MainUnit.h"
+#include "MsgBox.h"
 #include "Playback.h"
-#include "Playlists.h"
 #include "ScheduleClock.h"
+#include "HelpMenu.h"
 #include "Transport.h"
-#include "cbDSMixerChannel.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
-#include <QTimer>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 void TCardMainForm::WirePlayback()
 {
-    auto* playback = new TPlayback(*this, *m_playlists);
-    auto* clock = new TScheduleClock(*this, *playback);
-    auto* transport = new TTransport(*this, *playback);
-
-    // TimerFindTimeTimer: the clock label, shutdown, date change and events.
-    TimerFindTime->setTimerType(Qt::PreciseTimer);
-    connect(TimerFindTime, &QTimer::timeout, clock, &TScheduleClock::Tick);
-    connect(TimerDSMixer, &QTimer::timeout, transport, &TTransport::PositionTick);
-    connect(TimerVU, &QTimer::timeout, transport, &TTransport::LevelTick);
+    TConsoleCore* core = m_core;
+    connect(core, &TConsoleCore::playerChanged, this, &TCardMainForm::ShowPlayer);
+    connect(core, &TConsoleCore::positionChanged, this,
+            [this](int p) { m_slots[p].Duration->setText(m_core->Player(p).Elapsed); });
+    connect(core, &TConsoleCore::progressChanged, this, [this](int p, int permille) {
+        if (!m_core->Info(p).Seeking)
+            m_slots[p].TrackBarPos->setValue(permille);
+    });
+    connect(core, &TConsoleCore::levelsChanged, this, [this](int p, int left, int right) {
+        m_slots[p].VULeft->setPosition(left);
+        m_slots[p].VURight->setPosition(right);
+    });
+    connect(core, &TConsoleCore::timeChanged, LabelCurrTime, &QLabel::setText);
+    connect(core, &TConsoleCore::dateChanged, LabelCurrDate, &QLabel::setText);
+    connect(core, &TConsoleCore::eventListChanged, this, &TCardMainForm::ShowEventList);
+    connect(core, &TConsoleCore::currentEventChanged, this, [this](int p, int row) {
+        QTreeWidget* events = m_slots[p].EventList;
+        if (QTreeWidgetItem* item = events->topLevelItem(row)) {
+            events->setCurrentItem(item);
+            events->scrollToItem(item);
+        }
+    });
+    connect(core, &TConsoleCore::scheduleUnreadable, this,
+            [this](int, bool fromClock) { ShowScheduleUnreadable(fromClock); });
 
     // ID_ACT_PLAYClick, ID_ACT_STOPClick.
     for (int m = 0; m < 2; ++m) {
         for (QAction* item : RunItems[m])
-            connect(item, &QAction::triggered, clock,
-                    [clock, item] { clock->StartTimed(item->property("Tag").toInt()); });
+            connect(item, &QAction::triggered, this,
+                    [this, item] { StartTimed(item->property("Tag").toInt()); });
         for (QAction* item : StopItems[m])
-            connect(item, &QAction::triggered, clock,
-                    [clock, item] { clock->StopTimed(item->property("Tag").toInt()); });
+            connect(item, &QAction::triggered, this,
+                    [this, item] { StopTimed(item->property("Tag").toInt()); });
     }
 
     for (int p = 0; p < PlayerCount; ++p) {
@@ -42,22 +67,112 @@ void TCardMainForm::WirePlayback()
         for (const char* base :
              {"ButtonPlay", "ButtonPause", "ButtonStop", "ButtonPre", "ButtonNext"}) {
             auto* button = findChild<QToolButton*>(base + suffix);
-            connect(button, &QToolButton::clicked, transport, [transport, button] {
-                transport->ButtonClick(button->parentWidget()->property("Tag").toInt(),
-                                       button->property("Tag").toInt());
+            connect(button, &QToolButton::clicked, this, [core, button] {
+                core->Transport().ButtonClick(button->parentWidget()->property("Tag").toInt(),
+                                              TButtonTag(button->property("Tag").toInt()));
             });
         }
         // TrackBarPos1MouseDown, TrackBarPos1MouseUp.
-        slot.TrackBarPos->installEventFilter(transport);
+        slot.TrackBarPos->installEventFilter(this);
         // ScrollBarVolume1Change.
-        connect(slot.Volume, &QScrollBar::valueChanged, transport,
-                [transport, p](int value) { transport->VolumeChanged(p, value); });
-        slot.Channel->OnEnd = [playback](TcbDSMixerChannel* channel) {
-            playback->ChannelEnded(channel);
-        };
+        connect(slot.Volume, &QScrollBar::valueChanged, this,
+                [core, p](int value) { core->SetVolume(p, value); });
+        // CheckBoxRandom1Click: the flag follows the box, and a click stores the flags.
+        connect(slot.Random, &QCheckBox::toggled, this,
+                [core, p](bool checked) { core->SetRandom(p, checked); });
+        connect(slot.Random, &QCheckBox::clicked, this, [core] { core->SaveRandomFlags(); });
     }
-    // ScrollBarCommVolumeChange.
-    connect(ScrollBarCommVolume, &QScrollBar::valueChanged, transport,
-            &TTransport::CommVolumeChanged);
+    connect(CheckListBoxComm, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const int p = CheckListBoxComm->row(item);
+        if (p >= 0 && p < PlayerCount)
+            m_core->SetAllCallTick(p, item->checkState() == Qt::Checked);
+    });
     WireAllCall();
+}
+
+void TCardMainForm::StartTimed(int tag)
+{
+    for (int p : TScheduleClock::PlayersOfTag(tag)) {
+        if (m_core->Info(p).TimedRunning)
+            continue;
+        if (RefuseWhileBroadcast())
+            break;
+        m_core->Clock().EnterTimedMode(p);
+    }
+    // A checkable item toggles itself when chosen; the checks always follow the modes.
+    for (int p = 0; p < PlayerCount; ++p)
+        ShowPlayer(p);
+}
+
+void TCardMainForm::StopTimed(int tag)
+{
+    const QList<int> players = TScheduleClock::PlayersOfTag(tag);
+    for (int p : players) {
+        if (!m_core->Info(p).TimedRunning)
+            continue;
+        if (RefuseWhileBroadcast())
+            break;
+        if (p == players.first() &&
+            ShowMessageBox(this, windowTitle(), MsgIcon::Question, "是否要中断定时播放引擎?",
+                           MsgButtons::YesNo) != MsgAnswer::Yes)
+            break;
+        m_core->Clock().LeaveTimedMode(p);
+    }
+    for (int p = 0; p < PlayerCount; ++p)
+        ShowPlayer(p);
+}
+
+bool TCardMainForm::RefuseWhileBroadcast()
+{
+    if (!m_core->BroadcastActive())
+        return false;
+    ShowMessageBox(this, windowTitle(), MsgIcon::Information, "请停止全呼广播,才能改变状态!");
+    return true;
+}
+
+void TCardMainForm::ShowScheduleUnreadable(bool fromClock)
+{
+    if (!fromClock) {
+        ShowMessageBox(this, AppTitle, MsgIcon::Warning, ScheduleFailureText());
+        return;
+    }
+    // The clock goes on ticking: the message waits for nobody.
+    ShowMessageBoxLater(this, AppTitle, MsgIcon::Warning, ScheduleFailureText());
+}
+
+bool TCardMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (auto* bar = qobject_cast<QSlider*>(watched);
+        bar && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)) {
+        const int player = bar->property("Tag").toInt();
+        if (player < 0 || player >= PlayerCount)
+            return false;
+        if (type == QEvent::MouseButtonRelease) {
+            m_core->Transport().TrackBarReleased(player, bar->value());
+            return false;
+        }
+        // In timed mode the schedule owns the position.
+        if (m_core->Info(player).TimedRunning)
+            return true;
+        m_core->Transport().TrackBarPressed(player);
+        // The bar jumps to where it is pressed, and the press goes on to drag it from there.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        bar->setValue(QStyle::sliderValueFromPosition(bar->minimum(), bar->maximum(),
+                                                      int(mouse->position().x()), bar->width()));
+        return false;
+    }
+    if (m_core && m_core->BroadcastActive() &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+        auto* bar = qobject_cast<QTabBar*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (bar && mouse->button() == Qt::LeftButton) {
+            const int tab = bar->tabAt(mouse->position().toPoint());
+            if (tab >= 0 && tab != bar->currentIndex()) {
+                RefusePageChange();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -2,9 +2,9 @@
 // The pictures of a list entry's mode: 0 normal (play on), 1 cycle (repeat the entry),
 // 2 breakpoint (stop after the entry). Shown in the lists' "图标" column and on the
 // mode buttons.
-#include <QIcon>
+#include "CommType.h"
 
-constexpr int EntryModeCount = 3;
+#include <QIcon>
 
 // An empty icon for any other mode. Needs a QGuiApplication.
 QIcon ModeIcon(int mode);

@@ -1,8 +1,6 @@
 #pragma once
-// A player's slot in the main window: its channel, its mixer and the controls that show
-// and drive it. Slot k belongs to player k - 1.
-class TcbDSMixerChannel;
-class TcbDSMixer;
+// A player's controls in the main window, which show the core's player and drive it.
+// Slot k belongs to player k - 1.
 class QLabel;
 class QCheckBox;
 class QGroupBox;
@@ -13,8 +11,6 @@ class QScrollBar;
 class TLEDMeter;
 
 struct TPlayerSlot {
-    TcbDSMixerChannel* Channel = nullptr;
-    TcbDSMixer* Mixer = nullptr;
     QLabel* FileName = nullptr;   // LabelFileName
     QLabel* Duration = nullptr;   // LabelDuration: elapsed "%.2d:%.2d"
     QLabel* TimeLen = nullptr;    // LabelTimeLen: length "%.2d:%.2d"

@@ -26,11 +26,6 @@ namespace
 // Adding more files than this at once shows a progress dialog.
 constexpr int ProgressThreshold = 3;
 
-QString captionOf(int number, const QString& path)
-{
-    return QStringLiteral("%1、%2").arg(number).arg(ShownFileName(path));
-}
-
 QStringList openDialogFilters()
 {
     // File systems here tell letter case apart; both spellings of each pattern are
@@ -50,29 +45,15 @@ QStringList openDialogFilters()
 
 } // namespace
 
-QString ShownFileName(const QString& path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0)
-        return name;
-    return name.left(name.indexOf(name.mid(dot), 0, Qt::CaseInsensitive));
-}
-
-QString LengthText(int seconds)
-{
-    if (seconds < 3600)
-        return QString::asprintf("%.2d:%.2d", seconds / 60, seconds % 60);
-    return QString::asprintf("%.2d:%.2d:%.2d", seconds / 3600, seconds / 60 % 60, seconds % 60);
-}
-
-TPlaylists::TPlaylists(QTreeWidget* const views[ListCount], MeasureFn measure,
+TPlaylists::TPlaylists(QTreeWidget* const views[ListCount], TPlayList* const lists[ListCount],
                        QWidget* dialogParent, QObject* parent)
-    : QObject(parent), m_measure(std::move(measure)), m_dialogParent(dialogParent)
+    : QObject(parent), m_dialogParent(dialogParent)
 {
     for (int n = 0; n < ListCount; ++n) {
         m_views[n] = views[n];
+        m_lists[n] = lists[n];
         setupView(views[n]);
+        bind(n);
     }
 }
 
@@ -94,105 +75,136 @@ void TPlaylists::setupView(QTreeWidget* view)
     view->viewport()->installEventFilter(this);
 }
 
+void TPlaylists::bind(int n)
+{
+    QTreeWidget* view = m_views[n];
+    TPlayList* list = m_lists[n];
+    // Changes made to the view from its list do not come back to the list.
+    auto quietly = [this](auto change) {
+        const bool was = m_syncing;
+        m_syncing = true;
+        change();
+        m_syncing = was;
+    };
+    connect(list, &TPlayList::Reset, this, [this, n, quietly] { quietly([&] { rebuild(n); }); });
+    connect(list, &TPlayList::Added, this, [this, view, list, quietly](int row) {
+        quietly([&] {
+            auto* item = new QTreeWidgetItem;
+            showRow(item, list->At(row));
+            view->insertTopLevelItem(row, item);
+        });
+    });
+    connect(list, &TPlayList::Removed, this, [view, quietly](int row) {
+        quietly([&] { delete view->takeTopLevelItem(row); });
+    });
+    connect(list, &TPlayList::RowChanged, this, [this, view, list, quietly](int row) {
+        quietly([&] {
+            if (QTreeWidgetItem* item = view->topLevelItem(row))
+                showRow(item, list->At(row));
+        });
+    });
+    connect(list, &TPlayList::SelectionMoved, this, [view, quietly](int row) {
+        quietly([&] {
+            if (QTreeWidgetItem* item = view->topLevelItem(row)) {
+                view->setCurrentItem(item);
+                view->scrollToItem(item);
+            }
+        });
+    });
+    connect(list, &TPlayList::SaveFailed, this, [this](const QString& fileName) {
+        QString title = m_dialogParent ? m_dialogParent->window()->windowTitle() : QString();
+        if (title.isEmpty())
+            title = AppTitle;
+        ShowMessageBox(m_dialogParent, title, MsgIcon::Warning,
+                       QStringLiteral("无法保存播放列表 %1").arg(fileName));
+    });
+    // The operator's choice of a row is the list's selected row.
+    connect(view, &QTreeWidget::currentItemChanged, this,
+            [this, view, list](QTreeWidgetItem* current) {
+                if (!m_syncing && current)
+                    list->Select(view->indexOfTopLevelItem(current));
+            });
+    quietly([&] { rebuild(n); });
+}
+
+void TPlaylists::showRow(QTreeWidgetItem* item, const TListEntry& entry)
+{
+    item->setText(ColCaption, entry.Caption());
+    item->setText(ColLength, LengthText(entry.Seconds));
+    item->setIcon(ColMode, ModeIcon(int(entry.Mode)));
+    item->setText(ColSeconds, QString::number(entry.Seconds));
+}
+
+void TPlaylists::rebuild(int n)
+{
+    QTreeWidget* view = m_views[n];
+    view->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(m_lists[n]->Count());
+    for (const TListEntry& entry : m_lists[n]->Entries()) {
+        auto* item = new QTreeWidgetItem;
+        showRow(item, entry);
+        items.append(item);
+    }
+    view->addTopLevelItems(items);
+    if (QTreeWidgetItem* item = view->topLevelItem(m_lists[n]->Selected()))
+        view->setCurrentItem(item);
+}
+
 QTreeWidget* TPlaylists::View(int list) const
 {
     return validList(list) ? m_views[list] : nullptr;
 }
 
+TPlayList* TPlaylists::List(int list) const
+{
+    return validList(list) ? m_lists[list] : nullptr;
+}
+
 bool TPlaylists::validRow(int list, int row) const
 {
-    return validList(list) && row >= 0 && row < m_views[list]->topLevelItemCount() &&
-           row < PathLists[list].size();
+    return validList(list) && m_lists[list]->ValidRow(row);
 }
 
 int TPlaylists::PathCount(int list) const
 {
-    return validList(list) ? int(PathLists[list].size()) : 0;
+    return validList(list) ? m_lists[list]->Count() : 0;
+}
+
+QStringList TPlaylists::Paths(int list) const
+{
+    return validList(list) ? m_lists[list]->Paths() : QStringList();
 }
 
 QString TPlaylists::PathAt(int list, int row) const
 {
-    return validRow(list, row) ? PathLists[list].at(row) : QString();
+    return validRow(list, row) ? m_lists[list]->PathAt(row) : QString();
 }
 
 int TPlaylists::ModeAt(int list, int row) const
 {
-    if (!validRow(list, row))
-        return -1;
-    return m_views[list]->topLevelItem(row)->data(ColMode, Qt::UserRole).toInt();
+    return validRow(list, row) ? int(m_lists[list]->At(row).Mode) : -1;
 }
 
 int TPlaylists::SecondsAt(int list, int row) const
 {
-    if (!validRow(list, row))
-        return 0;
-    return m_views[list]->topLevelItem(row)->text(ColSeconds).toInt();
-}
-
-int TPlaylists::StepRow(int list, TStep step, bool random)
-{
-    const int count = PathCount(list);
-    if (count == 0)
-        return -1;
-    int selected = SelectedRow(list);
-    if (selected < 0) {
-        selected = 0;
-        SelectRow(list, 0);
-    }
-    switch (step) {
-    case TStep::Same:
-        return selected;
-    case TStep::Next:
-        return random ? int(QRandomGenerator::global()->bounded(count)) : (selected + 1) % count;
-    case TStep::Previous:
-        return selected > 0 ? selected - 1 : count - 1;
-    }
-    return selected;
+    return validRow(list, row) ? m_lists[list]->At(row).Seconds : 0;
 }
 
 int TPlaylists::SelectedRow(int list) const
 {
-    if (!validList(list))
-        return -1;
-    int row = -1;
-    for (QTreeWidgetItem* item : m_views[list]->selectedItems()) {
-        const int r = m_views[list]->indexOfTopLevelItem(item);
-        if (r >= 0 && (row < 0 || r < row))
-            row = r;
-    }
-    return row;
+    return validList(list) ? m_lists[list]->Selected() : -1;
 }
 
 void TPlaylists::SelectRow(int list, int row)
 {
-    if (!validRow(list, row))
-        return;
-    QTreeWidgetItem* item = m_views[list]->topLevelItem(row);
-    m_views[list]->setCurrentItem(item);
-    m_views[list]->scrollToItem(item);
+    if (validList(list))
+        m_lists[list]->Select(row);
 }
 
 bool TPlaylists::AddFile(int list, const QString& path, int seconds, int mode)
 {
-    if (!validList(list) || PathLists[list].contains(path))
-        return false;
-    if (seconds == 0 && m_measure) {
-        try {
-            seconds = std::max(0, m_measure(path));
-        } catch (...) {
-            seconds = 0;
-        }
-    }
-    QTreeWidget* view = m_views[list];
-    auto* item = new QTreeWidgetItem;
-    item->setText(ColCaption, captionOf(view->topLevelItemCount() + 1, path));
-    item->setText(ColLength, LengthText(seconds));
-    item->setIcon(ColMode, ModeIcon(mode));
-    item->setData(ColMode, Qt::UserRole, mode);
-    item->setText(ColSeconds, QString::number(seconds));
-    view->addTopLevelItem(item);
-    PathLists[list].append(path);
-    return true;
+    return validList(list) && m_lists[list]->Add(path, seconds, TEntryMode(mode));
 }
 
 int TPlaylists::AddPaths(int list, const QStringList& paths)
@@ -226,10 +238,8 @@ int TPlaylists::AddPaths(int list, const QStringList& paths)
 
 void TPlaylists::RemoveRow(int list, int row)
 {
-    if (!validRow(list, row))
-        return;
-    delete m_views[list]->takeTopLevelItem(row);
-    PathLists[list].removeAt(row);
+    if (validList(list))
+        m_lists[list]->Remove(row);
 }
 
 void TPlaylists::RemoveSelected(int list)
@@ -239,94 +249,36 @@ void TPlaylists::RemoveSelected(int list)
 
 void TPlaylists::Exchange(int list, int a, int b)
 {
-    if (!validRow(list, a) || !validRow(list, b))
-        return;
-    QTreeWidgetItem* itemA = m_views[list]->topLevelItem(a);
-    QTreeWidgetItem* itemB = m_views[list]->topLevelItem(b);
-    for (int col = 0; col < ListColumnCount; ++col) {
-        for (int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), int(Qt::UserRole)}) {
-            const QVariant value = itemA->data(col, role);
-            itemA->setData(col, role, itemB->data(col, role));
-            itemB->setData(col, role, value);
-        }
-    }
-    PathLists[list].swapItemsAt(a, b);
-    itemA->setText(ColCaption, captionOf(a + 1, PathLists[list].at(a)));
-    itemB->setText(ColCaption, captionOf(b + 1, PathLists[list].at(b)));
-    SelectRow(list, b);
+    if (validList(list))
+        m_lists[list]->Exchange(a, b);
 }
 
 int TPlaylists::Find(int list, const QString& path)
 {
-    if (!validList(list) || path.isEmpty())
-        return -1;
-    const QTreeWidget* view = m_views[list];
-    const int count = view->topLevelItemCount();
-    int found = -1;
-    for (int i = 1; i <= count && found < 0; ++i) {
-        const int row = i % count;
-        if (view->topLevelItem(row)->text(ColCaption).startsWith(path))
-            found = row;
-    }
-    if (found < 0)
-        found = int(PathLists[list].indexOf(path));
-    if (found >= 0)
-        SelectRow(list, found);
-    return validRow(list, found) ? found : -1;
+    return validList(list) ? m_lists[list]->Find(path) : -1;
 }
 
 void TPlaylists::Clear(int list)
 {
-    if (!validList(list))
-        return;
-    m_views[list]->clear();
-    PathLists[list].clear();
+    if (validList(list))
+        m_lists[list]->Clear();
 }
 
 void TPlaylists::SetModeAt(int list, int row, int mode)
 {
-    if (!validRow(list, row))
-        return;
-    QTreeWidgetItem* item = m_views[list]->topLevelItem(row);
-    item->setIcon(ColMode, ModeIcon(mode));
-    item->setData(ColMode, Qt::UserRole, mode);
+    if (validList(list))
+        m_lists[list]->SetMode(row, TEntryMode(mode));
 }
 
 void TPlaylists::Load(int list)
 {
-    if (!validList(list))
-        return;
-    Clear(list);
-    bool measured = false;
-    for (const TPlaylistEntry& e : ReadPlaylistFile(PlaylistFileName(list))) {
-        if (e.Path.contains(QChar(0)) || !QFileInfo(e.Path).isFile())
-            continue;
-        // A mode this console does not know plays as a normal entry.
-        const int mode = e.Mode < EntryModeCount ? e.Mode : 0;
-        if (AddFile(list, e.Path, e.Seconds, mode) && e.Seconds == 0)
-            measured = true;
-    }
-    if (measured)
-        Save(list);
+    if (validList(list))
+        m_lists[list]->Load();
 }
 
 bool TPlaylists::Save(int list)
 {
-    if (!validList(list))
-        return false;
-    QList<TPlaylistEntry> entries;
-    const int count = std::min(int(PathLists[list].size()), m_views[list]->topLevelItemCount());
-    for (int row = 0; row < count; ++row)
-        entries.append({PathLists[list].at(row), ModeAt(list, row), SecondsAt(list, row)});
-    const QString fileName = PlaylistFileName(list);
-    if (WritePlaylistFile(fileName, entries))
-        return true;
-    QString title = m_dialogParent ? m_dialogParent->window()->windowTitle() : QString();
-    if (title.isEmpty())
-        title = AppTitle;
-    ShowMessageBox(m_dialogParent, title, MsgIcon::Warning,
-                   QStringLiteral("无法保存播放列表 %1").arg(fileName));
-    return false;
+    return validList(list) && m_lists[list]->Save();
 }
 
 void TPlaylists::MenuAction(int tag, int list)
@@ -437,19 +389,7 @@ bool TPlaylists::Drop(int list, const QObject* source, int row)
 
 bool TPlaylists::CopyData(uint32_t wParam, const QString& path)
 {
-    const int operation = int(wParam & 0xFFFF);
-    const int list = std::min(int(wParam >> 16), int(AllCallList));
-    if (operation == 0) {
-        if (QFileInfo(path).isFile())
-            AddFile(list, path);
-    } else if (operation == 1) {
-        RemoveRow(list, Find(list, path));
-        SelectRow(list, 0);
-    } else {
-        return false;
-    }
-    Save(list);
-    return true;
+    return CopyDataToLists(m_lists, wParam, path);
 }
 
 void TPlaylists::SetActivateHandler(ActivateFn onActivate)

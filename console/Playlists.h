@@ -1,9 +1,11 @@
 #pragma once
-// The three lists the operator edits (0, 1: the players' manual lists; 2: the all-call
-// list). Each list view is kept in step with its path list PathLists[n] and is saved to
-// its playlist file after every change made through the list operations. The main
-// window hands over its list views, buttons and menu and forwards its handlers here.
+// The views of the three lists the operator edits (0, 1: the players' manual lists; 2:
+// the all-call list). Each list view shows its list (TPlayList, owned by the console
+// core) and follows its signals; the list is saved to its playlist file after every
+// change made through the list operations. The main window hands over its list views,
+// buttons and menu and forwards its handlers here.
 #include "CommType.h"
+#include "PlayList.h"
 
 #include <QObject>
 #include <QString>
@@ -14,6 +16,7 @@
 class QAbstractButton;
 class QMenu;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 // Columns of a list view. The mode column shows the mode's icon and keeps the mode as
@@ -29,42 +32,31 @@ enum TListMenuTag {
     MenuAllNormal = 5
 };
 
-// The name a file is shown with: its name cut where the text of its extension first
-// occurs ("song.mp3.mp3" is shown as "song").
-QString ShownFileName(const QString& path);
-// A length as "%.2d:%.2d" below one hour, "%.2d:%.2d:%.2d" from one hour on.
-QString LengthText(int seconds);
-
 class TPlaylists : public QObject
 {
     Q_OBJECT
 public:
-    // Whole seconds of an audio file. An exception counts as a length of 0.
-    using MeasureFn = std::function<int(const QString& path)>;
     // A double click or Enter in a list that is not empty.
     using ActivateFn = std::function<void(int list)>;
 
     // Sets the views up: the hidden seconds column, single selection, dragging within
-    // one list. Header texts and widths stay as the window set them.
-    TPlaylists(QTreeWidget* const views[ListCount], MeasureFn measure, QWidget* dialogParent,
-               QObject* parent = nullptr);
+    // one list, and binds each to its list. Header texts and widths stay as the window
+    // set them.
+    TPlaylists(QTreeWidget* const views[ListCount], TPlayList* const lists[ListCount],
+               QWidget* dialogParent, QObject* parent = nullptr);
 
     QTreeWidget* View(int list) const;
+    TPlayList* List(int list) const;
 
     // Entries. Out-of-range rows give an empty path, mode -1, 0 seconds.
     int PathCount(int list) const;
+    QStringList Paths(int list) const;
     QString PathAt(int list, int row) const;
     int ModeAt(int list, int row) const;
     int SecondsAt(int list, int row) const;
     int SelectedRow(int list) const; // -1 when none
     // Selects the row, makes it current and scrolls it into view.
     void SelectRow(int list, int row);
-
-    // Where a step through a list lands, from the selected row (the first row, which
-    // is then selected, when none is): the same row; the next one, round to the first,
-    // or with random any row; the previous one, round to the last. -1 for an empty list.
-    enum class TStep { Same, Next, Previous };
-    int StepRow(int list, TStep step, bool random = false);
 
     // List operations. None of them saves the list file; the actions below do.
     // False when the path is already in the list (paths are compared exactly). A
@@ -110,9 +102,7 @@ public:
     // without saving.
     bool CanDrop(int list, const QObject* source, int row) const;
     bool Drop(int list, const QObject* source, int row);
-    // The folder watcher's copy-data message: low word of wParam the operation (0 add
-    // an existing file, 1 remove it; other values are ignored), high word the list (2
-    // or more: the all-call list). False when ignored.
+    // The folder watcher's copy-data message (CopyDataToLists).
     bool CopyData(uint32_t wParam, const QString& path);
 
     void SetActivateHandler(ActivateFn onActivate);
@@ -133,10 +123,15 @@ private:
     bool validRow(int list, int row) const;
     int listOfObject(const QObject* object) const;
     void setupView(QTreeWidget* view);
+    // The view follows its list.
+    void bind(int list);
+    void showRow(QTreeWidgetItem* item, const TListEntry& entry);
+    void rebuild(int list);
 
     QTreeWidget* m_views[ListCount] = {};
-    MeasureFn m_measure;
+    TPlayList* m_lists[ListCount] = {};
     QWidget* m_dialogParent;
+    bool m_syncing = false; // the views are being changed from their lists
     ActivateFn m_onActivate;
     bool m_adding = false;
 };

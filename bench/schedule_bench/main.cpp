@@ -5,8 +5,6 @@
 #include "DataFolderSetup.h"
 #include "Database.h"
 #include "DmData.h"
-#include "MsgBox.h"
-#include "PlayerSlot.h"
 #include "ScheduleKeys.h"
 #include "ScheduleLoading.h"
 
@@ -15,7 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <cstdio>
 
 namespace
@@ -100,36 +97,31 @@ int main(int argc, char** argv)
     SetProgramDir(programDir.path());
     SetupDataFolder(DataDir());
     fillSchedule(DataDir());
-    SetMessageBoxHook([](const QString&, MsgIcon, const QString& text, MsgButtons) {
-        std::fprintf(stderr, "schedule_bench: %s\n", qPrintable(text));
-        std::exit(1);
-        return MsgAnswer::Ok;
-    });
-
     const QDateTime moment(QDate(2026, 3, 5), QTime(10, 0, 0));
     Clock::setFixed(moment);
     Today = DatePartsOf(moment.date());
     TDM dm;
-    QTreeWidget eventList;
-    eventList.setColumnCount(6);
-    TPlayerSlot slot;
-    slot.EventList = &eventList;
 
     std::printf("schedule: %d events, %d files, %lld libraries\n", EventCount,
                 EventCount * FilesPerEvent, qlonglong(allLibraries().size()));
     double totalMs = 0;
     int totalLoads = 0;
     for (int type = TemplateDay; type <= TemplateYear; ++type) {
-        PlayerInfo[0].ModuleType = uint8_t(type);
-        LoadTodaySchedule(0, slot); // first use prepares the query
+        QList<TScheduledEvent> events;
         QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < LoadsPerTemplate; ++i)
-            LoadTodaySchedule(0, slot);
+        try {
+            events = ReadTodaysEvents(0, type); // first use prepares the query
+            timer.start();
+            for (int i = 0; i < LoadsPerTemplate; ++i)
+                events = ReadTodaysEvents(0, type);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "schedule_bench: %s\n", e.what());
+            return 1;
+        }
         const double ms = timer.nsecsElapsed() / 1e6;
-        std::printf("template %d (%s): %d events listed, %.3f ms per load\n", type,
+        std::printf("template %d (%s): %lld events listed, %.3f ms per load\n", type,
                     qPrintable(LibraryOfDate(type, Today.WeekDay, Today.Day, Today.Month).Id),
-                    eventList.topLevelItemCount(), ms / LoadsPerTemplate);
+                    qlonglong(events.size()), ms / LoadsPerTemplate);
         totalMs += ms;
         totalLoads += LoadsPerTemplate;
     }

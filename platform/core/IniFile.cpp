@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "CoreLog.h"
+
 #include "LegacyText.h"
 
 #include <QFile>
@@ -288,7 +290,9 @@ template <typename Change> void TIniFile::update(Change change)
     change(changed);
     try {
         save(changed);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The file on disk is as it was; the lines go back to it.
+        qCInfo(kvCore) << "cannot write" << m_fileName << ":" << e.what();
         m_lines = std::move(disk);
         throw;
     }

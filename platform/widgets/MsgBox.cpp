@@ -17,11 +17,10 @@ void SetMessageBoxHook(MessageBoxHook h)
     hook() = std::move(h);
 }
 
-MsgAnswer ShowMessageBox(QWidget* parent, const QString& title, MsgIcon icon, const QString& text,
-                         MsgButtons buttons)
+namespace
 {
-    if (hook())
-        return hook()(title, icon, text, buttons);
+QMessageBox::Icon QtIcon(MsgIcon icon)
+{
     QMessageBox::Icon qicon = QMessageBox::Information;
     switch (icon) {
     case MsgIcon::Information:
@@ -37,7 +36,30 @@ MsgAnswer ShowMessageBox(QWidget* parent, const QString& title, MsgIcon icon, co
         qicon = QMessageBox::Critical;
         break;
     }
-    QMessageBox box(qicon, title, text,
+    return qicon;
+}
+} // namespace
+
+void ShowMessageBoxLater(QWidget* parent, const QString& title, MsgIcon icon, const QString& text)
+{
+    if (hook()) {
+        hook()(title, icon, text, MsgButtons::Ok);
+        return;
+    }
+    auto* box = new QMessageBox(QtIcon(icon), title, text, QMessageBox::Ok, parent);
+    box->setObjectName("KvMessageBox");
+    box->button(QMessageBox::Ok)->setText("确定");
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+MsgAnswer ShowMessageBox(QWidget* parent, const QString& title, MsgIcon icon, const QString& text,
+                         MsgButtons buttons)
+{
+    if (hook())
+        return hook()(title, icon, text, buttons);
+    QMessageBox box(QtIcon(icon), title, text,
                     buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
                                                  : QMessageBox::Ok,
                     parent);

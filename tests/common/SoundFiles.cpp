@@ -1,5 +1,7 @@
 #include "SoundFiles.h"
 
+#include <QFile>
+
 #include <QByteArray>
 #include <QProcess>
 #include <QSaveFile>
@@ -9,6 +11,12 @@
 
 namespace kvtest
 {
+
+bool writeNotAudio(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("not audio at all") > 0;
+}
 
 bool writeWave(const QString& path, const WaveFormat& format, int milliseconds,
                const SampleAt& sample)

@@ -35,4 +35,7 @@ bool writeTone(const QString& path, const WaveFormat& format, double frequency, 
 bool encodeTone(const QString& path, double frequency, int rate, int channels, int milliseconds,
                 const QStringList& outputOptions = {});
 
+// A file with an audio file's name that holds no audio at all.
+bool writeNotAudio(const QString& path);
+
 } // namespace kvtest

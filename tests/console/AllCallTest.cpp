@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         PlaybackFixture::SetUp();
-        allCall = form->findChild<TAllCall*>();
+        allCall = &core->AllCall();
         ASSERT_TRUE(allCall);
         form->spSkinPageControl1->setCurrentIndex(1);
     }
@@ -36,9 +36,9 @@ protected:
     }
     void expectIdle()
     {
-        EXPECT_FALSE(AllCallActive);
-        EXPECT_EQ(AllCallLead, NoLeadPlayer);
-        EXPECT_EQ(AllCallFlags[0] + AllCallFlags[1], 0);
+        EXPECT_FALSE(core->Broadcast().Active);
+        EXPECT_EQ(core->Broadcast().Lead, NoLeadPlayer);
+        EXPECT_EQ(core->Player(0).InBroadcast + core->Player(1).InBroadcast, 0);
         EXPECT_EQ(form->LabelCommFileName->text(), AppTitle);
         EXPECT_EQ(form->LabelCommTimeLen->text(), "00:00");
         EXPECT_TRUE(form->CheckListBoxComm->isEnabled());
@@ -55,11 +55,11 @@ TEST_F(AllCallTest, BothTickedPlayTheSameFileAndTheSecondPlayerLeads)
     form->ScrollBarCommVolume->setValue(-1500);
 
     click(form->spSkinButtonPlay);
-    EXPECT_TRUE(AllCallActive);
-    EXPECT_EQ(AllCallLead, 1);
+    EXPECT_TRUE(core->Broadcast().Active);
+    EXPECT_EQ(core->Broadcast().Lead, 1);
     EXPECT_EQ(playingFile(0), "a.wav");
     EXPECT_EQ(playingFile(1), "a.wav");
-    EXPECT_EQ(form->LabelCommFileName->text(), PathLists[AllCallList][0]);
+    EXPECT_EQ(form->LabelCommFileName->text(), lists->Paths(AllCallList)[0]);
     EXPECT_EQ(form->LabelCommTimeLen->text(), "00:01");
     EXPECT_EQ(channel(0)->Volume(), -1500);
     EXPECT_FALSE(form->CheckListBoxComm->isEnabled());
@@ -79,7 +79,7 @@ TEST_F(AllCallTest, BothTickedPlayTheSameFileAndTheSecondPlayerLeads)
     EXPECT_EQ(playingFile(0), "b.wav");
     EXPECT_EQ(playingFile(1), "b.wav");
     EXPECT_EQ(lists->SelectedRow(AllCallList), 1);
-    EXPECT_EQ(AllCallFile, PathLists[AllCallList][1]);
+    EXPECT_EQ(core->Broadcast().File, lists->Paths(AllCallList)[1]);
 
     // Previous and Next step both players together; Previous wraps to the last row.
     click(form->spSkinButtonPre);
@@ -111,10 +111,10 @@ TEST_F(AllCallTest, OnlyTheTickedPlayerTakesPartAndTheOtherPlaysOn)
     form->SetAllCallTick(1, false);
 
     click(form->spSkinButtonPlay);
-    EXPECT_EQ(AllCallLead, 0);
+    EXPECT_EQ(core->Broadcast().Lead, 0);
     EXPECT_EQ(playingFile(0), "a.wav");
     EXPECT_EQ(playingFile(1), "own.wav");
-    EXPECT_EQ(AllCallFlags[1], 0);
+    EXPECT_EQ(core->Player(1).InBroadcast, 0);
 
     // The lead's end (a single row in mode 0) starts the row again on player 1 only.
     endOfFile(0);
@@ -179,7 +179,7 @@ TEST_F(AllCallTest, TheEndOfTheLeadsFileFollowsTheRowsMode)
         form->CheckBoxRandomComm->setChecked(c.random);
         lists->SelectRow(AllCallList, 0);
 
-        allCall->ButtonClick(1);
+        allCall->ButtonClick(TButtonTag::Play);
         ASSERT_EQ(playingFile(1), "a.wav");
         for (int round = 0; round < 2 && (round == 0 || c.mode == 1); ++round) {
             endOfFile(1);
@@ -188,7 +188,7 @@ TEST_F(AllCallTest, TheEndOfTheLeadsFileFollowsTheRowsMode)
                 EXPECT_EQ(playingFile(0), "");
                 EXPECT_EQ(playingFile(1), "");
             } else {
-                EXPECT_TRUE(AllCallActive);
+                EXPECT_TRUE(core->Broadcast().Active);
                 EXPECT_EQ(playingFile(0), playingFile(1));
                 if (c.next != "*")
                     EXPECT_EQ(playingFile(1), c.next);
@@ -204,7 +204,7 @@ TEST_F(AllCallTest, PageAndStateChangesAreRefusedWhileTheBroadcastRuns)
 {
     addEntry(AllCallList, audioFile("a.wav", 5000));
     click(form->spSkinButtonPlay);
-    ASSERT_TRUE(AllCallActive);
+    ASSERT_TRUE(core->Broadcast().Active);
 
     QTabBar* tabs = form->spSkinPageControl1->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
@@ -213,7 +213,7 @@ TEST_F(AllCallTest, PageAndStateChangesAreRefusedWhileTheBroadcastRuns)
     EXPECT_EQ(form->spSkinPageControl1->currentIndex(), 1);
 
     form->RunItems[0][0]->trigger();
-    EXPECT_FALSE(PlayerInfo[0].TimedRunning);
+    EXPECT_FALSE(core->Info(0).TimedRunning);
 
     ASSERT_EQ(operatorAnswers.messages.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -224,11 +224,11 @@ TEST_F(AllCallTest, PageAndStateChangesAreRefusedWhileTheBroadcastRuns)
     EXPECT_EQ(operatorAnswers.messages[1].text, "请停止全呼广播,才能改变属性页!");
     EXPECT_EQ(operatorAnswers.messages[2].text, "请停止全呼广播,才能改变状态!");
     // The designer and the settings ask the same.
-    EXPECT_TRUE(TAllCall::RefuseWhileActive(form.get()));
+    EXPECT_TRUE(form->RefuseWhileBroadcast());
     EXPECT_EQ(operatorAnswers.messages.size(), 4);
 
     click(form->spSkinButtonStop);
-    EXPECT_FALSE(TAllCall::RefuseWhileActive(form.get()));
+    EXPECT_FALSE(form->RefuseWhileBroadcast());
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     EXPECT_EQ(form->spSkinPageControl1->currentIndex(), 0);
     EXPECT_EQ(operatorAnswers.messages.size(), 4);
@@ -253,7 +253,7 @@ TEST_F(AllCallTest, AManualPlayerPlaysItsEntryAgainFromTheStartAfterStop)
     EXPECT_EQ(playingFile(0), "m1.wav");
     EXPECT_LT(channel(0)->Position(), 100);
     EXPECT_EQ(lists->SelectedRow(0), 1);
-    EXPECT_TRUE(PlayerInfo[0].ManualPlaying);
+    EXPECT_TRUE(core->Info(0).ManualPlaying);
     EXPECT_EQ(form->Slot(0).FileName->text(), "m1");
 }
 
@@ -300,7 +300,7 @@ TEST_F(AllCallTest, TheClockLeavesATimedPlayerThatTakesPartAlone)
 
     click(form->spSkinButtonStop);
     EXPECT_EQ(playingFile(1), "");
-    EXPECT_TRUE(PlayerInfo[1].TimedRunning);
+    EXPECT_TRUE(core->Info(1).TimedRunning);
     EXPECT_FALSE(form->AllCallTicked(1));
     EXPECT_TRUE(form->AllCallTicked(0));
     EXPECT_EQ(form->Slot(1).EventList->topLevelItemCount(), 2);

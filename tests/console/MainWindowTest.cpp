@@ -1,4 +1,5 @@
 #include "ConfigFile.h"
+#include "ConsoleCore.h"
 #include "ConsoleFixture.h"
 #include "LocalMessaging.h"
 #include "MainUnit.h"
@@ -70,12 +71,12 @@ TEST_F(MainWindowTest, BothPanelsCarryTheirNamesTagsAndPlaces)
 
 TEST_F(MainWindowTest, StartUpSettingDecidesModeChecksTicksAndPage)
 {
-    PlayerInfo[0].StartUp = true;
-    PlayerInfo[1].StartUp = false;
+    PlayerSettings[0].StartUp = true;
+    PlayerSettings[1].StartUp = false;
     TCardMainForm form;
 
-    EXPECT_TRUE(PlayerInfo[0].TimedRunning);
-    EXPECT_FALSE(PlayerInfo[1].TimedRunning);
+    EXPECT_TRUE(form.Core().Info(0).TimedRunning);
+    EXPECT_FALSE(form.Core().Info(1).TimedRunning);
     for (int m = 0; m < 2; ++m) {
         EXPECT_TRUE(form.RunItems[m][0]->isChecked());
         EXPECT_FALSE(form.StopItems[m][0]->isChecked());
@@ -111,24 +112,24 @@ TEST_F(MainWindowTest, ClosingIsRefusedWhileLockedAndKeptOpenOnNo)
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(operatorAnswers.messages.last().text, "是否要退出Velmoran程序？");
-    EXPECT_TRUE(form.TimerFindTime->isActive());
+    EXPECT_TRUE(form.Core().ClockTimer()->isActive());
 
     operatorAnswers.answers = {MsgAnswer::Yes};
     EXPECT_TRUE(form.close());
-    EXPECT_FALSE(form.TimerFindTime->isActive());
-    EXPECT_FALSE(form.TimerVU->isActive());
+    EXPECT_FALSE(form.Core().ClockTimer()->isActive());
+    EXPECT_FALSE(form.Core().LevelTimer()->isActive());
 }
 
 TEST_F(MainWindowTest, TimersStartOnlyAtTheFirstDisplay)
 {
     TCardMainForm form;
-    EXPECT_FALSE(form.TimerFindTime->isActive());
-    EXPECT_FALSE(form.TimerDSMixer->isActive());
+    EXPECT_FALSE(form.Core().ClockTimer()->isActive());
+    EXPECT_FALSE(form.Core().PositionTimer()->isActive());
     form.show();
-    EXPECT_TRUE(form.TimerFindTime->isActive());
-    EXPECT_EQ(form.TimerFindTime->interval(), 500);
-    EXPECT_EQ(form.TimerDSMixer->interval(), 200);
-    EXPECT_EQ(form.TimerVU->interval(), 100);
+    EXPECT_TRUE(form.Core().ClockTimer()->isActive());
+    EXPECT_EQ(form.Core().ClockTimer()->interval(), 500);
+    EXPECT_EQ(form.Core().PositionTimer()->interval(), 200);
+    EXPECT_EQ(form.Core().LevelTimer()->interval(), 100);
     EXPECT_EQ(form.LabelCurrTime->text(), "10:00:00");
     EXPECT_EQ(form.LabelCurrDate->text(), "2026年 03月 05日 周四");
 }
@@ -176,34 +177,34 @@ TEST_F(MainWindowTest, CopyDataAddsAndRemovesAFileAndSavesTheList)
     const QByteArray path = audio.fileName().toUtf8() + '\0';
     form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 0u, path});
     ASSERT_EQ(form.Slot(1).FileList->topLevelItemCount(), 1);
-    EXPECT_EQ(PathLists[1].value(0), audio.fileName());
+    EXPECT_EQ(form.Core().List(1).Paths().value(0), audio.fileName());
     EXPECT_TRUE(QFile::exists(ConfigDir() + "AudList01.AUD"));
 
     form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 1u, path});
     EXPECT_EQ(form.Slot(1).FileList->topLevelItemCount(), 0);
-    EXPECT_TRUE(PathLists[1].isEmpty());
+    EXPECT_TRUE(form.Core().List(1).Paths().isEmpty());
 }
 
 TEST_F(MainWindowTest, AudioSlotsFollowTheCardListAndAreFreedOnClosing)
 {
-    PlayerInfo[0].Device = 5; // two cards: card 1
-    PlayerInfo[1].Device = 0;
+    PlayerSettings[0].Device = 5; // two cards: card 1
+    PlayerSettings[1].Device = 0;
     TCardMainForm form;
     EXPECT_EQ(SoundCardNames, QStringList({"[一]Card1", "[二]Card2"}));
     for (int p = 0; p < PlayerCount; ++p) {
-        ASSERT_TRUE(form.Slot(p).Channel);
-        EXPECT_EQ(form.Slot(p).Channel->Tag, p);
-        EXPECT_EQ(form.Slot(p).Mixer->Tag, p);
-        EXPECT_TRUE(form.Slot(p).Channel->FileName().isEmpty());
+        ASSERT_TRUE(form.Core().Channel(p));
+        EXPECT_EQ(form.Core().Channel(p)->Tag, p);
+        EXPECT_EQ(form.Core().Player(p).Mixer->Tag, p);
+        EXPECT_TRUE(form.Core().Channel(p)->FileName().isEmpty());
     }
-    EXPECT_EQ(form.Slot(0).Mixer->DeviceIndex(), 1);
-    EXPECT_EQ(form.Slot(1).Mixer->DeviceIndex(), 0);
+    EXPECT_EQ(form.Core().Player(0).Mixer->DeviceIndex(), 1);
+    EXPECT_EQ(form.Core().Player(1).Mixer->DeviceIndex(), 0);
 
     form.show();
     operatorAnswers.answers = {MsgAnswer::Yes};
     ASSERT_TRUE(form.close());
-    EXPECT_EQ(form.Slot(0).Channel, nullptr);
-    EXPECT_EQ(form.Slot(1).Mixer, nullptr);
+    EXPECT_EQ(form.Core().Channel(0), nullptr);
+    EXPECT_EQ(form.Core().Player(1).Mixer, nullptr);
 }
 
 TEST_F(MainWindowTest, FilesAddedToAListAreMeasured)

@@ -1,7 +1,8 @@
 #pragma once
-// The main window built offscreen with its playback, clock and transport, on the silent
-// sound back end's manual clock, with helpers that make audio files, fill the lists and
-// play a channel to the end of its file.
+// The main window built offscreen with its console core (playback, clock, transport),
+// on the silent sound back end's manual clock, with helpers that make audio files, fill
+// the lists and play a channel to the end of its file.
+#include "ConsoleCore.h"
 #include "ConsoleFixture.h"
 #include "MainUnit.h"
 #include "Playback.h"
@@ -22,17 +23,17 @@ protected:
     {
         ConsoleFixture::SetUp();
         form = std::make_unique<TCardMainForm>();
-        playback = form->findChild<TPlayback*>();
-        clock = form->findChild<TScheduleClock*>();
-        transport = form->findChild<TTransport*>();
-        lists = form->findChild<TPlaylists*>();
-        ASSERT_TRUE(playback && clock && transport && lists);
+        core = &form->Core();
+        playback = &core->Playback();
+        clock = &core->Clock();
+        transport = &core->Transport();
+        lists = &form->Playlists();
         for (int p = 0; p < PlayerCount; ++p) {
-            TPlayerSlot& slot = form->Slot(p);
+            TcbDSMixerChannel* c = channel(p);
             // Count every end, whoever handles it.
-            slot.Channel->OnEnd = [this, handle = slot.Channel->OnEnd](TcbDSMixerChannel* c) {
-                ++ends[c->Tag];
-                handle(c);
+            c->OnEnd = [this, handle = c->OnEnd](TcbDSMixerChannel* ended) {
+                ++ends[ended->Tag];
+                handle(ended);
             };
         }
     }
@@ -42,7 +43,7 @@ protected:
         ConsoleFixture::TearDown();
     }
 
-    TcbDSMixerChannel* channel(int player) { return form->Slot(player).Channel; }
+    TcbDSMixerChannel* channel(int player) { return core->Channel(player); }
 
     // A silent 8 kHz 8-bit mono WAV file of the given length in the program folder.
     QString audioFile(const QString& name, int milliseconds)
@@ -86,6 +87,7 @@ protected:
     QString repeatText(int player) { return form->Slot(player).Repeat->text(); }
 
     std::unique_ptr<TCardMainForm> form;
+    TConsoleCore* core = nullptr;
     int ends[PlayerCount] = {};
     TPlayback* playback = nullptr;
     TScheduleClock* clock = nullptr;

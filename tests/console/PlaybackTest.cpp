@@ -17,11 +17,11 @@ QString fileOf(TcbDSMixerChannel* channel)
 
 TEST_F(PlaybackTest, TimedFileRepeatsByItsPlayTimesAndAZeroPlaysOnce)
 {
-    TPlayerInformation& info = PlayerInfo[0];
+    TPlayerInformation& info = core->Info(0);
     info.TimedRunning = true;
     info.Event.EventName = "早操";
     info.Event.Volume = 60;
-    info.Event.PlayMode = 0;
+    info.Event.PlayMode = TPlayMode::InOrderOnce;
     EventFileAdd(info, audioFile("a.wav", 1000), 3);
     EventFileAdd(info, audioFile("b.wav", 1000), 0);
 
@@ -54,18 +54,18 @@ TEST_F(PlaybackTest, TimedFileRepeatsByItsPlayTimesAndAZeroPlaysOnce)
 TEST_F(PlaybackTest, EventPlayModesChooseTheNextFile)
 {
     struct Case {
-        int16_t mode;
+        TPlayMode mode;
         int files;
         QStringList expected; // files started, in order; empty text: silent
     };
     const Case cases[] = {
-        {0, 3, {"f0.wav", "f1.wav", "f2.wav", ""}},
-        {2, 1, {"f0.wav", "f0.wav", "f0.wav", "f0.wav"}},
-        {2, 2, {"f0.wav", "f1.wav", "f0.wav", "f1.wav"}},
+        {TPlayMode::InOrderOnce, 3, {"f0.wav", "f1.wav", "f2.wav", ""}},
+        {TPlayMode::InOrderRepeating, 1, {"f0.wav", "f0.wav", "f0.wav", "f0.wav"}},
+        {TPlayMode::InOrderRepeating, 2, {"f0.wav", "f1.wav", "f0.wav", "f1.wav"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
-        TPlayerInformation& info = PlayerInfo[1];
+        SCOPED_TRACE(int(c.mode));
+        TPlayerInformation& info = core->Info(1);
         EventFileClear(info);
         channel(1)->Open(QString());
         info.TimedRunning = true;
@@ -84,9 +84,9 @@ TEST_F(PlaybackTest, EventPlayModesChooseTheNextFile)
 
 TEST_F(PlaybackTest, RandomEventModeKeepsPlayingFilesOfTheEvent)
 {
-    TPlayerInformation& info = PlayerInfo[0];
+    TPlayerInformation& info = core->Info(0);
     info.TimedRunning = true;
-    info.Event.PlayMode = 1;
+    info.Event.PlayMode = TPlayMode::RandomRepeating;
     for (const char* name : {"r0.wav", "r1.wav", "r2.wav"})
         EventFileAdd(info, audioFile(name, 1000), 1);
     playback->PlayNextEventFile(0);
@@ -110,8 +110,8 @@ TEST_F(PlaybackTest, ManualEntryModesAndTheBreakpoint)
 
     playback->NextInManualList(0, true);
     EXPECT_EQ(fileOf(channel(0)), "a.wav");
-    EXPECT_TRUE(PlayerInfo[0].ManualPlaying);
-    EXPECT_EQ(PlayerInfo[0].CurrentFile, PathLists[0][0]);
+    EXPECT_TRUE(core->Info(0).ManualPlaying);
+    EXPECT_EQ(core->Info(0).CurrentFile, lists->Paths(0)[0]);
     EXPECT_EQ(repeatText(0), "播放次数:01");
 
     endOfFile(0); // normal: on to b
@@ -126,7 +126,7 @@ TEST_F(PlaybackTest, ManualEntryModesAndTheBreakpoint)
     endOfFile(0); // breakpoint: the player stops, d is not started
     EXPECT_FALSE(playing(0));
     EXPECT_EQ(fileOf(channel(0)), "c.wav");
-    EXPECT_FALSE(PlayerInfo[0].ManualPlaying);
+    EXPECT_FALSE(core->Info(0).ManualPlaying);
     EXPECT_EQ(form->Slot(0).FileName->text(), AppTitle);
     EXPECT_EQ(repeatText(0), "播放次数:00");
     EXPECT_EQ(form->Slot(0).TimeLen->text(), "00:00");
@@ -172,7 +172,7 @@ TEST_F(PlaybackTest, RemovedPlayingEntryStopsThePlayerAtItsEnd)
 
     endOfFile(0);
     EXPECT_FALSE(playing(0));
-    EXPECT_FALSE(PlayerInfo[0].ManualPlaying);
+    EXPECT_FALSE(core->Info(0).ManualPlaying);
     EXPECT_EQ(form->Slot(0).FileName->text(), AppTitle);
 }
 
@@ -180,10 +180,10 @@ TEST_F(PlaybackTest, EmptyManualListAndTimedModeStartNothing)
 {
     playback->NextInManualList(0, true);
     EXPECT_TRUE(channel(0)->FileName().isEmpty());
-    EXPECT_FALSE(PlayerInfo[0].ManualPlaying);
+    EXPECT_FALSE(core->Info(0).ManualPlaying);
 
     addEntry(1, audioFile("a.wav", 1000));
-    PlayerInfo[1].TimedRunning = true;
+    core->Info(1).TimedRunning = true;
     playback->NextInManualList(1, true);
     playback->PreviousInManualList(1);
     EXPECT_TRUE(channel(1)->FileName().isEmpty());
@@ -192,10 +192,7 @@ TEST_F(PlaybackTest, EmptyManualListAndTimedModeStartNothing)
 TEST_F(PlaybackTest, StartingAFileThatCannotBeOpenedEndsSilently)
 {
     const QString broken = programDir.path() + "/broken.mp3";
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not audio at all");
-    file.close();
+    ASSERT_TRUE(kvtest::writeNotAudio(broken));
     playback->StartFile(0, audioFile("good.wav", 1000));
     ASSERT_TRUE(playing(0));
 
@@ -212,7 +209,7 @@ TEST_F(PlaybackTest, StartingAFileThatCannotBeOpenedEndsSilently)
 
 TEST_F(PlaybackTest, ChannelSelectionAndVolumeOfAStartedFile)
 {
-    PlayerInfo[1].PanType = 1;
+    core->Info(1).PanType = 1;
     form->Slot(1).Volume->setValue(-1200);
     playback->StartFile(1, audioFile("a.wav", 61000));
     EXPECT_EQ(channel(1)->Pan(), 10000);
@@ -224,12 +221,12 @@ TEST_F(PlaybackTest, ChannelSelectionAndVolumeOfAStartedFile)
 TEST_F(PlaybackTest, AllCallPlayersWaitForTheBroadcastAndOnlyTheLeadMovesItOn)
 {
     QList<int> ended;
-    playback->AllCallFileEnded = [&](int mode) { ended << mode; };
+    playback->AllCallFileEnded = [&](TEntryMode mode) { ended << int(mode); };
     const QString a = audioFile("a.wav", 1000);
     addEntry(AllCallList, a, 1);
-    AllCallFile = a;
-    AllCallFlags[0] = AllCallFlags[1] = 1;
-    AllCallLead = 1;
+    core->Broadcast().File = a;
+    core->Player(0).InBroadcast = core->Player(1).InBroadcast = true;
+    core->Broadcast().Lead = 1;
     form->ScrollBarCommVolume->setValue(-700);
 
     playback->StartFile(0, a);

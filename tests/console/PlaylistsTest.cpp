@@ -52,21 +52,16 @@ class PlaylistsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (auto& paths : PathLists)
-            paths.clear();
         for (auto*& view : views)
             view = new QTreeWidget(&window);
         lists = makeLists();
     }
-    void TearDown() override
-    {
-        lists.reset();
-        for (auto& paths : PathLists)
-            paths.clear();
-    }
+    void TearDown() override { lists.reset(); }
 
+    // Fresh lists, empty until loaded, and their views.
     std::unique_ptr<TestPlaylists> makeLists()
     {
+        lists.reset();
         auto measure = [this](const QString& path) {
             measured << path;
             if (onMeasure)
@@ -75,7 +70,13 @@ protected:
                 throw std::runtime_error("unreadable");
             return lengths.value(path, 42);
         };
-        return std::make_unique<TestPlaylists>(views, measure, &window);
+        TPlayList* raw[ListCount] = {};
+        for (int n = 0; n < ListCount; ++n) {
+            models[n] = std::make_unique<TPlayList>(n);
+            models[n]->SetMeasure(measure);
+            raw[n] = models[n].get();
+        }
+        return std::make_unique<TestPlaylists>(views, raw, &window);
     }
 
     // An (empty) media file under the temporary folder; its length comes from lengths.
@@ -126,6 +127,7 @@ protected:
     QHash<QString, int> lengths;
     QStringList measured;
     std::function<void(const QString&)> onMeasure;
+    std::unique_ptr<TPlayList> models[ListCount];
     std::unique_ptr<TestPlaylists> lists;
 };
 
@@ -151,7 +153,7 @@ TEST_F(PlaylistsTest, AddKeepsLetterCaseAndRefusesTheSamePath)
     EXPECT_TRUE(lists->AddFile(0, broken));
 
     EXPECT_EQ(captions(0), QStringList({"1、Song", "2、song", "3、song", "4、broken"}));
-    EXPECT_EQ(PathLists[0], QStringList({upper, lower, doubled, broken}));
+    EXPECT_EQ(lists->Paths(0), QStringList({upper, lower, doubled, broken}));
     EXPECT_EQ(modes(0), QList<int>({1, 0, 2, 0}));
     EXPECT_EQ(seconds(0), QList<int>({185, 42, 3600, 0}));
     const QTreeWidgetItem* first = views[0]->topLevelItem(0);
@@ -178,7 +180,7 @@ TEST_F(PlaylistsTest, RemovingTheSelectedRowKeepsTheOtherCaptions)
     lists->SelectRow(0, 1);
     lists->MenuAction(MenuRemove, 0);
     EXPECT_EQ(captions(0), QStringList({"1、a", "3、c"}));
-    EXPECT_EQ(PathLists[0], QStringList({a, c}));
+    EXPECT_EQ(lists->Paths(0), QStringList({a, c}));
     EXPECT_EQ(playlist(0), fileText({{a, 0, 42}, {c, 0, 42}}));
     EXPECT_EQ(lists->SelectedRow(0), 0);
 }
@@ -192,7 +194,7 @@ TEST_F(PlaylistsTest, ExchangeMovesEveryColumnAndRenumbers)
 
     lists->Exchange(2, 0, 2);
     EXPECT_EQ(captions(2), QStringList({"1、c", "2、b", "3、a"}));
-    EXPECT_EQ(PathLists[2], QStringList({c, b, a}));
+    EXPECT_EQ(lists->Paths(2), QStringList({c, b, a}));
     EXPECT_EQ(modes(2), QList<int>({2, 0, 1}));
     EXPECT_EQ(seconds(2), QList<int>({30, 20, 10}));
     EXPECT_EQ(views[2]->topLevelItem(0)->text(ColLength), "00:30");
@@ -231,7 +233,7 @@ TEST_F(PlaylistsTest, LoadDropsMissingFilesParsesDigitRunsAndSavesMeasuredLength
                                 .toUtf8());
     lists->Load(0);
 
-    EXPECT_EQ(PathLists[0], QStringList({onlyMode, noDigits, known, oddMode}));
+    EXPECT_EQ(lists->Paths(0), QStringList({onlyMode, noDigits, known, oddMode}));
     EXPECT_EQ(modes(0), QList<int>({2, 0, 1, 0}));
     EXPECT_EQ(seconds(0), QList<int>({61, 42, 185, 20}));
     EXPECT_EQ(measured, QStringList({onlyMode, noDigits}));
@@ -251,20 +253,16 @@ TEST_F(PlaylistsTest, SavedListsLoadBackWithoutMeasuring)
     ASSERT_TRUE(lists->Save(2));
     const QByteArray file0 = playlist(0);
 
-    for (auto& paths : PathLists)
-        paths.clear();
-    for (auto* view : views)
-        view->clear();
     measured.clear();
     lists = makeLists();
     for (int list = 0; list < ListCount; ++list)
         lists->Load(list);
 
-    EXPECT_EQ(PathLists[0], QStringList({a, b, c}));
+    EXPECT_EQ(lists->Paths(0), QStringList({a, b, c}));
     EXPECT_EQ(modes(0), QList<int>({1, 0, 2}));
     EXPECT_EQ(seconds(0), QList<int>({185, 3600, 7}));
     EXPECT_EQ(captions(0), QStringList({"1、Case", "2、case", "3、a=b 广播"}));
-    EXPECT_EQ(PathLists[2], QStringList({c}));
+    EXPECT_EQ(lists->Paths(2), QStringList({c}));
     EXPECT_EQ(lists->PathCount(1), 0);
     EXPECT_TRUE(measured.isEmpty());
     EXPECT_EQ(playlist(0), file0);
@@ -297,7 +295,7 @@ TEST_F(PlaylistsTest, Gb18030FileFromAnOlderInstallationLoads)
     const QString first = media("歌曲一.mp3"), second = media("广播 二.wav");
 
     lists->Load(1);
-    EXPECT_EQ(PathLists[1], QStringList({first, second}));
+    EXPECT_EQ(lists->Paths(1), QStringList({first, second}));
     EXPECT_EQ(captions(1), QStringList({"1、歌曲一", "2、广播 二"}));
     EXPECT_EQ(modes(1), QList<int>({1, 2}));
     EXPECT_EQ(seconds(1), QList<int>({185, 42}));
@@ -337,12 +335,12 @@ TEST_F(PlaylistsTest, MovingPastEitherEndChangesAndSavesNothing)
     lists->MoveUp(1);
     lists->SelectRow(1, 2);
     lists->MoveDown(1);
-    EXPECT_EQ(PathLists[1], QStringList({a, b, c}));
+    EXPECT_EQ(lists->Paths(1), QStringList({a, b, c}));
     EXPECT_FALSE(saved(1));
 
     lists->SelectRow(1, 0);
     lists->MoveDown(1);
-    EXPECT_EQ(PathLists[1], QStringList({b, a, c}));
+    EXPECT_EQ(lists->Paths(1), QStringList({b, a, c}));
     EXPECT_EQ(captions(1), QStringList({"1、b", "2、a", "3、c"}));
     EXPECT_EQ(lists->SelectedRow(1), 1);
     EXPECT_EQ(playlist(1), fileText({{b, 0, 42}, {a, 0, 42}, {c, 0, 42}}));
@@ -359,7 +357,7 @@ TEST_F(PlaylistsTest, DropIsTakenOnlyFromTheSameList)
     EXPECT_FALSE(lists->CanDrop(1, views[0], 2));
     EXPECT_FALSE(lists->Drop(1, views[0], 2));
     EXPECT_FALSE(lists->CanDrop(1, views[1], 3)); // no row under the pointer
-    EXPECT_EQ(PathLists[1], QStringList({a, b, c}));
+    EXPECT_EQ(lists->Paths(1), QStringList({a, b, c}));
 
     // A drag that does not come from the list's own view leaves its rows alone.
     window.resize(400, 300);
@@ -378,10 +376,10 @@ TEST_F(PlaylistsTest, DropIsTakenOnlyFromTheSameList)
     EXPECT_FALSE(drop.isAccepted());
     EXPECT_EQ(views[1]->topLevelItemCount(), 3);
     EXPECT_EQ(views[1]->topLevelItem(2)->childCount(), 0);
-    EXPECT_EQ(PathLists[1], QStringList({a, b, c}));
+    EXPECT_EQ(lists->Paths(1), QStringList({a, b, c}));
 
     EXPECT_TRUE(lists->Drop(1, views[1], 2));
-    EXPECT_EQ(PathLists[1], QStringList({c, b, a}));
+    EXPECT_EQ(lists->Paths(1), QStringList({c, b, a}));
     EXPECT_EQ(captions(1), QStringList({"1、c", "2、b", "3、a"}));
     EXPECT_FALSE(saved(1));
 }
@@ -400,7 +398,7 @@ TEST_F(PlaylistsTest, FolderAddsOwnFilesBeforeSubfoldersInNameOrder)
 
     lists->chosenFolder = root;
     lists->MenuAction(MenuAddFolder, 2);
-    EXPECT_EQ(PathLists[2], QStringList({root + "/a.wav", root + "/Z.wav", root + "/B/b.mp3",
+    EXPECT_EQ(lists->Paths(2), QStringList({root + "/a.wav", root + "/Z.wav", root + "/B/b.mp3",
                                          root + "/B/deeper/d.WMA", root + "/c/c.mp2"}));
     EXPECT_EQ(modes(2), QList<int>({0, 0, 0, 0, 0}));
     EXPECT_EQ(QFileInfo(PlaylistFileName(2)).fileName(), "AudComm.AUD");
@@ -424,7 +422,7 @@ TEST_F(PlaylistsTest, CancellingAManyFileAddKeepsWhatWasAdded)
 
     lists->MenuAction(MenuAddFiles, 0);
     EXPECT_TRUE(dialogSeen);
-    EXPECT_EQ(PathLists[0], lists->chosenFiles.mid(0, 3));
+    EXPECT_EQ(lists->Paths(0), lists->chosenFiles.mid(0, 3));
     EXPECT_EQ(ReadPlaylistFile(PlaylistFileName(0)).size(), 3);
 }
 
@@ -459,11 +457,11 @@ TEST_F(PlaylistsTest, CopyDataAddsAndRemovesAndIgnoresOtherOperations)
     EXPECT_TRUE(lists->CopyData(1u << 16, a));
     EXPECT_TRUE(lists->CopyData(1u << 16, a));
     EXPECT_TRUE(lists->CopyData(1u << 16, mediaDir.path() + "/missing.mp3"));
-    EXPECT_EQ(PathLists[1], QStringList({a}));
+    EXPECT_EQ(lists->Paths(1), QStringList({a}));
     EXPECT_EQ(playlist(1), fileText({{a, 0, 42}}));
 
     EXPECT_TRUE(lists->CopyData(7u << 16, b)); // list 2 or more: the all-call list
-    EXPECT_EQ(PathLists[2], QStringList({b}));
+    EXPECT_EQ(lists->Paths(2), QStringList({b}));
 
     EXPECT_TRUE(lists->CopyData((1u << 16) | 1, a));
     EXPECT_EQ(lists->PathCount(1), 0);

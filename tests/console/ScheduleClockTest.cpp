@@ -126,7 +126,7 @@ TEST_F(ScheduleClockTest, OfTwoEventsStartingTogetherTheLaterListedOneStarts)
         exec("DELETE FROM EventLib", {});
         exec("DELETE FROM FileLib", {});
         exec("DELETE FROM Timerlib", {});
-        PlayerInfo[0].TimedRunning = false;
+        core->Info(0).TimedRunning = false;
         for (int i = 0; i < c.starts.size(); ++i)
             addEvent(QString("S%1").arg(i), c.starts[i], "11:00:00", QString("f%1.wav").arg(i));
         Clock::setFixed(QDateTime(Thursday, QTime(7, 0, 0)));
@@ -139,7 +139,7 @@ TEST_F(ScheduleClockTest, OfTwoEventsStartingTogetherTheLaterListedOneStarts)
                 {programDir.path() + QString("/f%1.wav").arg(i), events->topLevelItem(i)->text(3)});
         tickAt("09:00:00.004");
         EXPECT_EQ(playingFile(0), c.expected);
-        EXPECT_EQ(PlayerInfo[0].Event.EventIndex, 1);
+        EXPECT_EQ(core->Info(0).Event.EventIndex, 1);
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(ScheduleClockTest, ANewDayReloadsEveryTimedPlayer)
     addEvent("N", "23:00:00", "23:59:59", "night.wav");
     // Player 2 follows the week template: nothing on Thursdays, a morning bell on Fridays.
     addEvent("F", "00:00:10", "00:05:00", "friday.wav", 1, 0, "WEEK06", "01");
-    PlayerInfo[1].ModuleType = 1;
+    core->Info(1).ModuleType = 1;
     Clock::setFixed(QDateTime(Thursday, QTime(22, 0, 0)));
     form->RunItems[0][2]->trigger();
     EXPECT_EQ(form->Slot(1).EventList->topLevelItemCount(), 0);
@@ -210,9 +210,9 @@ TEST_F(ScheduleClockTest, ShutdownStartsInItsSecondOnly)
 TEST_F(ScheduleClockTest, TimedModeOnAndOffFromTheMenus)
 {
     addEvent("E1", "08:00:00", "08:30:00", "bell.wav", 1);
-    PlayerInfo[1].Title = "二楼大厅";
+    core->Info(1).Title = "二楼大厅";
     form->PopupMenuRun->actions()[1]->trigger();
-    EXPECT_TRUE(PlayerInfo[1].TimedRunning);
+    EXPECT_TRUE(core->Info(1).TimedRunning);
     EXPECT_EQ(form->Slot(1).Panel->title(), "二楼大厅[日库模板]");
     EXPECT_EQ(form->Slot(1).Notebook->currentIndex(), 0);
     EXPECT_FALSE(form->AllCallTicked(1));
@@ -226,13 +226,13 @@ TEST_F(ScheduleClockTest, TimedModeOnAndOffFromTheMenus)
     form->RunItems[0][0]->trigger();
     operatorAnswers.answers = {MsgAnswer::No};
     form->StopItems[0][2]->trigger();
-    EXPECT_TRUE(PlayerInfo[0].TimedRunning && PlayerInfo[1].TimedRunning);
+    EXPECT_TRUE(core->Info(0).TimedRunning && core->Info(1).TimedRunning);
     operatorAnswers.messages.clear();
     form->StopItems[0][2]->trigger();
     ASSERT_EQ(operatorAnswers.messages.size(), 1);
     EXPECT_EQ(operatorAnswers.messages[0].text, "是否要中断定时播放引擎?");
     EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Question);
-    EXPECT_FALSE(PlayerInfo[0].TimedRunning || PlayerInfo[1].TimedRunning);
+    EXPECT_FALSE(core->Info(0).TimedRunning || core->Info(1).TimedRunning);
     EXPECT_EQ(form->Slot(1).Panel->title(), "二楼大厅");
     EXPECT_EQ(form->Slot(1).Notebook->currentIndex(), 1);
     EXPECT_EQ(form->Slot(1).EventList->topLevelItemCount(), 0);
@@ -243,13 +243,13 @@ TEST_F(ScheduleClockTest, TimedModeOnAndOffFromTheMenus)
 
 TEST_F(ScheduleClockTest, TimedModeCannotChangeDuringABroadcast)
 {
-    PlayerInfo[1].TimedRunning = true;
-    AllCallActive = true;
+    core->Info(1).TimedRunning = true;
+    core->Broadcast().Active = true;
     form->RunItems[0][2]->trigger();
     form->StopItems[0][2]->trigger();
-    AllCallActive = false;
-    EXPECT_FALSE(PlayerInfo[0].TimedRunning);
-    EXPECT_TRUE(PlayerInfo[1].TimedRunning);
+    core->Broadcast().Active = false;
+    EXPECT_FALSE(core->Info(0).TimedRunning);
+    EXPECT_TRUE(core->Info(1).TimedRunning);
     ASSERT_EQ(operatorAnswers.messages.size(), 2);
     for (const auto& message : operatorAnswers.messages) {
         EXPECT_EQ(message.text, "请停止全呼广播,才能改变状态!");
@@ -265,11 +265,11 @@ TEST_F(ScheduleClockTest, AFailingEventStartLeavesTheClockRunning)
     Clock::setFixed(QDateTime(Thursday, QTime(7, 0, 0)));
     form->RunItems[0][2]->trigger();
     exec("DROP TABLE FileLib", {});
-    form->TimerFindTime->start();
+    core->ClockTimer()->start();
 
     tickAt("08:00:00.004");
-    EXPECT_TRUE(form->TimerFindTime->isActive());
-    EXPECT_EQ(PlayerInfo[1].Event.EventIndex, 0); // the second player was still served
+    EXPECT_TRUE(core->ClockTimer()->isActive());
+    EXPECT_EQ(core->Info(1).Event.EventIndex, 0); // the second player was still served
     EXPECT_EQ(playingFile(0), "");
-    form->TimerFindTime->stop();
+    core->ClockTimer()->stop();
 }

@@ -1,13 +1,15 @@
 #include "ScheduleLoading.h"
 #include "../store/ScheduleRows.h"
+#include "ConsoleCore.h"
 #include "ConsoleFixture.h"
 #include "DmData.h"
 #include "EventFileOrder.h"
+#include "HelpMenu.h"
 #include "MainUnit.h"
-#include "PlayerSlot.h"
 #include "ScheduleKeys.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTreeWidget>
 #include <memory>
 
@@ -24,24 +26,24 @@ protected:
     {
         ConsoleFixture::SetUp();
         dm = std::make_unique<TDM>(); // on the fixture's program folder
-        slot.EventList = &eventList;
-        eventList.setColumnCount(6);
+        core = std::make_unique<TConsoleCore>(); // no window
     }
     void TearDown() override
     {
+        core.reset();
         dm.reset();
         ConsoleFixture::TearDown();
     }
 
     void setUpTables() { SetupDataFolder(DataDir()); }
+    const QList<TScheduledEvent>& events(int player) { return core->Player(player).Events; }
 
-    // "start-end" of every entry.
-    QStringList times() const
+    // "start-end" of every event of player 1.
+    QStringList times()
     {
         QStringList texts;
-        for (int i = 0; i < eventList.topLevelItemCount(); ++i)
-            texts.append(eventList.topLevelItem(i)->text(0) + "-" +
-                         eventList.topLevelItem(i)->text(1));
+        for (const TScheduledEvent& e : events(0))
+            texts.append(TimeText(e.StartTime) + "-" + TimeText(e.EndTime));
         return texts;
     }
 
@@ -50,9 +52,8 @@ protected:
         return kvtest::makeEmptyFile(programDir.path(), relative);
     }
 
-    QTreeWidget eventList;
-    TPlayerSlot slot;
     std::unique_ptr<TDM> dm;
+    std::unique_ptr<TConsoleCore> core;
 };
 } // namespace
 
@@ -91,20 +92,20 @@ TEST_F(ScheduleLoadingTest, ThePlayersTemplateAndTodaySelectTheLibrary)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.moduleType);
-        PlayerInfo[0].ModuleType = uint8_t(c.moduleType);
-        PlayerInfo[0].Event.EventIndex = 3;
+        core->Info(0).ModuleType = uint8_t(c.moduleType);
+        core->Info(0).Event.EventIndex = 3;
         Today = DatePartsOf(c.date);
-        EXPECT_TRUE(LoadTodaySchedule(0, slot));
+        EXPECT_TRUE(core->LoadTodaySchedule(0));
         QStringList names;
-        for (int i = 0; i < eventList.topLevelItemCount(); ++i)
-            names.append(eventList.topLevelItem(i)->text(2));
+        for (const TScheduledEvent& e : events(0))
+            names.append(e.EventName);
         EXPECT_EQ(names, c.names);
-        EXPECT_EQ(PlayerInfo[0].Event.EventIndex, -1);
+        EXPECT_EQ(core->Info(0).Event.EventIndex, -1);
     }
     EXPECT_TRUE(operatorAnswers.messages.isEmpty());
 }
 
-TEST_F(ScheduleLoadingTest, EntriesHoldTheSixColumnsInStartOrder)
+TEST_F(ScheduleLoadingTest, EventsHoldTheirFieldsInStartOrder)
 {
     setUpTables();
     const QString dir = DataDir();
@@ -112,17 +113,21 @@ TEST_F(ScheduleLoadingTest, EntriesHoldTheSixColumnsInStartOrder)
     addEvent(dir, "00000002", "早操", "08:00:00", "08:30:00", 1, 100);
     addEntry(dir, "DAY00", "00000001", 1, "00");
     addEntry(dir, "DAY00", "00000002", 1, "00");
-    PlayerInfo[1].ModuleType = 0;
-    new QTreeWidgetItem(&eventList, QStringList{"stale"});
+    core->Info(1).ModuleType = 0;
+    core->Player(1).Events = {TScheduledEvent{}}; // stale
 
-    ASSERT_TRUE(LoadTodaySchedule(1, slot));
-    ASSERT_EQ(eventList.topLevelItemCount(), 2);
-    const QStringList columns = {"08:00:00", "08:30:00", "早操", "00000002", "1", "100"};
-    for (int c = 0; c < 6; ++c)
-        EXPECT_EQ(eventList.topLevelItem(0)->text(c), columns[c]) << c;
-    EXPECT_EQ(eventList.topLevelItem(1)->text(3), "00000001");
-    EXPECT_EQ(eventList.topLevelItem(1)->text(4), "2");
-    EXPECT_EQ(eventList.topLevelItem(1)->text(5), "60");
+    ASSERT_TRUE(core->LoadTodaySchedule(1));
+    ASSERT_EQ(events(1).size(), 2);
+    const TScheduledEvent& first = events(1)[0];
+    EXPECT_EQ(first.StartTime, QTime(8, 0, 0));
+    EXPECT_EQ(first.EndTime, QTime(8, 30, 0));
+    EXPECT_EQ(first.EventName, "早操");
+    EXPECT_EQ(first.EventID, "00000002");
+    EXPECT_EQ(first.PlayMode, TPlayMode::RandomRepeating);
+    EXPECT_EQ(first.Volume, 100);
+    EXPECT_EQ(events(1)[1].EventID, "00000001");
+    EXPECT_EQ(events(1)[1].PlayMode, TPlayMode::InOrderRepeating);
+    EXPECT_EQ(events(1)[1].Volume, 60);
 }
 
 TEST_F(ScheduleLoadingTest, OnlyTheFirstEventUnderWayStartsTwoSecondsFromNow)
@@ -151,37 +156,34 @@ TEST_F(ScheduleLoadingTest, OnlyTheFirstEventUnderWayStartsTwoSecondsFromNow)
             addEvent(DataDir(), id, id, cases[k].events[i].first, cases[k].events[i].second);
             addEntry(DataDir(), key, id, 0, "02");
         }
-        PlayerInfo[0].ModuleType = TemplateMonth;
+        core->Info(0).ModuleType = TemplateMonth;
         Today.Day = int16_t(k + 1);
-        ASSERT_TRUE(LoadTodaySchedule(0, slot));
+        ASSERT_TRUE(core->LoadTodaySchedule(0));
         EXPECT_EQ(times(), cases[k].expected);
     }
 }
 
 TEST_F(ScheduleLoadingTest, UnreadableTablesAreReportedAtEveryAttempt)
 {
-    new QTreeWidgetItem(&eventList, QStringList{"stale"});
+    QSignalSpy unreadable(core.get(), &TConsoleCore::scheduleUnreadable);
+    core->Player(0).Events = {TScheduledEvent{}}; // stale
     // The data folder holds no database: the setup step has not run.
-    EXPECT_FALSE(LoadTodaySchedule(0, slot));
-    EXPECT_EQ(eventList.topLevelItemCount(), 0);
-    ASSERT_EQ(operatorAnswers.messages.size(), 1);
-    const auto& message = operatorAnswers.messages.first();
-    EXPECT_EQ(message.title, AppTitle);
-    EXPECT_EQ(message.icon, MsgIcon::Warning);
-    const QStringList lines = message.text.split('\n');
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], "不能启动定时引擎,请安装BDE数据库引擎!");
-    EXPECT_TRUE(lines[1].startsWith("下载地址:")) << qPrintable(lines[1]);
+    EXPECT_FALSE(core->LoadTodaySchedule(0));
+    EXPECT_TRUE(events(0).isEmpty());
+    ASSERT_EQ(unreadable.size(), 1);
+    EXPECT_EQ(unreadable[0][0].toInt(), 0);
+    EXPECT_FALSE(unreadable[0][1].toBool()); // not from the clock: the operator is asked
 
-    operatorAnswers.messages.clear();
-    EXPECT_FALSE(LoadTodayScheduleRetrying(0, slot));
-    EXPECT_EQ(operatorAnswers.messages.size(), 101);
+    unreadable.clear();
+    EXPECT_FALSE(core->LoadTodayScheduleRetrying(0));
+    EXPECT_EQ(unreadable.size(), 101);
 
     // Once the tables exist the same data module reads them.
     setUpTables();
-    operatorAnswers.messages.clear();
-    EXPECT_TRUE(LoadTodayScheduleRetrying(0, slot));
-    EXPECT_TRUE(operatorAnswers.messages.isEmpty());
+    unreadable.clear();
+    EXPECT_TRUE(core->LoadTodayScheduleRetrying(0));
+    EXPECT_TRUE(unreadable.isEmpty());
+    EXPECT_TRUE(operatorAnswers.messages.isEmpty()); // the core asks nobody
 }
 
 TEST_F(ScheduleLoadingTest, EventFilesAreReadInPlayOrderSkippingMissingOnes)
@@ -204,14 +206,10 @@ TEST_F(ScheduleLoadingTest, EventFilesAreReadInPlayOrderSkippingMissingOnes)
     RewriteEventFiles(TDatabase::open(dir, ScheduleDatabase), "00000001",
                       {{b, 4}, {a, 2}, {programDir.path() + "/gone.mp3", 1}, {longPath, 3}});
 
-    EventFileAdd(PlayerInfo[1], "/old.mp3", 1);
-    QList<int> played;
-    LoadEventFiles(1, "00000001", [&](int player) {
-        played.append(player);
-        EXPECT_EQ(PlayerInfo[1].FileList.size(), 3); // filled before playback starts
-    });
-    EXPECT_EQ(played, QList<int>({1}));
-    const auto& files = PlayerInfo[1].FileList;
+    TPlayerInformation info;
+    EventFileAdd(info, "/old.mp3", 1);
+    LoadEventFiles(info, "00000001");
+    const auto& files = info.FileList;
     ASSERT_EQ(files.size(), 3);
     EXPECT_EQ(files[0].Path, b);
     EXPECT_EQ(files[0].PlayTimes, 4);
@@ -219,36 +217,42 @@ TEST_F(ScheduleLoadingTest, EventFilesAreReadInPlayOrderSkippingMissingOnes)
     EXPECT_EQ(files[2].Path, longPath);
     EXPECT_EQ(files[2].PlayTimes, 3);
 
-    // An event none of whose files exist still hands over to playback, with nothing.
-    LoadEventFiles(1, "00000099", [&](int player) { played.append(player); });
-    EXPECT_TRUE(PlayerInfo[1].FileList.isEmpty());
-    EXPECT_EQ(played.size(), 2);
+    // An event none of whose files exist gives an empty list.
+    LoadEventFiles(info, "00000099");
+    EXPECT_TRUE(info.FileList.isEmpty());
 }
 
 TEST_F(ScheduleLoadingTest, UnreadableEventFilesRaiseToTheCaller)
 {
-    EventFileAdd(PlayerInfo[0], "/old.mp3", 1);
-    bool played = false;
-    EXPECT_THROW(LoadEventFiles(0, "00000001", [&](int) { played = true; }), EDatabaseError);
-    EXPECT_FALSE(played);
-    EXPECT_TRUE(PlayerInfo[0].FileList.isEmpty());
+    TPlayerInformation info;
+    EventFileAdd(info, "/old.mp3", 1);
+    EXPECT_THROW(LoadEventFiles(info, "00000001"), EDatabaseError);
+    EXPECT_TRUE(info.FileList.isEmpty());
     EXPECT_TRUE(operatorAnswers.messages.isEmpty());
 }
 
 TEST_F(ScheduleLoadingTest, StartUpPlayersGetTodaysScheduleWhenTheMainWindowIsBuilt)
 {
-    PlayerInfo[0].StartUp = true;
+    PlayerSettings[0].StartUp = true;
     {
         TCardMainForm form; // no tables yet: every attempt is reported
-        EXPECT_EQ(operatorAnswers.messages.size(), 101);
+        ASSERT_EQ(operatorAnswers.messages.size(), 101);
+        const auto& message = operatorAnswers.messages.first();
+        EXPECT_EQ(message.title, AppTitle);
+        EXPECT_EQ(message.icon, MsgIcon::Warning);
+        EXPECT_EQ(message.text, ScheduleFailureText());
+        const QStringList lines = message.text.split('\n');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], "不能启动定时引擎,请安装BDE数据库引擎!");
+        EXPECT_TRUE(lines[1].startsWith("下载地址:")) << qPrintable(lines[1]);
     }
     operatorAnswers.messages.clear();
     setUpTables();
     addEvent(DataDir(), "00000001", "早操", "11:00:00", "11:30:00");
     addEntry(DataDir(), "DAY00", "00000001", 0, "00");
     addEntry(DataDir(), "DAY00", "00000001", 1, "00");
-    PlayerInfo[0].StartUp = false;
-    PlayerInfo[1].StartUp = true;
+    PlayerSettings[0].StartUp = false;
+    PlayerSettings[1].StartUp = true;
     TCardMainForm form;
     EXPECT_TRUE(operatorAnswers.messages.isEmpty());
     EXPECT_EQ(form.Slot(0).EventList->topLevelItemCount(), 0);

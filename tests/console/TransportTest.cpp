@@ -67,11 +67,11 @@ TEST(LevelMeterReading, VolumeBarScalesTheReading)
 TEST_F(TransportTest, TimedModeIgnoresTheButtonsAndTheProgressBar)
 {
     addEntry(0, audioFile("a.wav", 1000));
-    PlayerInfo[0].TimedRunning = true;
+    core->Info(0).TimedRunning = true;
     QTest::mouseClick(form->findChild<QToolButton*>("ButtonPlay1"), Qt::LeftButton);
     EXPECT_TRUE(channel(0)->FileName().isEmpty());
     transport->TrackBarPressed(0);
-    EXPECT_FALSE(PlayerInfo[0].Seeking);
+    EXPECT_FALSE(core->Info(0).Seeking);
 }
 
 TEST_F(TransportTest, ButtonsByTagAndStopClosingTheFile)
@@ -99,7 +99,7 @@ TEST_F(TransportTest, ButtonsByTagAndStopClosingTheFile)
     form->Slot(1).VULeft->setPosition(70);
     QTest::mouseClick(button("ButtonStop"), Qt::LeftButton);
     EXPECT_TRUE(channel(1)->FileName().isEmpty());
-    EXPECT_FALSE(PlayerInfo[1].ManualPlaying);
+    EXPECT_FALSE(core->Info(1).ManualPlaying);
     EXPECT_EQ(form->Slot(1).VULeft->position(), 0);
     EXPECT_EQ(form->Slot(1).FileName->text(), AppTitle);
     EXPECT_EQ(form->Slot(1).Repeat->text(), "播放次数:00");
@@ -117,12 +117,12 @@ TEST_F(TransportTest, ReleasingTheProgressBarSeeksAndPlays)
     QSlider* bar = form->Slot(0).TrackBarPos;
 
     transport->TrackBarPressed(0);
-    EXPECT_TRUE(PlayerInfo[0].Seeking);
+    EXPECT_TRUE(core->Info(0).Seeking);
     bar->setValue(500);
     transport->PositionTick(); // a seeking bar is left where the operator holds it
     EXPECT_EQ(bar->value(), 500);
-    transport->TrackBarReleased(0);
-    EXPECT_FALSE(PlayerInfo[0].Seeking);
+    transport->TrackBarReleased(0, bar->value());
+    EXPECT_FALSE(core->Info(0).Seeking);
     EXPECT_EQ(channel(0)->State(), TChannelState::Playing);
     EXPECT_NEAR(double(channel(0)->Position()), 120000.0, 100.0);
 
@@ -130,17 +130,17 @@ TEST_F(TransportTest, ReleasingTheProgressBarSeeksAndPlays)
     form->show();
     const QPoint quarter(bar->width() / 4, bar->height() / 2);
     QTest::mousePress(bar, Qt::LeftButton, {}, quarter);
-    EXPECT_TRUE(PlayerInfo[0].Seeking);
+    EXPECT_TRUE(core->Info(0).Seeking);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, quarter);
-    EXPECT_FALSE(PlayerInfo[0].Seeking);
+    EXPECT_FALSE(core->Info(0).Seeking);
     EXPECT_NEAR(double(channel(0)->Position()), 60000.0, 2500.0);
 }
 
 TEST_F(TransportTest, ReleaseWithoutAFileOnlyEndsTheSeek)
 {
     transport->TrackBarPressed(1);
-    transport->TrackBarReleased(1);
-    EXPECT_FALSE(PlayerInfo[1].Seeking);
+    transport->TrackBarReleased(1, 0);
+    EXPECT_FALSE(core->Info(1).Seeking);
     EXPECT_TRUE(channel(1)->FileName().isEmpty());
 }
 
@@ -148,7 +148,7 @@ TEST_F(TransportTest, PositionTimerShowsElapsedTimeAndProgress)
 {
     playback->StartFile(0, audioFile("long.wav", 200000));
     channel(0)->SetPosition(125000);
-    AllCallLead = 0;
+    core->Broadcast().Lead = 0;
     transport->PositionTick();
     EXPECT_EQ(form->Slot(0).Duration->text(), "02:05");
     EXPECT_EQ(form->LabelCommDuration->text(), "02:05");
@@ -172,13 +172,13 @@ TEST_F(TransportTest, VolumeBarsSetTheChannels)
     playback->StartFile(1, a);
     form->ScrollBarCommVolume->setValue(-100); // no broadcast: nothing
     EXPECT_EQ(channel(1)->Volume(), 0);
-    AllCallActive = true;
+    core->Broadcast().Active = true;
     form->SetAllCallTick(0, false);
     form->SetAllCallTick(1, true);
     form->ScrollBarCommVolume->setValue(-400);
     EXPECT_EQ(channel(1)->Volume(), -400);
     EXPECT_EQ(channel(0)->Volume(), -3000);
-    AllCallActive = false;
+    core->Broadcast().Active = false;
 }
 
 TEST_F(TransportTest, MetersReadTheAudioAboutToBePlayed)
@@ -201,7 +201,7 @@ TEST_F(TransportTest, MetersReadTheAudioAboutToBePlayed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PlayerInfo[1].PanType = c.pan;
+        core->Info(1).PanType = c.pan;
         form->Slot(1).Volume->setValue(c.volume);
         const QString file =
             waveFile(QString(c.what) + ".wav", 2000, 44100, quint16(c.frame.size()), 16, c.frame);
@@ -215,9 +215,9 @@ TEST_F(TransportTest, MetersReadTheAudioAboutToBePlayed)
 
 TEST_F(TransportTest, AllCallMetersFollowTheLeadPlayer)
 {
-    AllCallLead = 0;
+    core->Broadcast().Lead = 0;
     form->ScrollBarCommVolume->setValue(-2500);
-    PlayerInfo[0].PanType = 1; // the all-call meters ignore the channel selection
+    core->Info(0).PanType = 1; // the all-call meters ignore the channel selection
     playback->StartFile(0, waveFile("lead.wav", 2000, 44100, 2, 16, {-32768, 0}));
     sound->Advance(4410);
     transport->LevelTick();
@@ -229,5 +229,5 @@ TEST_F(TransportTest, AllCallMetersFollowTheLeadPlayer)
     form->ScrollBarCommVolume->setValue(0);
     transport->LevelTick();
     EXPECT_EQ(form->VULeftComm->position(), 50);
-    AllCallLead = NoLeadPlayer;
+    core->Broadcast().Lead = NoLeadPlayer;
 }

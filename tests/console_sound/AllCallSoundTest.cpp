@@ -4,6 +4,7 @@
 #include "AudioAnalysis.h"
 #include "Clock.h"
 #include "CommUtils.h"
+#include "ConsoleCore.h"
 #include "MainUnit.h"
 #include "MonitorRecorder.h"
 #include "Playback.h"
@@ -73,8 +74,8 @@ protected:
         const QStringList cards = TcbDSMixer::DeviceNames();
         ASSERT_GE(cards.indexOf("Card1"), 0) << qPrintable(cards.join(", "));
         ASSERT_GE(cards.indexOf("Card2"), 0);
-        PlayerInfo[0].Device = uint8_t(cards.indexOf("Card1"));
-        PlayerInfo[1].Device = uint8_t(cards.indexOf("Card2"));
+        PlayerSettings[0].Device = uint8_t(cards.indexOf("Card1"));
+        PlayerSettings[1].Device = uint8_t(cards.indexOf("Card2"));
         form = std::make_unique<TCardMainForm>();
     }
     void TearDown() override
@@ -103,8 +104,7 @@ TEST_F(AllCallSound, BothCardsPlayTheBroadcastAtOnceAndThenGoBackToTheirOwnState
     TPlaylists& lists = form->Playlists();
     ASSERT_TRUE(lists.AddFile(0, own));
     ASSERT_TRUE(lists.AddFile(AllCallList, common));
-    auto* playback = form->findChild<TPlayback*>();
-    ASSERT_TRUE(playback);
+    TPlayback* playback = &form->Core().Playback();
     ASSERT_TRUE(form->AllCallTicked(0) && form->AllCallTicked(1));
 
     kvtest::MonitorRecorder card1("card1"), card2("card2");
@@ -115,18 +115,18 @@ TEST_F(AllCallSound, BothCardsPlayTheBroadcastAtOnceAndThenGoBackToTheirOwnState
     QTest::qWait(1200);
 
     form->spSkinButtonPlay->click();
-    EXPECT_TRUE(AllCallActive);
+    EXPECT_TRUE(form->Core().BroadcastActive());
     QTest::qWait(1500);
-    EXPECT_EQ(form->Slot(0).Channel->State(), TChannelState::Playing);
-    EXPECT_EQ(form->Slot(1).Channel->State(), TChannelState::Playing);
+    EXPECT_EQ(form->Core().Channel(0)->State(), TChannelState::Playing);
+    EXPECT_EQ(form->Core().Channel(1)->State(), TChannelState::Playing);
 
     form->spSkinButtonStop->click();
     QTest::qWait(1200);
-    EXPECT_FALSE(AllCallActive);
-    EXPECT_EQ(form->Slot(0).Channel->FileName(), own);
-    EXPECT_EQ(form->Slot(0).Channel->State(), TChannelState::Playing);
-    EXPECT_TRUE(PlayerInfo[0].ManualPlaying);
-    EXPECT_TRUE(form->Slot(1).Channel->FileName().isEmpty());
+    EXPECT_FALSE(form->Core().BroadcastActive());
+    EXPECT_EQ(form->Core().Channel(0)->FileName(), own);
+    EXPECT_EQ(form->Core().Channel(0)->State(), TChannelState::Playing);
+    EXPECT_TRUE(form->Core().Info(0).ManualPlaying);
+    EXPECT_TRUE(form->Core().Channel(1)->FileName().isEmpty());
     playback->StopAndClose(0);
     QTest::qWait(200);
 

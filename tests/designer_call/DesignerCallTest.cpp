@@ -30,7 +30,7 @@ protected:
     void TearDown() override
     {
         dm.reset();
-        AllCallActive = false;
+        core->Broadcast().Active = false;
         PlaybackFixture::TearDown();
     }
 
@@ -68,8 +68,8 @@ TEST_F(DesignerCallTest, AnEventPlacedForTodayIsListedAfterOkAndPlaysAtItsStart)
     installLibrary();
     SetupDataFolder(DataDir());
     const QString bell = audioFile("bell.wav", 60000);
-    PlayerInfo[1].ModuleType = 1; // the week library of today, a Thursday: WEEK05
-    PlayerInfo[1].TimedRunning = true;
+    core->Info(1).ModuleType = 1; // the week library of today, a Thursday: WEEK05
+    core->Info(1).TimedRunning = true;
 
     bool shown = false;
     whenDesignerShown([&](QDialog& designer) {
@@ -114,7 +114,7 @@ TEST_F(DesignerCallTest, CancelKeepsTheChangesButLoadsNothing)
     installLibrary();
     SetupDataFolder(DataDir());
     const QString bell = audioFile("bell.wav", 1000);
-    PlayerInfo[0].TimedRunning = true; // day library
+    core->Info(0).TimedRunning = true; // day library
     whenDesignerShown([&](QDialog& designer) {
         child<QLineEdit>(designer, "spSkinEditEventName")->setText("e");
         child<QSpinBox>(designer, "spSkinSpinEditEnd_H")->setValue(23);
@@ -137,7 +137,7 @@ TEST_F(DesignerCallTest, ABroadcastRefusesTheDesigner)
 {
     installLibrary();
     SetupDataFolder(DataDir());
-    AllCallActive = true;
+    core->Broadcast().Active = true;
     EXPECT_FALSE(RunDesigner(*form));
     ASSERT_EQ(operatorAnswers.messages.size(), 1);
     EXPECT_EQ(operatorAnswers.messages[0].text, "请停止全呼广播,才能改变状态!");
@@ -149,7 +149,7 @@ TEST_F(DesignerCallTest, AMissingDataFolderIsToldOnceAndTheConsoleRunsOn)
 {
     installLibrary();
     QDir(DataDir()).removeRecursively();
-    PlayerInfo[0].TimedRunning = true;
+    core->Info(0).TimedRunning = true;
     EXPECT_FALSE(RunDesigner(*form));
     ASSERT_EQ(operatorAnswers.messages.size(), 1);
     EXPECT_EQ(operatorAnswers.messages[0].title, "Corvanta");

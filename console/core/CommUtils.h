@@ -8,18 +8,12 @@
 #include <QString>
 #include <QStringList>
 
-extern TPlayerInformation PlayerInfo[PlayerCount];
-// Full paths of the entries of each list, in list order (0, 1: manual lists; 2: all-call).
-extern QStringList PathLists[ListCount];
+// The players' settings as the configuration file gives them; the console core takes
+// them over when it is made (TConsoleCore::Info holds each player's record).
+extern TPlayerSettings PlayerSettings[PlayerCount];
 extern QStringList SoundCardNames;
 extern TParamInfo ParamInfo;
 extern TUserInfo CurrentUser;
-
-// All-call broadcast state.
-extern uint8_t AllCallFlags[PlayerCount];
-extern int16_t AllCallLead;
-extern bool AllCallActive;
-extern QString AllCallFile;
 
 extern const QString AppTitle; // "计算机多路Corvanta"
 
@@ -40,12 +34,12 @@ QString DateText(const QDate& date);
 // A length in milliseconds as "%.2d:%.2d" minutes and seconds (minutes not limited to 59).
 QString MinSecText(qint64 ms);
 
-// Start: operator record, all-call state, player defaults, path lists, settings from
-// the configuration file, card list, random generator.
+// Start: operator record, player defaults, settings from the configuration file, card
+// list.
 void CommUtilsStart();
 void CommUtilsEnd();
-// ParamInfo and the players' settings from the configuration file, and back.
+// ParamInfo and PlayerSettings from the configuration file, and back.
 void LoadParams();
 void SaveParams();
-// Player record defaults, as before the configuration file is read.
+// Player settings defaults, as before the configuration file is read.
 void ResetPlayerDefaults();

@@ -10,6 +10,11 @@ const QStringList PanNames = {"左声道", "右声道", "混合声道"};
 const int PanValues[3] = {-10000, 10000, 0};
 const QStringList StartModeNames = {"手动启动", "自动启动"};
 
+TEntryMode EntryModeOf(int stored)
+{
+    return stored >= 0 && stored < EntryModeCount ? TEntryMode(stored) : TEntryMode::Normal;
+}
+
 int PanValue(int panType)
 {
     return panType >= 0 && panType < 3 ? PanValues[panType] : 0;

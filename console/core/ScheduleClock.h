@@ -1,30 +1,31 @@
 #pragma once
 // The schedule clock: the half-second tick of TimerFindTime that shows the time, starts
 // the timed shutdown, notices a new day, starts each event at its second and stops a
-// player outside its event; and the switching of players into and out of timed mode
-// from the run and stop menus.
+// player outside its event; and the switching of players into and out of timed mode.
+// A part of TConsoleCore; runs on the main thread.
+#include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTime>
 #include <functional>
 
-class TCardMainForm;
-class TPlayback;
+class TConsoleCore;
 
 class TScheduleClock : public QObject
 {
     Q_OBJECT
 public:
-    TScheduleClock(TCardMainForm& form, TPlayback& playback);
+    explicit TScheduleClock(TConsoleCore& core);
 
     // One tick at the time the clock seam gives.
     void Tick();
-    // The run items: Tag 0 player 1, 1 player 2, 2 both.
-    void StartTimed(int tag);
-    // The stop items, with the operator's confirmation.
-    void StopTimed(int tag);
+    // The players of a run or stop item's Tag: 0 player 1, 1 player 2, 2 both.
+    static QList<int> PlayersOfTag(int tag);
     // Puts a player into timed mode afresh: stopped, its event lists emptied, today's
     // schedule loaded. Also the way back from an all-call broadcast.
     void EnterTimedMode(int player);
+    // Takes a player out of timed mode: stopped, its lists emptied, its file closed.
+    void LeaveTimedMode(int player);
 
     // Milliseconds from a moment msec into its second to the next tick, which falls
     // just after the next whole or half second.
@@ -38,9 +39,10 @@ public:
         StartProgram;
 
 private:
-    void RunPlayer(int player, const QString& now, bool newDay);
-    void TakeOverEvent(int player, int row);
+    void RunPlayer(int player, const QTime& now, bool newDay);
+    void StartEvent(int player, int row);
+    // Logs the end of the event a player was in, once.
+    void EndEvent(int player);
 
-    TCardMainForm& m_form;
-    TPlayback& m_playback;
+    TConsoleCore& m_core;
 };

@@ -1,6 +1,7 @@
 #pragma once
-// Types shared across the console: the player record with its current event and event
-// file list, the common settings, the signed-in operator, and the name tables.
+// Types shared across the console: the named values, the player record with its current
+// event and event file list, the common settings, the signed-in operator, and the name
+// tables.
 #include "ConfigFile.h"
 #include "Numerals.h"
 #include "UserInfo.h"
@@ -8,22 +9,49 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <cstdint>
 
-// List numbers: 0 and 1 are the players' manual lists, 2 the all-call list.
-constexpr int AllCallList = 2;
-constexpr int ListCount = 3;
+// List numbers: 0 and 1 are the players' manual lists, 2 the all-call list. Plain
+// numbers, as they index the lists and name the playlist files and copy-data messages.
+enum TListNumber : int { ManualList1 = 0, ManualList2 = 1, AllCallList = 2, ListCount = 3 };
 // All-call lead player value meaning "none".
 constexpr int16_t NoLeadPlayer = 3;
 
-struct TEventInformation {
-    QString StartTime = QStringLiteral("00:00:00");
-    QString EndTime = QStringLiteral("23:59:59");
+// The mode of a manual or all-call list entry, as the playlist files store it: what
+// follows the end of the entry's file.
+enum class TEntryMode : int {
+    Normal = 0,     // on to the next entry
+    Cycle = 1,      // the same entry again
+    Breakpoint = 2, // stop
+};
+constexpr int EntryModeCount = 3;
+// A stored mode this console does not know plays as a normal entry.
+TEntryMode EntryModeOf(int stored);
+
+// An event's play mode, as the schedule tables store it: how its file list moves on.
+enum class TPlayMode : int16_t {
+    InOrderOnce = 0,      // each file once, in order
+    RandomRepeating = 1,  // a random file next, round and round
+    InOrderRepeating = 2, // in order, round and round
+};
+
+// The transport buttons of a player and of the all-call page, by their Tag.
+enum class TButtonTag : int { Play = 1, Pause = 2, Stop = 3, Previous = 4, Next = 5 };
+
+// One event of a player's day, as the schedule tables give it.
+struct TScheduledEvent {
+    QTime StartTime = QTime(0, 0, 0);
+    QTime EndTime = QTime(23, 59, 59);
     QString EventID;
     QString EventName;
-    int32_t EventIndex = -1;
-    int16_t PlayMode = 0; // 0 once each in order, 1 random repeating, 2 in order repeating
+    TPlayMode PlayMode = TPlayMode::InOrderOnce;
     int16_t Volume = 100; // 0..100
+};
+
+// The event a player is in, with its row in the day's events.
+struct TEventInformation : TScheduledEvent {
+    int32_t EventIndex = -1;
 };
 
 // One audio file of the current event. The whole path is kept, however long.

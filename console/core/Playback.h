@@ -1,25 +1,26 @@
 #pragma once
 // What a player plays and what it plays next: starting a file on a player, the end of a
 // channel's file (play counts, the event's play mode, the manual list's entry modes),
-// and the steps through a manual list. Owned by the main window; runs on the main thread.
+// and the steps through a manual list. A part of TConsoleCore; runs on the main thread.
+#include "CommType.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
 
-class TCardMainForm;
-class TPlaylists;
+class TConsoleCore;
 class TcbDSMixerChannel;
 
 class TPlayback : public QObject
 {
     Q_OBJECT
 public:
-    TPlayback(TCardMainForm& form, TPlaylists& lists);
+    explicit TPlayback(TConsoleCore& core);
 
     // Opens path on the player's channel with the player's channel selection and volume
     // and plays it (a player taking part in an all-call broadcast is left for the
     // broadcast to start). A missing file changes nothing; a file that cannot be opened
-    // leaves the player silent.
+    // leaves the player silent and is logged as refused.
     void StartFile(int player, const QString& path);
     // Starts the first file of the current event and moves the event file list on by
     // the event's play mode.
@@ -40,16 +41,19 @@ public:
     void StopManualPlayback(int player);
     // As StopManualPlayback, and the channel lets go of its file and its card.
     void StopAndClose(int player);
+    // Stops a player's channel, with the mixer reset when asked; a refusal is logged.
+    void StopChannel(int player, bool resetMixer);
+    // Plays a player's open file; a refusal is logged. Notes a card regained.
+    void PlayChannel(int player);
 
     // The end of the lead player's file in an all-call broadcast, with the mode of the
-    // all-call entry: 0 next, 1 next with repeat, 2 stop the broadcast.
-    std::function<void(int mode)> AllCallFileEnded;
+    // all-call entry.
+    std::function<void(TEntryMode mode)> AllCallFileEnded;
 
 private:
     void ShowIdleTexts(int player);
     void ClearMeters(int player);
     void StepManualList(int player, int row);
 
-    TCardMainForm& m_form;
-    TPlaylists& m_lists;
+    TConsoleCore& m_core;
 };

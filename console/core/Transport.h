@@ -1,12 +1,14 @@
 #pragma once
 // A player's transport by hand and what the channels show: the five transport buttons,
-// the progress bar with its seek, the volume bars, the 200 ms position timer and the
-// 100 ms level timer of the players' and the all-call page's meters.
+// seeking with the progress bar, the volume bars, the 200 ms position timer and the
+// 100 ms level timer of the players' and the all-call page's meters. A part of
+// TConsoleCore; runs on the main thread.
+#include "CommType.h"
+
 #include <QObject>
 #include <cstdint>
 
-class TCardMainForm;
-class TPlayback;
+class TConsoleCore;
 
 // The reading of one channel of the audio about to be played: the largest deviation of
 // the most significant byte of channel's samples from the centre, as
@@ -21,25 +23,21 @@ class TTransport : public QObject
 {
     Q_OBJECT
 public:
-    TTransport(TCardMainForm& form, TPlayback& playback);
+    explicit TTransport(TConsoleCore& core);
 
-    // Button Tag: 1 play, 2 pause, 3 stop and close, 4 previous, 5 next.
-    void ButtonClick(int player, int tag);
+    // A player's transport button. Ignored in timed mode.
+    void ButtonClick(int player, TButtonTag tag);
+    // The progress bar pressed (ignored in timed mode) and released at permille of the
+    // file: the file plays on from there.
     void TrackBarPressed(int player);
-    void TrackBarReleased(int player);
-    void VolumeChanged(int player, int value);
-    void CommVolumeChanged(int value);
-    // TimerDSMixer: elapsed labels and progress bars.
+    void TrackBarReleased(int player, int permille);
+    // TimerDSMixer: elapsed times and progress.
     void PositionTick();
     // TimerVU: level meters.
     void LevelTick();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void LevelOfPlayer(int player);
 
-    TCardMainForm& m_form;
-    TPlayback& m_playback;
+    TConsoleCore& m_core;
 };

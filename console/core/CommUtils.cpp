@@ -3,16 +3,10 @@
 
 #include <QLocale>
 
-TPlayerInformation PlayerInfo[PlayerCount];
-QStringList PathLists[ListCount];
+TPlayerSettings PlayerSettings[PlayerCount];
 QStringList SoundCardNames;
 TParamInfo ParamInfo;
 TUserInfo CurrentUser;
-
-uint8_t AllCallFlags[PlayerCount] = {};
-int16_t AllCallLead = NoLeadPlayer;
-bool AllCallActive = false;
-QString AllCallFile;
 
 TDateParts Today;
 
@@ -44,20 +38,14 @@ const QString AppTitle = QStringLiteral("计算机多路Corvanta");
 
 void ResetPlayerDefaults()
 {
-    for (auto& p : PlayerInfo)
-        p = TPlayerInformation{};
+    for (auto& p : PlayerSettings)
+        p = TPlayerSettings{};
 }
 
 void CommUtilsStart()
 {
     CurrentUser = TUserInfo{};
-    AllCallLead = NoLeadPlayer;
-    AllCallActive = false;
-    for (auto& f : AllCallFlags)
-        f = 0;
     ResetPlayerDefaults();
-    for (auto& list : PathLists)
-        list.clear();
     ParamInfo = TParamInfo{};
     LoadParams();
     SoundCardNames.clear();
@@ -67,10 +55,6 @@ void CommUtilsEnd()
 {
     CurrentUser = TUserInfo{};
     SoundCardNames.clear();
-    for (auto& p : PlayerInfo)
-        EventFileClear(p);
-    for (auto& list : PathLists)
-        list.clear();
 }
 
 void LoadParams()
@@ -78,13 +62,13 @@ void LoadParams()
     TPlayerSettingsList players;
     ReadParams(ParamInfo, players);
     for (int p = 0; p < PlayerCount; ++p)
-        static_cast<TPlayerSettings&>(PlayerInfo[p]) = players[p];
+        PlayerSettings[p] = players[p];
 }
 
 void SaveParams()
 {
     TPlayerSettingsList players;
     for (int p = 0; p < PlayerCount; ++p)
-        players[p] = PlayerInfo[p];
+        players[p] = PlayerSettings[p];
     WriteParams(ParamInfo, players);
 }

@@ -1,0 +1,306 @@
+#include "ConsoleCore.h"
+
+#include "AllCall.h"
+#include "Clock.h"
+#include "CommUtils.h"
+#include "ConsoleLog.h"
+#include "PlayLog.h"
+#include "Playback.h"
+#include "ScheduleClock.h"
+#include "ScheduleLoading.h"
+#include "Transport.h"
+#include "cbDSMixerChannel.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <exception>
+
+namespace
+{
+QTimer* MakeTimer(QObject* owner, const char* name, int interval)
+{
+    auto* timer = new QTimer(owner);
+    timer->setObjectName(name);
+    timer->setInterval(interval);
+    return timer;
+}
+} // namespace
+
+TConsoleCore::TConsoleCore(QObject* parent) : QObject(parent)
+{
+    setObjectName("ConsoleCore");
+    // Today's date parts for the library keys.
+    Today = DatePartsOf(Clock::now().date());
+    m_playback = new TPlayback(*this);
+    m_clock = new TScheduleClock(*this);
+    m_transport = new TTransport(*this);
+    m_allCall = new TAllCall(*this);
+    m_broadcast.Caption = AppTitle;
+    m_playback->AllCallFileEnded = [this](TEntryMode mode) { m_allCall->FileEnded(mode); };
+
+    // The measuring channel on card 0, and the card list.
+    m_measureMixer = new TcbDSMixer(this);
+    m_measureMixer->SelectDevice(0);
+    SoundCardNames.clear();
+    const QStringList cards = TcbDSMixer::DeviceNames();
+    for (int i = 0; i < cards.size(); ++i)
+        SoundCardNames.append(QString("[%1]%2").arg(NumeralNames.value(i), cards[i]));
+    m_measureChannel = new TcbDSMixerChannel(m_measureMixer, this);
+
+    for (int list = 0; list < ListCount; ++list) {
+        m_lists[list] = new TPlayList(list, this);
+        m_lists[list]->SetMeasure([this](const QString& path) { return MeasureSeconds(path); });
+    }
+    for (int p = 0; p < PlayerCount; ++p)
+        MakePlayer(p);
+    m_lists[AllCallList]->Load();
+    if (m_lists[AllCallList]->Count() > 0)
+        m_lists[AllCallList]->Select(0);
+    LoadRandomFlags();
+
+    m_clockTimer = MakeTimer(this, "TimerFindTime", 500);
+    m_clockTimer->setTimerType(Qt::PreciseTimer);
+    m_positionTimer = MakeTimer(this, "TimerDSMixer", 200);
+    m_levelTimer = MakeTimer(this, "TimerVU", 100);
+    connect(m_clockTimer, &QTimer::timeout, m_clock, &TScheduleClock::Tick);
+    connect(m_positionTimer, &QTimer::timeout, m_transport, &TTransport::PositionTick);
+    connect(m_levelTimer, &QTimer::timeout, m_transport, &TTransport::LevelTick);
+}
+
+TConsoleCore::~TConsoleCore()
+{
+    FreeAudio();
+}
+
+void TConsoleCore::MakePlayer(int p)
+{
+    TPlayerState& state = m_players[p];
+    static_cast<TPlayerSettings&>(state.Info) = PlayerSettings[p];
+    state.Mixer = new TcbDSMixer(this);
+    state.Mixer->Tag = p;
+    state.Mixer->SelectDevice(state.Info.Device % qMax(1, int(SoundCardNames.size())));
+    state.Mixer->Reset();
+    state.Channel = new TcbDSMixerChannel(state.Mixer, this);
+    state.Channel->Tag = p;
+    state.Channel->OnEnd = [this](TcbDSMixerChannel* channel) { m_playback->ChannelEnded(channel); };
+    state.Channel->OnBufferLost = [this, p](TcbDSMixerChannel*) {
+        TPlayerState& lost = m_players[p];
+        lost.CardLost = true;
+        qCWarning(kvConsole) << "player" << p + 1 << "lost its card";
+        PlayLog::CardLost(p, SoundCardNames.value(lost.Info.Device), QStringLiteral("buffer lost"));
+    };
+    state.Caption = AppTitle;
+    try {
+        state.Channel->Open(QString());
+    } catch (const std::exception& e) {
+        qCWarning(kvConsole) << "player" << p + 1 << "channel not ready:" << e.what();
+    }
+    m_lists[p]->Load();
+    state.Info.TimedRunning = state.Info.StartUp;
+    state.AllCallTick = !state.Info.TimedRunning;
+}
+
+void TConsoleCore::Start()
+{
+    m_clockTimer->start();
+    m_positionTimer->start();
+    m_levelTimer->start();
+}
+
+void TConsoleCore::Stop()
+{
+    m_levelTimer->stop();
+    m_positionTimer->stop();
+    m_clockTimer->stop();
+}
+
+void TConsoleCore::FreeAudio()
+{
+    for (auto& state : m_players) {
+        if (state.Channel)
+            state.Channel->Stop();
+        delete state.Channel;
+        state.Channel = nullptr;
+        delete state.Mixer;
+        state.Mixer = nullptr;
+    }
+    if (m_measureChannel)
+        m_measureChannel->Stop();
+    delete m_measureChannel;
+    m_measureChannel = nullptr;
+    delete m_measureMixer;
+    m_measureMixer = nullptr;
+}
+
+void TConsoleCore::SetVolume(int player, int volume)
+{
+    TPlayerState& state = m_players[player];
+    state.Volume = qBound(-5000, volume, 0);
+    if (state.Channel) {
+        try {
+            state.Channel->SetVolume(state.Volume);
+        } catch (const std::exception& e) {
+            qCWarning(kvConsole) << "player" << player + 1 << "volume refused:" << e.what();
+        }
+    }
+    emit playerChanged(player);
+}
+
+void TConsoleCore::SetRandom(int player, bool random)
+{
+    if (m_players[player].Random == random)
+        return;
+    m_players[player].Random = random;
+    emit playerChanged(player);
+}
+
+void TConsoleCore::SetAllCallTick(int player, bool ticked)
+{
+    if (m_players[player].AllCallTick == ticked)
+        return;
+    m_players[player].AllCallTick = ticked;
+    emit playerChanged(player);
+}
+
+void TConsoleCore::SetBroadcastVolume(int volume)
+{
+    m_broadcast.Volume = qBound(-5000, volume, 0);
+    if (m_broadcast.Active) {
+        for (int p = 0; p < PlayerCount; ++p) {
+            TcbDSMixerChannel* channel = m_players[p].Channel;
+            if (!m_players[p].AllCallTick || !channel)
+                continue;
+            try {
+                channel->SetVolume(m_broadcast.Volume);
+            } catch (const std::exception& e) {
+                qCWarning(kvConsole) << "player" << p + 1 << "volume refused:" << e.what();
+            }
+        }
+    }
+    emit broadcastChanged();
+}
+
+void TConsoleCore::SetBroadcastRandom(bool random)
+{
+    m_broadcast.Random = random;
+}
+
+void TConsoleCore::LoadRandomFlags()
+{
+    for (int p = 0; p < PlayerCount; ++p)
+        SetRandom(p, ReadRandomFlag(p));
+}
+
+void TConsoleCore::SaveRandomFlags()
+{
+    for (int p = 0; p < PlayerCount; ++p)
+        WriteRandomFlag(p, m_players[p].Random);
+}
+
+bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock)
+{
+    if (player < 0 || player >= PlayerCount)
+        return false;
+    TPlayerState& state = m_players[player];
+    state.Events.clear();
+    state.Info.Event.EventIndex = -1;
+    bool loaded = true;
+    try {
+        state.Events = ReadTodaysEvents(player, state.Info.ModuleType);
+    } catch (const EKvError& e) {
+        qCWarning(kvConsole) << "player" << player + 1 << "cannot read today's schedule:"
+                             << e.what();
+        PlayLog::Write(QStringLiteral("日程无法读取 %1: %2")
+                           .arg(PlayerName(player), QString::fromLocal8Bit(e.what())));
+        loaded = false;
+    }
+    emit eventListChanged(player);
+    if (!loaded)
+        emit scheduleUnreadable(player, fromClock);
+    return loaded;
+}
+
+bool TConsoleCore::LoadTodayScheduleRetrying(int player, int attempts)
+{
+    for (int i = 0; i < attempts; ++i)
+        if (LoadTodaySchedule(player))
+            return true;
+    return false;
+}
+
+void TConsoleCore::ShowCurrentEvent(int player, int row)
+{
+    emit currentEventChanged(player, row);
+}
+
+void TConsoleCore::ShowElapsed(int player, const QString& text)
+{
+    m_players[player].Elapsed = text;
+    emit positionChanged(player);
+    if (player == m_broadcast.Lead) {
+        m_broadcast.Elapsed = text;
+        emit broadcastChanged();
+    }
+}
+
+void TConsoleCore::ReloadTimedPlayers()
+{
+    for (int p = 0; p < PlayerCount; ++p)
+        if (m_players[p].Info.TimedRunning && !m_players[p].InBroadcast)
+            m_clock->EnterTimedMode(p);
+}
+
+void TConsoleCore::ApplyPlayerSettings(int player)
+{
+    if (player < 0 || player >= PlayerCount)
+        return;
+    TPlayerState& state = m_players[player];
+    const TPlayerSettings& settings = PlayerSettings[player];
+    const bool cardChanged = settings.Device != state.Info.Device;
+    static_cast<TPlayerSettings&>(state.Info) = settings;
+    if (cardChanged && state.Mixer) {
+        m_playback->StopAndClose(player);
+        try {
+            state.Mixer->SelectDevice(settings.Device % qMax(1, int(SoundCardNames.size())));
+            state.Mixer->Reset();
+        } catch (const std::exception& e) {
+            qCWarning(kvConsole) << "player" << player + 1 << "cannot change its card:" << e.what();
+        }
+    } else if (state.Channel && !state.Channel->FileName().isEmpty()) {
+        try {
+            state.Channel->SetPan(PanValue(settings.PanType));
+        } catch (const std::exception& e) {
+            qCWarning(kvConsole) << "player" << player + 1 << "pan refused:" << e.what();
+        }
+    }
+    emit playerChanged(player);
+}
+
+void TConsoleCore::ReloadAllCallList()
+{
+    if (m_broadcast.Active)
+        return;
+    m_lists[AllCallList]->Load();
+    if (m_lists[AllCallList]->Count() > 0)
+        m_lists[AllCallList]->Select(0);
+}
+
+int TConsoleCore::MeasureSeconds(const QString& path)
+{
+    if (!m_measureChannel)
+        return 0;
+    try {
+        m_measureChannel->Open(path);
+        const int seconds = m_measureChannel->Duration() / 1000;
+        m_measureChannel->Open(QString());
+        return seconds;
+    } catch (const std::exception& e) {
+        qCWarning(kvConsole) << "cannot measure" << path << ":" << e.what();
+        return 0;
+    }
+}
+
+bool TConsoleCore::CopyData(uint32_t wParam, const QString& path)
+{
+    return CopyDataToLists(m_lists, wParam, path);
+}

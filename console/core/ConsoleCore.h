@@ -1,0 +1,165 @@
+#pragma once
+// The console without its window. TConsoleCore owns, per player, the mixer and channel,
+// the player's record, its volume, random flag and all-call tick, today's events and
+// its manual list; it owns the all-call list and broadcast, the measuring channel and
+// the timers of the schedule clock (TimerFindTime), the position (TimerDSMixer) and the
+// meters (TimerVU). Its parts hold the behaviour: TPlayback (what plays and what plays
+// next), TScheduleClock, TTransport (buttons, seeking, volume, position and meters) and
+// TAllCall. It tells the window what changed through its signals; the window's
+// handlers call into it. Everything here runs on the main thread.
+#include "CommType.h"
+#include "PlayList.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTimer;
+class TcbDSMixer;
+class TcbDSMixerChannel;
+class TAllCall;
+class TPlayback;
+class TScheduleClock;
+class TTransport;
+
+// A player's state in the core.
+struct TPlayerState {
+    TcbDSMixer* Mixer = nullptr;
+    TcbDSMixerChannel* Channel = nullptr;
+    TPlayerInformation Info;
+    int Volume = 0;           // the volume bar, -5000..0
+    bool Random = false;      // the manual list's random box
+    bool AllCallTick = false; // ticked in the all-call player list
+    bool InBroadcast = false; // taking part in the running broadcast
+    bool CardLost = false;    // the card went away and has not played since
+    bool EventOpen = false;   // an event started and its end not yet logged
+    QList<TScheduledEvent> Events; // today's events in start order
+    // What the player's panel shows.
+    QString Caption;                          // LabelFileName
+    QString Elapsed = QStringLiteral("00:00"); // LabelDuration
+    QString Length = QStringLiteral("00:00");  // LabelTimeLen
+    int Repeat = 0;                           // LabelRepeat
+};
+
+// The all-call broadcast's state and what its page shows.
+struct TBroadcastState {
+    bool Active = false;
+    int16_t Lead = NoLeadPlayer; // the last player that took part: its end moves on
+    QString File;
+    int Volume = 0;       // the page's volume bar, -5000..0
+    bool Random = false;  // the all-call list's random box
+    bool AllTicked = false; // the select-all box: every player takes part, ticks frozen
+    QString Caption;      // LabelCommFileName
+    QString Elapsed = QStringLiteral("00:00");
+    QString Length = QStringLiteral("00:00");
+};
+
+class TConsoleCore : public QObject
+{
+    Q_OBJECT
+public:
+    // Sets Today's date parts, takes over PlayerSettings, makes the mixers and channels on the players' cards and
+    // the measuring channel (filling SoundCardNames), loads the three lists and the
+    // random flags, and loads today's schedule for the players that start in timed
+    // mode. The timers are made but not started (Start()).
+    explicit TConsoleCore(QObject* parent = nullptr);
+    ~TConsoleCore() override;
+
+    TPlayerState& Player(int player) { return m_players[player]; }
+    TPlayerInformation& Info(int player) { return m_players[player].Info; }
+    TcbDSMixerChannel* Channel(int player) const { return m_players[player].Channel; }
+    TPlayList& List(int list) { return *m_lists[list]; }
+    TBroadcastState& Broadcast() { return m_broadcast; }
+    bool BroadcastActive() const { return m_broadcast.Active; }
+
+    TPlayback& Playback() { return *m_playback; }
+    TScheduleClock& Clock() { return *m_clock; }
+    TTransport& Transport() { return *m_transport; }
+    TAllCall& AllCall() { return *m_allCall; }
+    QTimer* ClockTimer() const { return m_clockTimer; }
+    QTimer* PositionTimer() const { return m_positionTimer; }
+    QTimer* LevelTimer() const { return m_levelTimer; }
+
+    // Starts and stops the three timers (the window's show and close).
+    void Start();
+    void Stop();
+    // Stops and frees every channel, then the mixers.
+    void FreeAudio();
+
+    // The operator's settings of a player.
+    void SetVolume(int player, int volume);
+    void SetRandom(int player, bool random);
+    void SetAllCallTick(int player, bool ticked);
+    void SetBroadcastVolume(int volume);
+    void SetBroadcastRandom(bool random);
+    // The random boxes to and from the configuration file.
+    void LoadRandomFlags();
+    void SaveRandomFlags();
+
+    // Today's events of a timed player, afresh from the tables. False, with the list
+    // empty and scheduleUnreadable signalled, when the tables cannot be read.
+    bool LoadTodaySchedule(int player, bool fromClock = false);
+    // LoadTodaySchedule until it succeeds, at most `attempts` times.
+    bool LoadTodayScheduleRetrying(int player, int attempts = 101);
+    // The current event's row: selected in the event list.
+    void ShowCurrentEvent(int player, int row);
+
+    // The designer's OK: every timed player's events are loaded afresh.
+    void ReloadTimedPlayers();
+    // The settings dialog: a player's card, pan and caption from PlayerSettings, and the
+    // all-call list from its file.
+    void ApplyPlayerSettings(int player);
+    void ReloadAllCallList();
+
+    // Whole seconds of an audio file, measured by the measuring channel; 0 when it
+    // cannot be read.
+    int MeasureSeconds(const QString& path);
+    // The folder watcher's copy-data message: low word of wParam the operation (0 add an
+    // existing file, 1 remove it; other values are ignored), high word the list (2 or
+    // more: the all-call list). The list is saved. False when ignored.
+    bool CopyData(uint32_t wParam, const QString& path);
+
+    // Changes the parts make, told to the window.
+    void NotifyPlayer(int player) { emit playerChanged(player); }
+    void NotifyBroadcast() { emit broadcastChanged(); }
+    void ShowProgress(int player, int permille) { emit progressChanged(player, permille); }
+    void ShowLevels(int player, int left, int right) { emit levelsChanged(player, left, right); }
+    void ShowBroadcastLevels(int left, int right) { emit broadcastLevelsChanged(left, right); }
+    void ShowElapsed(int player, const QString& text);
+    void ShowTime(const QString& time) { emit timeChanged(time); }
+    void ShowDate(const QString& date) { emit dateChanged(date); }
+
+signals:
+    // A player's caption, counts, length, elapsed time, volume, random flag, all-call
+    // tick or mode changed.
+    void playerChanged(int player);
+    void positionChanged(int player); // the elapsed time
+    void progressChanged(int player, int permille);
+    void levelsChanged(int player, int left, int right);
+    void timeChanged(const QString& time);
+    void dateChanged(const QString& date);
+    // The broadcast started, stopped, moved on, or its texts changed.
+    void broadcastChanged();
+    void broadcastLevelsChanged(int left, int right);
+    void eventListChanged(int player);
+    void currentEventChanged(int player, int row);
+    // The tables could not be read; fromClock: while the clock ticks, which must not
+    // wait for the operator.
+    void scheduleUnreadable(int player, bool fromClock);
+
+private:
+    void MakePlayer(int player);
+
+    TPlayerState m_players[PlayerCount];
+    TPlayList* m_lists[ListCount] = {};
+    TBroadcastState m_broadcast;
+    TcbDSMixer* m_measureMixer = nullptr;
+    TcbDSMixerChannel* m_measureChannel = nullptr;
+    QTimer* m_clockTimer = nullptr;
+    QTimer* m_positionTimer = nullptr;
+    QTimer* m_levelTimer = nullptr;
+    TPlayback* m_playback = nullptr;
+    TScheduleClock* m_clock = nullptr;
+    TTransport* m_transport = nullptr;
+    TAllCall* m_allCall = nullptr;
+};

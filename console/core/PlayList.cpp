@@ -1,0 +1,198 @@
+#include "PlayList.h"
+
+#include "ConsoleLog.h"
+#include "PlaylistFile.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <exception>
+
+QString ShownFileName(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return name;
+    return name.left(name.indexOf(name.mid(dot), 0, Qt::CaseInsensitive));
+}
+
+QString LengthText(int seconds)
+{
+    if (seconds < 3600)
+        return QString::asprintf("%.2d:%.2d", seconds / 60, seconds % 60);
+    return QString::asprintf("%.2d:%.2d:%.2d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+QString TListEntry::Caption() const
+{
+    return QStringLiteral("%1、%2").arg(Number).arg(ShownFileName(Path));
+}
+
+TPlayList::TPlayList(int number, QObject* parent) : QObject(parent), m_number(number)
+{
+    setObjectName(QStringLiteral("PlayList%1").arg(number));
+}
+
+QStringList TPlayList::Paths() const
+{
+    QStringList paths;
+    paths.reserve(m_entries.size());
+    for (const TListEntry& e : m_entries)
+        paths.append(e.Path);
+    return paths;
+}
+
+void TPlayList::Select(int row)
+{
+    if (!ValidRow(row))
+        return;
+    m_selected = row;
+    emit SelectionMoved(row);
+}
+
+int TPlayList::StepRow(TStep step, bool random)
+{
+    const int count = Count();
+    if (count == 0)
+        return -1;
+    if (m_selected < 0)
+        Select(0);
+    const int selected = m_selected;
+    switch (step) {
+    case TStep::Same:
+        return selected;
+    case TStep::Next:
+        return random ? int(QRandomGenerator::global()->bounded(count)) : (selected + 1) % count;
+    case TStep::Previous:
+        return selected > 0 ? selected - 1 : count - 1;
+    }
+    return selected;
+}
+
+bool TPlayList::Add(const QString& path, int seconds, TEntryMode mode)
+{
+    for (const TListEntry& e : m_entries)
+        if (e.Path == path)
+            return false;
+    if (seconds == 0 && m_measure) {
+        try {
+            seconds = std::max(0, m_measure(path));
+        } catch (const std::exception& e) {
+            qCWarning(kvConsole) << "cannot measure" << path << ":" << e.what();
+            seconds = 0;
+        }
+    }
+    m_entries.append({path, mode, seconds, Count() + 1});
+    emit Added(Count() - 1);
+    return true;
+}
+
+void TPlayList::Remove(int row)
+{
+    if (!ValidRow(row))
+        return;
+    m_entries.removeAt(row);
+    if (m_selected == row)
+        m_selected = -1;
+    else if (m_selected > row)
+        --m_selected;
+    emit Removed(row);
+}
+
+void TPlayList::Exchange(int a, int b)
+{
+    if (!ValidRow(a) || !ValidRow(b))
+        return;
+    m_entries.swapItemsAt(a, b);
+    m_entries[a].Number = a + 1;
+    m_entries[b].Number = b + 1;
+    emit RowChanged(a);
+    emit RowChanged(b);
+    Select(b);
+}
+
+int TPlayList::Find(const QString& path)
+{
+    if (path.isEmpty())
+        return -1;
+    const int count = Count();
+    int found = -1;
+    for (int i = 1; i <= count && found < 0; ++i) {
+        const int row = i % count;
+        if (m_entries.at(row).Caption().startsWith(path))
+            found = row;
+    }
+    for (int row = 0; row < count && found < 0; ++row)
+        if (m_entries.at(row).Path == path)
+            found = row;
+    Select(found);
+    return found;
+}
+
+void TPlayList::Clear()
+{
+    m_entries.clear();
+    m_selected = -1;
+    emit Reset();
+}
+
+void TPlayList::SetMode(int row, TEntryMode mode)
+{
+    if (!ValidRow(row))
+        return;
+    m_entries[row].Mode = mode;
+    emit RowChanged(row);
+}
+
+TEntryMode TPlayList::ModeAfter(const QString& path, bool random)
+{
+    if (random)
+        return TEntryMode::Normal;
+    const int row = Find(path);
+    return row >= 0 ? m_entries.at(row).Mode : TEntryMode::Breakpoint;
+}
+
+void TPlayList::Load()
+{
+    Clear();
+    bool measured = false;
+    for (const TPlaylistEntry& e : ReadPlaylistFile(PlaylistFileName(m_number))) {
+        if (e.Path.contains(QChar(0)) || !QFileInfo(e.Path).isFile())
+            continue;
+        if (Add(e.Path, e.Seconds, EntryModeOf(e.Mode)) && e.Seconds == 0)
+            measured = true;
+    }
+    if (measured)
+        Save();
+}
+
+bool TPlayList::Save()
+{
+    QList<TPlaylistEntry> entries;
+    entries.reserve(m_entries.size());
+    for (const TListEntry& e : m_entries)
+        entries.append({e.Path, int(e.Mode), e.Seconds});
+    const QString fileName = PlaylistFileName(m_number);
+    if (WritePlaylistFile(fileName, entries))
+        return true;
+    qCWarning(kvConsole) << "cannot save the playlist file" << fileName;
+    emit SaveFailed(fileName);
+    return false;
+}
+
+bool CopyDataToLists(TPlayList* const lists[ListCount], uint32_t wParam, const QString& path)
+{
+    const int operation = int(wParam & 0xFFFF);
+    TPlayList& list = *lists[std::min(int(wParam >> 16), int(AllCallList))];
+    if (operation == 0) {
+        if (QFileInfo(path).isFile())
+            list.Add(path);
+    } else if (operation == 1) {
+        list.Remove(list.Find(path));
+        list.Select(0);
+    } else {
+        return false;
+    }
+    list.Save();
+    return true;
+}

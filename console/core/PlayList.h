@@ -1,0 +1,100 @@
+#pragma once
+// One list the operator edits: a player's manual list or the all-call list. Each entry
+// holds its path, its mode and its length together; the list keeps the selected row
+// and reads and writes its playlist file. The window's list views show it and follow
+// its signals; playback steps through it. Runs on the main thread.
+#include "CommType.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The name a file is shown with: its name cut where the text of its extension first
+// occurs ("song.mp3.mp3" is shown as "song").
+QString ShownFileName(const QString& path);
+// A length as "%.2d:%.2d" below one hour, "%.2d:%.2d:%.2d" from one hour on.
+QString LengthText(int seconds);
+
+struct TListEntry {
+    QString Path;
+    TEntryMode Mode = TEntryMode::Normal;
+    int Seconds = 0;
+    int Number = 0; // the number its caption shows: its row when it was added or moved
+    // "N、name".
+    QString Caption() const;
+};
+
+class TPlayList : public QObject
+{
+    Q_OBJECT
+public:
+    // Whole seconds of an audio file; an exception counts as a length of 0.
+    using MeasureFn = std::function<int(const QString& path)>;
+
+    explicit TPlayList(int number, QObject* parent = nullptr);
+    void SetMeasure(MeasureFn measure) { m_measure = std::move(measure); }
+
+    int Number() const { return m_number; }
+    int Count() const { return int(m_entries.size()); }
+    bool ValidRow(int row) const { return row >= 0 && row < Count(); }
+    const QList<TListEntry>& Entries() const { return m_entries; }
+    QStringList Paths() const;
+    // Out-of-range rows give an empty entry.
+    TListEntry At(int row) const { return ValidRow(row) ? m_entries.at(row) : TListEntry{}; }
+    QString PathAt(int row) const { return At(row).Path; }
+
+    int Selected() const { return m_selected; } // -1 when none
+    // Selects a row of the list (others are ignored) and tells the views to show it.
+    void Select(int row);
+
+    // Where a step through the list lands, from the selected row (the first row, which
+    // is then selected, when none is): the same row; the next one, round to the first,
+    // or with random any row; the previous one, round to the last. -1 for an empty list.
+    enum class TStep { Same, Next, Previous };
+    int StepRow(TStep step, bool random = false);
+
+    // List operations; none of them saves the file.
+    // False when the path is already in the list (paths are compared exactly). A length
+    // of 0 is measured.
+    bool Add(const QString& path, int seconds = 0, TEntryMode mode = TEntryMode::Normal);
+    void Remove(int row);
+    // Exchanges two rows, renumbers their captions and selects row b.
+    void Exchange(int a, int b);
+    // The first row from the second on, then the first, whose caption begins with path;
+    // failing that the row of path. The row found is selected. -1 when none, or for an
+    // empty path.
+    int Find(const QString& path);
+    void Clear();
+    void SetMode(int row, TEntryMode mode);
+    // What follows the end of path's file: its entry's mode (the entry found and
+    // selected), normal when the list plays at random, a breakpoint when path is no
+    // longer in the list.
+    TEntryMode ModeAfter(const QString& path, bool random);
+
+    // The playlist file (PlaylistFileName). Loading replaces the list; files that no
+    // longer exist are dropped, and lengths measured while loading are saved back. A
+    // failed save is logged, signalled and gives false.
+    void Load();
+    bool Save();
+
+signals:
+    void Reset();                 // emptied or loaded afresh
+    void Added(int row);          // a row at the end
+    void Removed(int row);
+    void RowChanged(int row);     // its mode or its caption
+    void SelectionMoved(int row); // selected (again): the views show it
+    void SaveFailed(const QString& fileName);
+
+private:
+    int m_number;
+    QList<TListEntry> m_entries;
+    int m_selected = -1;
+    MeasureFn m_measure;
+};
+
+// The folder watcher's copy-data message on the lists: low word of wParam the operation
+// (0 add an existing file, 1 remove it; other values are ignored), high word the list (2
+// or more: the all-call list). The list changed is saved. False when ignored.
+bool CopyDataToLists(TPlayList* const lists[ListCount], uint32_t wParam, const QString& path);

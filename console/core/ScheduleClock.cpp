@@ -1,0 +1,206 @@
+#include "ScheduleClock.h"
+
+#include "Clock.h"
+#include "CommUtils.h"
+#include "ConsoleCore.h"
+#include "ConsoleLog.h"
+#include "PlayLog.h"
+#include "Playback.h"
+#include "ScheduleLoading.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <exception>
+
+namespace
+{
+
+const QString ShutdownProgram = QStringLiteral("feradyne");
+
+// Re-enables the clock's timer when the tick leaves, however it leaves.
+class TTimerResume
+{
+public:
+    explicit TTimerResume(QTimer* timer) : m_timer(timer), m_wasActive(timer->isActive())
+    {
+        m_timer->stop();
+    }
+    ~TTimerResume()
+    {
+        if (!m_wasActive)
+            return;
+        m_timer->setInterval(TScheduleClock::DelayToNextTick(Clock::now().time().msec()));
+        m_timer->start();
+    }
+    TTimerResume(const TTimerResume&) = delete;
+    TTimerResume& operator=(const TTimerResume&) = delete;
+
+private:
+    QTimer* m_timer;
+    bool m_wasActive;
+};
+
+} // namespace
+
+TScheduleClock::TScheduleClock(TConsoleCore& core) : QObject(&core), m_core(core)
+{
+    setObjectName("ScheduleClock");
+    StartProgram = [](const QString& program, const QStringList& arguments,
+                      const QString& workingDirectory) {
+        return QProcess::startDetached(program, arguments, workingDirectory);
+    };
+}
+
+QList<int> TScheduleClock::PlayersOfTag(int tag)
+{
+    if (tag >= 0 && tag < PlayerCount)
+        return {tag};
+    if (tag == PlayerCount)
+        return {0, 1};
+    return {};
+}
+
+int TScheduleClock::DelayToNextTick(int msec)
+{
+    const int phase = (msec % 500 + 500) % 500;
+    return 500 - phase + TickOffsetMs;
+}
+
+void TScheduleClock::Tick()
+{
+    TTimerResume resume(m_core.ClockTimer());
+
+    const QDateTime moment = Clock::now();
+    const QTime time = moment.time();
+    const QTime now(time.hour(), time.minute(), time.second());
+    const QString nowText = TimeText(now);
+    m_core.ShowTime(nowText);
+
+    if (ParamInfo.CloseFlag && nowText == ParamInfo.CloseTime) {
+        const QString program = ProgramDir() + ShutdownProgram;
+        if (QFileInfo(program).isFile() && StartProgram)
+            StartProgram(program, {"ExitWindows"}, ProgramDir());
+    }
+
+    const QDate date = moment.date();
+    const bool newDay = date.day() != Today.Day;
+    if (newDay) {
+        Today = DatePartsOf(date);
+        m_core.ShowDate(" " + DateText(date));
+    }
+
+    for (int p = 0; p < PlayerCount; ++p) {
+        try {
+            RunPlayer(p, now, newDay);
+        } catch (const std::exception& e) {
+            // A failed event start (an unreadable schedule, say) leaves this player
+            // silent; the other player and the next tick go on.
+            qCWarning(kvConsole) << "player" << p + 1 << "event start failed at" << nowText << ":"
+                                 << e.what();
+            PlayLog::Write(QStringLiteral("事件启动失败 %1: %2")
+                               .arg(PlayerName(p), QString::fromLocal8Bit(e.what())));
+        }
+    }
+}
+
+void TScheduleClock::RunPlayer(int player, const QTime& now, bool newDay)
+{
+    TPlayerState& state = m_core.Player(player);
+    TPlayerInformation& info = state.Info;
+    // A player taking part in an all-call broadcast belongs to the broadcast until it
+    // ends; the broadcast's stop sequence reloads its schedule.
+    if (!info.TimedRunning || state.InBroadcast)
+        return;
+    const QList<TScheduledEvent>& events = state.Events;
+    const int count = int(events.size());
+
+    if (newDay) {
+        // Also a player whose list was empty today gets tomorrow's events.
+        EndEvent(player);
+        m_core.Playback().StopAndResetLabels(player);
+        m_core.LoadTodaySchedule(player, true);
+        return;
+    }
+    if (count == 0)
+        return;
+
+    int found = -1;
+    for (int i = 1; i <= count && found < 0; ++i) {
+        const int row = i % count;
+        if (events.at(row).StartTime == now)
+            found = row;
+    }
+    if (found >= 0) {
+        m_core.ShowCurrentEvent(player, found);
+        if (found != info.Event.EventIndex)
+            StartEvent(player, found);
+        return;
+    }
+    if (info.Event.EndTime <= now || info.Event.StartTime >= now) {
+        EndEvent(player);
+        m_core.Playback().StopAndResetLabels(player);
+    }
+}
+
+void TScheduleClock::StartEvent(int player, int row)
+{
+    TPlayerState& state = m_core.Player(player);
+    TPlayerInformation& info = state.Info;
+    EndEvent(player);
+    m_core.Playback().StopAndResetLabels(player);
+    info.Event.EventIndex = row;
+    static_cast<TScheduledEvent&>(info.Event) = state.Events.at(row);
+    PlayLog::EventStarted(player, info.Event.EventName, TimeText(info.Event.StartTime),
+                          TimeText(info.Event.EndTime));
+    state.EventOpen = true;
+    LoadEventFiles(info, info.Event.EventID);
+    m_core.Playback().PlayNextEventFile(player);
+}
+
+void TScheduleClock::EndEvent(int player)
+{
+    TPlayerState& state = m_core.Player(player);
+    if (!state.EventOpen)
+        return;
+    state.EventOpen = false;
+    PlayLog::EventEnded(player, state.Info.Event.EventName);
+}
+
+void TScheduleClock::EnterTimedMode(int player)
+{
+    TPlayerState& state = m_core.Player(player);
+    TPlayerInformation& info = state.Info;
+    EndEvent(player);
+    m_core.Playback().StopAndResetLabels(player);
+    state.Events.clear();
+    emit m_core.eventListChanged(player);
+    EventFileClear(info);
+    m_core.ShowProgress(player, 0);
+    info.Event.EventName.clear();
+    m_core.LoadTodayScheduleRetrying(player);
+    if (!info.TimedRunning)
+        PlayLog::TimedMode(player, true);
+    info.TimedRunning = true;
+    state.AllCallTick = false;
+    m_core.NotifyPlayer(player);
+}
+
+void TScheduleClock::LeaveTimedMode(int player)
+{
+    TPlayerState& state = m_core.Player(player);
+    TPlayerInformation& info = state.Info;
+    EndEvent(player);
+    if (info.TimedRunning)
+        PlayLog::TimedMode(player, false);
+    info.TimedRunning = false;
+    info.ManualPlaying = false;
+    m_core.Playback().StopAndResetLabels(player);
+    state.AllCallTick = true;
+    state.Events.clear();
+    emit m_core.eventListChanged(player);
+    EventFileClear(info);
+    info.Event.EventName.clear();
+    m_core.Playback().StopAndClose(player);
+    m_core.NotifyPlayer(player);
+}

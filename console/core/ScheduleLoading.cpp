@@ -1,0 +1,106 @@
+#include "ScheduleLoading.h"
+
+#include "Clock.h"
+#include "CommUtils.h"
+#include "DmData.h"
+#include "ScheduleKeys.h"
+
+#include <QFileInfo>
+
+namespace
+{
+const QString EventsSql =
+    QStringLiteral("SELECT StartTime, EndTime, E.EventName, Volume, T.EventID, PlayMode "
+                   "FROM EventLib E, Timerlib T "
+                   "WHERE E.EventID = T.EventID AND T.PlayerId = :_PlayerID AND T.ID = :_ID "
+                   "AND T.EventType = :_EventType "
+                   "ORDER BY StartTime ASC, E.EventID ASC");
+
+// PlayDegree is the one order of an event's files, shared with the designer.
+const QString FilesSql = QStringLiteral(
+    "SELECT AudioFile, PlayTimes FROM FileLib WHERE EventID = :_EventID ORDER BY PlayDegree");
+
+// Whole seconds of a time of day.
+QTime WholeSeconds(const QTime& time)
+{
+    return time.isValid() ? QTime(time.hour(), time.minute(), time.second()) : QTime(0, 0, 0);
+}
+
+// A stored number, or the default when the text is not one, so that the event still
+// plays.
+int NumberOr(const QString& text, int fallback)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+} // namespace
+
+QList<TScheduledEvent> ReadTodaysEvents(int player, int templateType)
+{
+    if (!DM)
+        throw EDatabaseError("The data module does not exist");
+    const TLibraryRef library = LibraryOfDate(templateType, Today.WeekDay, Today.Day, Today.Month);
+    TQuery& q = DM->QryPlayer;
+    QList<TScheduledEvent> events;
+    try {
+        q.close();
+        q.setSql(EventsSql);
+        q.setParam("_ID", library.Id);
+        q.setParam("_EventType", library.EventType);
+        q.setParam("_PlayerID", player);
+        q.prepare();
+        q.open();
+        events.reserve(q.recordCount());
+        for (q.first(); !q.eof(); q.next()) {
+            TScheduledEvent e;
+            e.StartTime = WholeSeconds(q.fieldByName("StartTime").asTime());
+            e.EndTime = WholeSeconds(q.fieldByName("EndTime").asTime());
+            e.EventName = q.fieldByName("EventName").asString();
+            e.EventID = q.fieldByName("EventID").asString();
+            e.PlayMode = TPlayMode(NumberOr(q.fieldByName("PlayMode").asString(), 0));
+            e.Volume = int16_t(qBound(0, NumberOr(q.fieldByName("Volume").asString(), 100), 100));
+            events.append(e);
+        }
+        q.close();
+    } catch (const EKvError&) {
+        q.close();
+        throw;
+    }
+
+    // Only the day's first event may be under way already: it starts two seconds from now.
+    // A later one that is under way waits for tomorrow.
+    if (!events.isEmpty()) {
+        const QTime now = WholeSeconds(Clock::now().time());
+        const QTime soon = now.addSecs(2);
+        TScheduledEvent& first = events.first();
+        if (first.StartTime <= now && first.EndTime > soon)
+            first.StartTime = soon;
+    }
+    return events;
+}
+
+void LoadEventFiles(TPlayerInformation& info, const QString& eventId)
+{
+    EventFileClear(info);
+    if (!DM)
+        throw EDatabaseError("The data module does not exist");
+    TQuery& q = DM->QryFileList;
+    try {
+        q.close();
+        q.setSql(FilesSql);
+        q.setParam("_EventID", eventId);
+        q.prepare();
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            const QString path = q.fieldByName("AudioFile").asString();
+            if (QFileInfo(path).isFile())
+                EventFileAdd(info, path, int16_t(q.fieldByName("PlayTimes").asInteger()));
+        }
+        q.close();
+    } catch (const EKvError&) {
+        q.close();
+        EventFileClear(info);
+        throw;
+    }
+}

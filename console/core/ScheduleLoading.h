@@ -1,0 +1,18 @@
+#pragma once
+// Reading a player's events of today from the schedule tables, and an event's files.
+// The queries are those of the data module DM; the date parts are Today's and the time
+// of day is the clock's.
+#include "CommType.h"
+
+#include <QList>
+#include <QString>
+
+// The player's events of today in ascending start time, for its template type. An event
+// already under way when it is the first of the day starts again two seconds from now.
+// Raises EDatabaseError when the tables cannot be read (an empty day is no error).
+QList<TScheduledEvent> ReadTodaysEvents(int player, int templateType);
+
+// Fills the player's event file list with the event's files in play order, skipping
+// files that do not exist. Raises EDatabaseError, with the list left empty, when the
+// files cannot be read.
+void LoadEventFiles(TPlayerInformation& info, const QString& eventId);

@@ -1,0 +1,183 @@
+#include "Transport.h"
+
+#include "CommUtils.h"
+#include "ConsoleCore.h"
+#include "ConsoleLog.h"
+#include "Playback.h"
+#include "cbDSMixerChannel.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <cmath>
+#include <exception>
+
+int PeakLevel(const uint8_t* data, uint32_t bytes, int blockAlign, int bits, int channel,
+              uint32_t frameLimit)
+{
+    if (!data || blockAlign <= 0 || (bits != 8 && bits != 16))
+        return 0;
+    const uint32_t frames = std::min<uint32_t>(frameLimit, bytes / uint32_t(blockAlign));
+    if (frames == 0)
+        return 0;
+    const int bytesPerSample = bits / 8;
+    // The most significant byte of a sample: the byte itself for 8-bit audio, the high
+    // byte of a little-endian 16-bit sample, turned unsigned around 128 like 8-bit audio.
+    const int msb = channel * bytesPerSample + bytesPerSample - 1;
+    const int bias = bits == 16 ? 128 : 0;
+    int maximum = 0;
+    int minimum = 255;
+    for (uint32_t f = 0; f < frames; ++f) {
+        const int value = (data[f * uint32_t(blockAlign) + uint32_t(msb)] + bias) % 256;
+        maximum = std::max(maximum, value);
+        minimum = std::min(minimum, value);
+    }
+    const int low = std::abs(minimum - 128);
+    const int high = std::abs(maximum - 128);
+    const int e = low > high ? low : high;
+    return int(std::sqrt(e / 128.0) * 100.0);
+}
+
+int ScaledLevel(int level, int volume)
+{
+    if (volume == 0)
+        return level;
+    return level + int(std::trunc(volume / 5000.0 * level));
+}
+
+TTransport::TTransport(TConsoleCore& core) : QObject(&core), m_core(core)
+{
+    setObjectName("Transport");
+}
+
+void TTransport::ButtonClick(int player, TButtonTag tag)
+{
+    if (player < 0 || player >= PlayerCount || m_core.Info(player).TimedRunning)
+        return;
+    TPlayback& playback = m_core.Playback();
+    TcbDSMixerChannel* channel = m_core.Channel(player);
+    const bool open =
+        channel && !channel->FileName().isEmpty() && QFileInfo(channel->FileName()).isFile();
+    if (!open) {
+        if (tag == TButtonTag::Play)
+            playback.NextInManualList(player, true);
+        return;
+    }
+    try {
+        switch (tag) {
+        case TButtonTag::Play:
+            playback.PlayChannel(player);
+            break;
+        case TButtonTag::Pause:
+            channel->Pause();
+            break;
+        case TButtonTag::Stop:
+            playback.StopAndClose(player);
+            break;
+        case TButtonTag::Previous:
+            playback.PreviousInManualList(player);
+            break;
+        case TButtonTag::Next:
+            playback.NextInManualList(player, false);
+            break;
+        }
+    } catch (const std::exception& e) {
+        // A card that refuses leaves the channel as it was.
+        qCWarning(kvConsole) << "player" << player + 1 << "button" << int(tag)
+                             << "refused:" << e.what();
+    }
+}
+
+void TTransport::TrackBarPressed(int player)
+{
+    if (!m_core.Info(player).TimedRunning)
+        m_core.Info(player).Seeking = true;
+}
+
+void TTransport::TrackBarReleased(int player, int permille)
+{
+    TPlayerInformation& info = m_core.Info(player);
+    TcbDSMixerChannel* channel = m_core.Channel(player);
+    if (info.Seeking && channel && !channel->FileName().isEmpty()) {
+        try {
+            channel->Pause();
+            const double fraction = permille / 1000.0;
+            channel->SetPosition(int(std::trunc(channel->Duration() * fraction)));
+            m_core.Playback().PlayChannel(player);
+        } catch (const std::exception& e) {
+            qCWarning(kvConsole) << "player" << player + 1 << "cannot seek:" << e.what();
+        }
+    }
+    info.Seeking = false;
+}
+
+void TTransport::PositionTick()
+{
+    QTimer* timer = m_core.PositionTimer();
+    const bool wasActive = timer->isActive();
+    timer->stop();
+    for (int p = 0; p < PlayerCount; ++p) {
+        TcbDSMixerChannel* channel = m_core.Channel(p);
+        if (!channel)
+            continue;
+        try {
+            const uint32_t position = uint32_t(std::max(0, channel->Position()));
+            const uint16_t seconds = uint16_t(position / 1000);
+            m_core.ShowElapsed(p, MinSecText(qint64(seconds) * 1000));
+            if (!m_core.Info(p).Seeking) {
+                const uint32_t lengthSeconds = uint32_t(std::max(0, channel->Duration())) / 1000;
+                // A file shorter than a second keeps the bar where it is.
+                if (lengthSeconds > 0)
+                    m_core.ShowProgress(p, int(position / lengthSeconds));
+            }
+        } catch (const std::exception& e) {
+            qCWarning(kvConsole) << "player" << p + 1 << "position unreadable:" << e.what();
+        }
+    }
+    if (wasActive)
+        timer->start();
+}
+
+void TTransport::LevelTick()
+{
+    for (int p = 0; p < PlayerCount; ++p)
+        LevelOfPlayer(p);
+}
+
+void TTransport::LevelOfPlayer(int player)
+{
+    TPlayerState& state = m_core.Player(player);
+    TcbDSMixerChannel* channel = state.Channel;
+    if (!channel || channel->State() != TChannelState::Playing)
+        return;
+    const uint32_t frames = std::max<uint32_t>(
+        1, uint32_t(channel->SampleRate()) * uint32_t(m_core.LevelTimer()->interval()) / 1000);
+    const int meterChannels = channel->Channels() > 1 ? 2 : 1;
+    const int blockAlign = channel->BlockAlign();
+    int level[2] = {0, 0};
+    bool read = false;
+    try {
+        const TPeekData peek = channel->PeekPlayData(0, uint32_t(blockAlign) * frames);
+        // Right after a refill has caught up with the cursor there is nothing to look at;
+        // the meters then keep their readings rather than flicker.
+        read = blockAlign > 0 && peek.Length1 >= uint32_t(blockAlign);
+        for (int d = 0; read && d < meterChannels; ++d)
+            level[d] = PeakLevel(peek.Data1, peek.Length1, blockAlign, channel->Bits(), d, frames);
+    } catch (const std::exception& e) {
+        qCWarning(kvConsole) << "player" << player + 1 << "levels unreadable:" << e.what();
+        read = false;
+    }
+    channel->EndPeek();
+    if (!read)
+        return;
+    // A one-channel file shows its level on both meters.
+    if (meterChannels == 1)
+        level[1] = level[0];
+
+    const uint8_t pan = state.Info.PanType;
+    m_core.ShowLevels(player, pan == 0 || pan == 2 ? ScaledLevel(level[0], state.Volume) : 0,
+                      pan == 1 || pan == 2 ? ScaledLevel(level[1], state.Volume) : 0);
+    if (player == m_core.Broadcast().Lead) {
+        const int common = ScaledLevel(level[0], m_core.Broadcast().Volume);
+        m_core.ShowBroadcastLevels(common, common);
+    }
+}

@@ -1,0 +1,177 @@
+// The console core on its own: no window is made. Playback, the schedule clock and the
+// as-played log, on the silent back end's manual clock and the clock seam.
+#include "../store/ScheduleRows.h"
+#include "ConsoleCore.h"
+#include "ConsoleFixture.h"
+#include "DmData.h"
+#include "PlayLog.h"
+#include "Playback.h"
+#include "ScheduleClock.h"
+#include "SoundFiles.h"
+#include "cbDSMixerChannel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <memory>
+
+namespace
+{
+
+const QDate Thursday(2026, 3, 5);
+
+class ConsoleCoreTest : public ConsoleFixture
+{
+protected:
+    void SetUp() override
+    {
+        ConsoleFixture::SetUp();
+        PlayLog::SetFolder(logDir.path());
+        SetupDataFolder(DataDir());
+        dm = std::make_unique<TDM>();
+        core = std::make_unique<TConsoleCore>();
+        for (int p = 0; p < PlayerCount; ++p) {
+            TcbDSMixerChannel* c = core->Channel(p);
+            c->OnEnd = [this, handle = c->OnEnd](TcbDSMixerChannel* ended) {
+                ++ends[ended->Tag];
+                handle(ended);
+            };
+        }
+    }
+    void TearDown() override
+    {
+        core.reset();
+        dm.reset();
+        PlayLog::SetFolder(QString());
+        ConsoleFixture::TearDown();
+    }
+
+    QString audioFile(const QString& name, int milliseconds)
+    {
+        const QString path = programDir.path() + "/" + name;
+        EXPECT_TRUE(kvtest::writeWave(path, {8000, 1, 8}, milliseconds,
+                                      [](quint32, int) { return 0; }));
+        return path;
+    }
+    // An event of player 1 in the day library, with its files in play order.
+    void addEvent(const QString& id, const QString& start, const QString& end,
+                  const QStringList& files)
+    {
+        kvtest::addEvent(DataDir(), id, "事件" + id, start, end);
+        for (int i = 0; i < files.size(); ++i)
+            kvtest::addFile(DataDir(), id, QString::asprintf("%04d", i + 1), files[i]);
+        kvtest::addEntry(DataDir(), "DAY00", id, 0, "00");
+    }
+    void tickAt(const QString& time)
+    {
+        Clock::setFixed(QDateTime(Thursday, QTime::fromString(time, "HH:mm:ss.zzz")));
+        core->Clock().Tick();
+    }
+    void endOfFile(int player)
+    {
+        const int before = ends[player];
+        for (int i = 0; i < 400 && ends[player] == before; ++i) {
+            sound->Advance(TcbDSMixerChannel::TimerInterval * 441 / 10);
+            core->Channel(player)->Tick();
+        }
+        ASSERT_GT(ends[player], before) << "the file never ended";
+    }
+    QString playingFile(int player)
+    {
+        TcbDSMixerChannel* c = core->Channel(player);
+        return c->State() == TChannelState::Playing ? QFileInfo(c->FileName()).fileName()
+                                                    : QString();
+    }
+    QStringList logLines()
+    {
+        QFile file(PlayLog::FileName());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        for (QString& line : lines)
+            line = line.mid(25); // after the time
+        return lines;
+    }
+
+    QTemporaryDir logDir;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TConsoleCore> core;
+    int ends[PlayerCount] = {};
+};
+
+} // namespace
+
+TEST_F(ConsoleCoreTest, TheClockPlaysAnEventAndTheLogTellsItsStartAndEnd)
+{
+    const QString bell = audioFile("bell.wav", 60000);
+    addEvent("E1", "08:00:00", "08:00:10", {bell});
+    QSignalSpy changed(core.get(), &TConsoleCore::playerChanged);
+    Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
+    core->Clock().EnterTimedMode(0);
+    ASSERT_EQ(core->Player(0).Events.size(), 1);
+    EXPECT_FALSE(core->Player(0).AllCallTick);
+
+    tickAt("07:59:59.504");
+    EXPECT_EQ(playingFile(0), "");
+    tickAt("08:00:00.004");
+    EXPECT_EQ(playingFile(0), "bell.wav");
+    EXPECT_EQ(core->Player(0).Caption, "[事件E1] bell");
+    EXPECT_EQ(core->Player(0).Length, "01:00");
+    EXPECT_EQ(core->Info(0).Event.EventIndex, 0);
+    EXPECT_FALSE(changed.isEmpty());
+    tickAt("08:00:10.004");
+    EXPECT_EQ(playingFile(0), "");
+    EXPECT_EQ(core->Player(0).Caption, AppTitle);
+
+    const QString player = PlayerName(0);
+    EXPECT_EQ(logLines(), QStringList({"定时开启 " + player,
+                                       "事件开始 " + player + " 「事件E1」 08:00:00-08:00:10",
+                                       "文件开始 " + player + " " + bell,
+                                       "事件结束 " + player + " 「事件E1」"}));
+    EXPECT_TRUE(QApplication::allWidgets().isEmpty());
+}
+
+TEST_F(ConsoleCoreTest, ARefusedFileIsLoggedWithTheReadersReason)
+{
+    const QString broken = programDir.path() + "/broken.mp3";
+    ASSERT_TRUE(kvtest::writeNotAudio(broken));
+    addEvent("E2", "09:00:00", "09:30:00", {broken});
+    Clock::setFixed(QDateTime(Thursday, QTime(8, 0, 0)));
+    core->Clock().EnterTimedMode(0);
+
+    tickAt("09:00:00.004");
+    EXPECT_EQ(playingFile(0), "");
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 3) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines[1].startsWith("事件开始 ")) << qPrintable(lines[1]);
+    const QString refused = "文件拒绝 " + PlayerName(0) + " " + broken + ": ";
+    EXPECT_TRUE(lines[2].startsWith(refused)) << qPrintable(lines[2]);
+    EXPECT_GT(lines[2].size(), refused.size() + 3) << "the reader's reason is missing";
+}
+
+TEST_F(ConsoleCoreTest, PlaybackStepsThroughAManualListByItsModes)
+{
+    TPlayList& list = core->List(1);
+    ASSERT_TRUE(list.Add(audioFile("a.wav", 1000), 1, TEntryMode::Normal));
+    ASSERT_TRUE(list.Add(audioFile("b.wav", 1000), 1, TEntryMode::Cycle));
+    ASSERT_TRUE(list.Add(audioFile("c.wav", 1000), 1, TEntryMode::Breakpoint));
+    QSignalSpy selected(&list, &TPlayList::SelectionMoved);
+
+    core->Playback().NextInManualList(1, true);
+    EXPECT_EQ(playingFile(1), "a.wav");
+    EXPECT_TRUE(core->Info(1).ManualPlaying);
+    endOfFile(1); // normal: on to b
+    EXPECT_EQ(playingFile(1), "b.wav");
+    endOfFile(1); // cycle: b again
+    EXPECT_EQ(playingFile(1), "b.wav");
+    EXPECT_EQ(list.Selected(), 1);
+    list.Select(2);
+    core->Playback().NextInManualList(1, true);
+    endOfFile(1); // breakpoint: silent
+    EXPECT_EQ(playingFile(1), "");
+    EXPECT_FALSE(core->Info(1).ManualPlaying);
+    EXPECT_EQ(core->Player(1).Caption, AppTitle);
+    EXPECT_EQ(core->Player(1).Repeat, 0);
+    EXPECT_FALSE(selected.isEmpty());
+    EXPECT_TRUE(QApplication::allWidgets().isEmpty());
+}

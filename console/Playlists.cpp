@@ -1,6 +1,7 @@
 #include "Playlists.h"
 
 #include "CommUtils.h"
+#include "ConsoleLog.h"
 #include "MediaScan.h"
 #include "ModeIcons.h"
 #include "MsgBox.h"
@@ -176,6 +177,11 @@ bool TPlaylists::AddFile(int list, const QString& path, int seconds, int mode)
 {
     if (!validList(list) || PathLists[list].contains(path))
         return false;
+    if (!PlaylistPathAcceptable(path)) {
+        qCWarning(kvConsole) << "not added to list" << list << ": a path a playlist cannot hold"
+                             << path;
+        return false;
+    }
     if (seconds == 0 && m_measure) {
         try {
             seconds = std::max(0, m_measure(path));
@@ -281,6 +287,7 @@ void TPlaylists::Clear(int list)
         return;
     m_views[list]->clear();
     PathLists[list].clear();
+    m_missing[list].clear();
 }
 
 void TPlaylists::SetModeAt(int list, int row, int mode)
@@ -299,8 +306,14 @@ void TPlaylists::Load(int list)
     Clear(list);
     bool measured = false;
     for (const TPlaylistEntry& e : ReadPlaylistFile(PlaylistFileName(list))) {
-        if (e.Path.contains(QChar(0)) || !QFileInfo(e.Path).isFile())
+        if (e.Path.contains(QChar(0)))
             continue;
+        // A file that is missing now (a stick not mounted yet) is not shown, but its
+        // entry stays in the file.
+        if (!QFileInfo(e.Path).isFile()) {
+            m_missing[list].append(e);
+            continue;
+        }
         // A mode this console does not know plays as a normal entry.
         const int mode = e.Mode < EntryModeCount ? e.Mode : 0;
         if (AddFile(list, e.Path, e.Seconds, mode) && e.Seconds == 0)
@@ -318,6 +331,10 @@ bool TPlaylists::Save(int list)
     const int count = std::min(int(PathLists[list].size()), m_views[list]->topLevelItemCount());
     for (int row = 0; row < count; ++row)
         entries.append({PathLists[list].at(row), ModeAt(list, row), SecondsAt(list, row)});
+    for (const TPlaylistEntry& e : std::as_const(m_missing[list])) {
+        if (!PathLists[list].contains(e.Path))
+            entries.append(e);
+    }
     const QString fileName = PlaylistFileName(list);
     if (WritePlaylistFile(fileName, entries))
         return true;
@@ -444,6 +461,7 @@ bool TPlaylists::CopyData(uint32_t wParam, const QString& path)
             AddFile(list, path);
     } else if (operation == 1) {
         RemoveRow(list, Find(list, path));
+        m_missing[list].removeIf([&](const TPlaylistEntry& e) { return e.Path == path; });
         SelectRow(list, 0);
     } else {
         return false;

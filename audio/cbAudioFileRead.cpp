@@ -64,10 +64,60 @@ void TcbAudioFileReader::CheckStreamResult(int32_t code)
         throw EAudioReadError(ErrorText(code), uint32_t(code));
 }
 
-TcbAudioFileReader::TcbAudioFileReader(const QString& fileName)
+// The bytes of a file held in memory, read through FFmpeg's I/O callbacks.
+struct TcbAudioFileReader::TMemorySource {
+    QByteArray bytes;
+    int64_t position = 0;
+
+    static int Read(void* opaque, uint8_t* buffer, int size)
+    {
+        auto* self = static_cast<TMemorySource*>(opaque);
+        const int64_t left = self->bytes.size() - self->position;
+        const int count = int(std::min<int64_t>(size, left));
+        if (count <= 0)
+            return AVERROR_EOF;
+        std::memcpy(buffer, self->bytes.constData() + self->position, size_t(count));
+        self->position += count;
+        return count;
+    }
+
+    static int64_t Seek(void* opaque, int64_t offset, int whence)
+    {
+        auto* self = static_cast<TMemorySource*>(opaque);
+        const int64_t size = self->bytes.size();
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return size;
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += self->position;
+            break;
+        case SEEK_END:
+            offset += size;
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        if (offset < 0 || offset > size)
+            return AVERROR(EINVAL);
+        self->position = offset;
+        return offset;
+    }
+};
+
+namespace
+{
+void QuietFfmpeg()
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+} // namespace
+
+TcbAudioFileReader::TcbAudioFileReader(const QString& fileName)
+{
+    QuietFfmpeg();
     try {
         // Only local files: a name never selects a network or pipe protocol.
         const QByteArray url = "file:" + QFileInfo(fileName).absoluteFilePath().toUtf8();
@@ -76,39 +126,7 @@ TcbAudioFileReader::TcbAudioFileReader(const QString& fileName)
         int result = avformat_open_input(&m_container, url.constData(), nullptr, &options);
         av_dict_free(&options);
         CheckStreamResult(std::min(result, 0));
-        CheckStreamResult(std::min(avformat_find_stream_info(m_container, nullptr), 0));
-        const AVCodec* codec = nullptr;
-        m_stream = av_find_best_stream(m_container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-        CheckStreamResult(std::min(m_stream, 0));
-        const AVStream* stream = m_container->streams[m_stream];
-        m_decoder = avcodec_alloc_context3(codec);
-        if (!m_decoder)
-            CheckStreamResult(AVERROR(ENOMEM));
-        CheckStreamResult(std::min(avcodec_parameters_to_context(m_decoder, stream->codecpar), 0));
-        m_decoder->pkt_timebase = stream->time_base;
-        CheckStreamResult(std::min(avcodec_open2(m_decoder, codec, nullptr), 0));
-        m_packet = av_packet_alloc();
-        m_frame = av_frame_alloc();
-        if (!m_packet || !m_frame)
-            CheckStreamResult(AVERROR(ENOMEM));
-
-        const int channels = m_decoder->ch_layout.nb_channels;
-        const int rate = m_decoder->sample_rate;
-        if (channels <= 0 || rate <= 0)
-            CheckStreamResult(AVERROR_INVALIDDATA);
-        // PCM codecs come first among FFmpeg's audio codecs, before ADPCM.
-        m_compressed = codec->id < AV_CODEC_ID_PCM_S16LE || codec->id >= AV_CODEC_ID_ADPCM_IMA_QT;
-        const int bits = DeliveredBits(codec->id);
-        m_outFormat = bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
-        // More than two channels are mixed down to stereo.
-        const int delivered = std::min(channels, 2);
-        av_channel_layout_default(&m_outLayout, delivered);
-        m_format = TWaveFormat::Pcm(uint32_t(rate), uint16_t(delivered), uint16_t(bits));
-
-        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-            m_length = av_rescale_q(stream->duration, stream->time_base, {1, UnitsPerSecond});
-        else if (m_container->duration != AV_NOPTS_VALUE && m_container->duration > 0)
-            m_length = av_rescale(m_container->duration, UnitsPerSecond, AV_TIME_BASE);
+        OpenStream();
         m_fileName = fileName;
     } catch (const std::exception& e) {
         // The reader is left closed; the caller reports the refusal.
@@ -116,6 +134,71 @@ TcbAudioFileReader::TcbAudioFileReader(const QString& fileName)
         Close();
         throw;
     }
+}
+
+TcbAudioFileReader::TcbAudioFileReader(const QByteArray& bytes, const QString& name)
+    : m_memory(std::make_unique<TMemorySource>())
+{
+    QuietFfmpeg();
+    m_memory->bytes = bytes;
+    try {
+        constexpr int BufferSize = 4096;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(BufferSize));
+        if (buffer)
+            m_io = avio_alloc_context(buffer, BufferSize, 0, m_memory.get(), &TMemorySource::Read,
+                                      nullptr, &TMemorySource::Seek);
+        if (!m_io)
+            av_free(buffer);
+        m_container = m_io ? avformat_alloc_context() : nullptr;
+        if (!m_container)
+            CheckStreamResult(AVERROR(ENOMEM));
+        m_container->pb = m_io;
+        m_container->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // On failure the context is freed and m_container set to null.
+        CheckStreamResult(std::min(avformat_open_input(&m_container, nullptr, nullptr, nullptr), 0));
+        OpenStream();
+        m_fileName = name;
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TcbAudioFileReader::OpenStream()
+{
+    CheckStreamResult(std::min(avformat_find_stream_info(m_container, nullptr), 0));
+    const AVCodec* codec = nullptr;
+    m_stream = av_find_best_stream(m_container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    CheckStreamResult(std::min(m_stream, 0));
+    const AVStream* stream = m_container->streams[m_stream];
+    m_decoder = avcodec_alloc_context3(codec);
+    if (!m_decoder)
+        CheckStreamResult(AVERROR(ENOMEM));
+    CheckStreamResult(std::min(avcodec_parameters_to_context(m_decoder, stream->codecpar), 0));
+    m_decoder->pkt_timebase = stream->time_base;
+    CheckStreamResult(std::min(avcodec_open2(m_decoder, codec, nullptr), 0));
+    m_packet = av_packet_alloc();
+    m_frame = av_frame_alloc();
+    if (!m_packet || !m_frame)
+        CheckStreamResult(AVERROR(ENOMEM));
+
+    const int channels = m_decoder->ch_layout.nb_channels;
+    const int rate = m_decoder->sample_rate;
+    if (channels <= 0 || rate <= 0)
+        CheckStreamResult(AVERROR_INVALIDDATA);
+    // PCM codecs come first among FFmpeg's audio codecs, before ADPCM.
+    m_compressed = codec->id < AV_CODEC_ID_PCM_S16LE || codec->id >= AV_CODEC_ID_ADPCM_IMA_QT;
+    const int bits = DeliveredBits(codec->id);
+    m_outFormat = bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+    // More than two channels are mixed down to stereo.
+    const int delivered = std::min(channels, 2);
+    av_channel_layout_default(&m_outLayout, delivered);
+    m_format = TWaveFormat::Pcm(uint32_t(rate), uint16_t(delivered), uint16_t(bits));
+
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        m_length = av_rescale_q(stream->duration, stream->time_base, {1, UnitsPerSecond});
+    else if (m_container->duration != AV_NOPTS_VALUE && m_container->duration > 0)
+        m_length = av_rescale(m_container->duration, UnitsPerSecond, AV_TIME_BASE);
 }
 
 TcbAudioFileReader::~TcbAudioFileReader()
@@ -132,6 +215,11 @@ void TcbAudioFileReader::Close()
     av_packet_free(&m_packet);
     avcodec_free_context(&m_decoder);
     avformat_close_input(&m_container);
+    // A context of our own outlives the container that read through it.
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
 }
 
 int64_t TcbAudioFileReader::TimeOfSample(int64_t sample) const

@@ -9,11 +9,14 @@
 #include "KvError.h"
 #include "WaveFormat.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct AVFormatContext;
+struct AVIOContext;
 struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
@@ -38,6 +41,9 @@ public:
 
     // Opens the file and finds its primary audio stream; raises EAudioReadError.
     explicit TcbAudioFileReader(const QString& fileName);
+    // The same for a file's bytes held in memory (fuzzing, tests); name is what
+    // FileName() gives.
+    TcbAudioFileReader(const QByteArray& bytes, const QString& name);
     ~TcbAudioFileReader();
     TcbAudioFileReader(const TcbAudioFileReader&) = delete;
     TcbAudioFileReader& operator=(const TcbAudioFileReader&) = delete;
@@ -60,6 +66,10 @@ public:
     static QString ErrorText(int32_t code);
 
 private:
+    struct TMemorySource;
+
+    // After the container is open: finds the audio stream and opens its decoder.
+    void OpenStream();
     void Close();
     bool DecodeFrame();
     void ConvertFrame(int64_t firstSample);
@@ -75,6 +85,8 @@ private:
     int64_t m_sampleStart = 0;
     int64_t m_sampleEnd = 0;
 
+    std::unique_ptr<TMemorySource> m_memory; // the bytes read through m_io
+    AVIOContext* m_io = nullptr;
     AVFormatContext* m_container = nullptr;
     AVCodecContext* m_decoder = nullptr;
     AVPacket* m_packet = nullptr;

@@ -1,6 +1,7 @@
 #include "Playlists.h"
 
 #include "CommUtils.h"
+#include "ConsoleLog.h"
 #include "MediaScan.h"
 #include "ModeIcons.h"
 #include "MsgBox.h"

@@ -59,8 +59,9 @@ public:
     void SelectRow(int list, int row);
 
     // List operations. None of them saves the list file; the actions below do.
-    // False when the path is already in the list (paths are compared exactly). A
-    // length of 0 is measured.
+    // False when the path is already in the list (paths are compared exactly) or is
+    // one a playlist cannot hold (PlaylistPathAcceptable; logged). A length of 0 is
+    // measured. Every way into a list (dialogs, folder watcher, loading) comes here.
     bool AddFile(int list, const QString& path, int seconds = 0, int mode = 0);
     // Adds each path (measured, mode 0), keeping the window live; for more than a few
     // files a progress dialog offers to cancel (files added so far stay). Returns the
@@ -74,11 +75,14 @@ public:
     // failing that the row of path in the path list. The row found is selected and
     // scrolled into view. -1 when none, or for an empty path.
     int Find(int list, const QString& path);
+    // Empties the list, entries of missing files included.
     void Clear(int list);
     void SetModeAt(int list, int row, int mode);
 
     // The list's playlist file (PlaylistFileName). Loading replaces the list; files
-    // that no longer exist are dropped, and lengths measured while loading are saved
+    // that do not exist are not shown, but their entries are saved again after the
+    // shown ones until the list is cleared or the folder watcher removes them, so that
+    // a stick mounted late finds its entries. Lengths measured while loading are saved
     // back. A failed save is reported to the operator and gives false.
     void Load(int list);
     bool Save(int list);

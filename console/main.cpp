@@ -1,26 +1,48 @@
 // The console's program entry: one instance per user, the splash window while the main
 // window is built, then the message loop.
 #include "CommUtils.h"
+#include "ConsoleLog.h"
 #include "DmData.h"
 #include "LocalMessaging.h"
 #include "MainUnit.h"
 #include "PlayLog.h"
 #include "SplashUnit.h"
-#include "ConsoleLog.h"
 #include "Termination.h"
 
 #include <QApplication>
+#include <QLockFile>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // A console already running for this user: end at once, showing nothing.
-    if (LocalMessaging::serverRunning())
-        return 0;
     app.setApplicationName("Kelmarvoxen");
     PlayLog::InstallMessageHandler();
+    // One console per user. The lock is taken before anything else, so that of two
+    // consoles started at once only one goes on; a lock left by a console that ended
+    // without freeing it is taken over. The lock is held for months: only a holder that
+    // no longer runs makes it stale, never its age.
+    QLockFile instanceLock(LocalMessaging::instanceLockName());
+    instanceLock.setStaleLockTime(0);
+    if (!instanceLock.tryLock(0)) {
+        if (instanceLock.error() == QLockFile::LockFailedError) {
+            // A console already running for this user: end at once, showing nothing.
+            qCInfo(kvConsole) << "a console is already running for this user";
+            return 0;
+        }
+        qCCritical(kvConsole) << "cannot take the console's lock"
+                              << LocalMessaging::instanceLockName();
+        return 1;
+    }
     app.setQuitOnLastWindowClosed(true);
+
+    // Without its socket no companion could reach this console.
+    TLocalMessageServer server;
+    if (!server.listen()) {
+        qCCritical(kvConsole) << "the console ends: it cannot listen for its companions"
+                                 " (the cause is logged above)";
+        return 1;
+    }
 
     CommUtilsStart();
     int result = 0;
@@ -29,8 +51,6 @@ int main(int argc, char** argv)
         splash->show();
         app.processEvents();
 
-        TLocalMessageServer server;
-        server.listen();
         TDM dataModule;
         TCardMainForm form;
         form.SetMessageServer(&server);

@@ -3,15 +3,14 @@
 // of the set types and tells the console of files that appear and go, until the console
 // sends its program-exit message. A second watcher ends at once.
 #include "ConfigFile.h"
+#include "Folders.h"
 #include "FolderWatch.h"
 #include "PlayLog.h"
 #include "ReportSender.h"
 #include "WatchLog.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <memory>
 #include <vector>
 
@@ -21,8 +20,13 @@ int main(int argc, char** argv)
     app.setApplicationName("ombrelle");
     PlayLog::InstallMessageHandler();
 
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    QLockFile lock(QDir(runtime).filePath("kelmarvoxen-ombrelle.lock"));
+    const QString runtime = RuntimeDir();
+    if (runtime.isEmpty()) {
+        qCCritical(kvWatch) << "the folder watcher ends: no private runtime folder (see above)";
+        return 1;
+    }
+    QLockFile lock(runtime + "ombrelle.lock");
+    lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         qCInfo(kvWatch) << "a folder watcher already runs; this one ends";
         return 0;

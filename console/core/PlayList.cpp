@@ -74,6 +74,11 @@ bool TPlayList::Add(const QString& path, int seconds, TEntryMode mode)
     for (const TListEntry& e : m_entries)
         if (e.Path == path)
             return false;
+    if (!PlaylistPathAcceptable(path)) {
+        qCWarning(kvConsole) << "not added to list" << m_number
+                             << ": a path a playlist cannot hold" << path;
+        return false;
+    }
     if (seconds == 0 && m_measure) {
         try {
             seconds = std::max(0, m_measure(path));
@@ -132,8 +137,14 @@ int TPlayList::Find(const QString& path)
 void TPlayList::Clear()
 {
     m_entries.clear();
+    m_missing.clear();
     m_selected = -1;
     emit Reset();
+}
+
+void TPlayList::ForgetMissing(const QString& path)
+{
+    m_missing.removeIf([&](const TPlaylistEntry& e) { return e.Path == path; });
 }
 
 void TPlayList::SetMode(int row, TEntryMode mode)
@@ -157,8 +168,14 @@ void TPlayList::Load()
     Clear();
     bool measured = false;
     for (const TPlaylistEntry& e : ReadPlaylistFile(PlaylistFileName(m_number))) {
-        if (e.Path.contains(QChar(0)) || !QFileInfo(e.Path).isFile())
+        if (e.Path.contains(QChar(0)))
             continue;
+        // A file that is missing now (a stick or share not mounted yet) is not shown, but
+        // its entry stays in the file.
+        if (!QFileInfo(e.Path).isFile()) {
+            m_missing.append(e);
+            continue;
+        }
         if (Add(e.Path, e.Seconds, EntryModeOf(e.Mode)) && e.Seconds == 0)
             measured = true;
     }
@@ -172,6 +189,10 @@ bool TPlayList::Save()
     entries.reserve(m_entries.size());
     for (const TListEntry& e : m_entries)
         entries.append({e.Path, int(e.Mode), e.Seconds});
+    const QStringList shown = Paths();
+    for (const TPlaylistEntry& e : std::as_const(m_missing))
+        if (!shown.contains(e.Path))
+            entries.append(e);
     const QString fileName = PlaylistFileName(m_number);
     if (WritePlaylistFile(fileName, entries))
         return true;
@@ -189,6 +210,7 @@ bool CopyDataToLists(TPlayList* const lists[ListCount], uint32_t wParam, const Q
             list.Add(path);
     } else if (operation == 1) {
         list.Remove(list.Find(path));
+        list.ForgetMissing(path);
         list.Select(0);
     } else {
         return false;

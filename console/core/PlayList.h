@@ -4,6 +4,7 @@
 // and reads and writes its playlist file. The window's list views show it and follow
 // its signals; playback steps through it. Runs on the main thread.
 #include "CommType.h"
+#include "PlaylistFile.h"
 
 #include <QList>
 #include <QObject>
@@ -56,8 +57,9 @@ public:
     int StepRow(TStep step, bool random = false);
 
     // List operations; none of them saves the file.
-    // False when the path is already in the list (paths are compared exactly). A length
-    // of 0 is measured.
+    // False when the path is already in the list (paths are compared exactly) or is one a
+    // playlist cannot hold (PlaylistPathAcceptable; logged). A length of 0 is measured.
+    // Every way into a list (dialogs, folder watcher, loading) comes here.
     bool Add(const QString& path, int seconds = 0, TEntryMode mode = TEntryMode::Normal);
     void Remove(int row);
     // Exchanges two rows, renumbers their captions and selects row b.
@@ -66,15 +68,20 @@ public:
     // failing that the row of path. The row found is selected. -1 when none, or for an
     // empty path.
     int Find(const QString& path);
+    // Empties the list, the entries kept for missing files too.
     void Clear();
+    // Drops the kept entry of a missing file (the folder watcher saw it go).
+    void ForgetMissing(const QString& path);
     void SetMode(int row, TEntryMode mode);
     // What follows the end of path's file: its entry's mode (the entry found and
     // selected), normal when the list plays at random, a breakpoint when path is no
     // longer in the list.
     TEntryMode ModeAfter(const QString& path, bool random);
 
-    // The playlist file (PlaylistFileName). Loading replaces the list; files that no
-    // longer exist are dropped, and lengths measured while loading are saved back. A
+    // The playlist file (PlaylistFileName). Loading replaces the list; entries of files
+    // that are missing are not shown but kept and written back after the shown ones (a
+    // disk not mounted yet must not empty the list), and lengths measured while loading
+    // are saved back. A
     // failed save is logged, signalled and gives false.
     void Load();
     bool Save();
@@ -92,6 +99,7 @@ private:
     QList<TListEntry> m_entries;
     int m_selected = -1;
     MeasureFn m_measure;
+    QList<TPlaylistEntry> m_missing; // entries of the file whose audio file was missing
 };
 
 // The folder watcher's copy-data message on the lists: low word of wParam the operation

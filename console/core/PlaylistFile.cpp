@@ -3,8 +3,8 @@
 #include "CommType.h"
 #include "CommUtils.h"
 #include "IniFile.h"
+#include "WholeFile.h"
 
-#include <QSaveFile>
 
 QString PlaylistFileName(int list)
 {
@@ -62,18 +62,29 @@ QList<TPlaylistEntry> ReadPlaylistFile(const QString& fileName)
     return entries;
 }
 
+bool PlaylistPathAcceptable(const QString& path)
+{
+    if (!path.startsWith(u'/') || !path.isValidUtf16() || path.back().isSpace())
+        return false;
+    for (const QChar c : path) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return false;
+    }
+    const qsizetype eq = path.indexOf(u'=');
+    if (eq < 0)
+        return true;
+    if (path[eq - 1].isSpace() || (eq + 1 < path.size() && path[eq + 1].isSpace()))
+        return false;
+    // What follows the first "=" is read as the value, with ",mode,seconds" after it.
+    constexpr int LongestModeAndSeconds = 12; // ",65535,65535"
+    return path.mid(eq + 1).toUtf8().size() + LongestModeAndSeconds <= TIniFile::MaxValueBytes;
+}
+
 bool WritePlaylistFile(const QString& fileName, const QList<TPlaylistEntry>& entries)
 {
     QString text = QStringLiteral("[FileList]\r\n");
     for (const auto& e : entries)
         text += QStringLiteral("%1=%2,%3\r\n").arg(e.Path).arg(e.Mode).arg(e.Seconds);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteWholeFile(fileName, text.toUtf8());
 }

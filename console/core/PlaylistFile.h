@@ -25,6 +25,13 @@ void ParseModeAndSeconds(const QString& text, uint16_t& mode, uint16_t& seconds)
 // file gives none. Nothing is checked against the file system.
 QList<TPlaylistEntry> ReadPlaylistFile(const QString& fileName);
 
+// Whether path may stand in a playlist: absolute, without control characters, and
+// nothing the reader would take otherwise (a line break ends the entry, a line that
+// begins with "[" starts a section, blanks at the line's end or beside the first "="
+// are trimmed, a value is cut at TIniFile::MaxValueBytes). Paths are refused at the
+// door into a list, so that a saved list always reads back whole.
+bool PlaylistPathAcceptable(const QString& path);
+
 // Replaces the file with the entries; false when it could not be written, in which case
 // the old file is left as it was.
 bool WritePlaylistFile(const QString& fileName, const QList<TPlaylistEntry>& entries);

@@ -1,9 +1,18 @@
 #include "Folders.h"
 
+#include "CoreLog.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -18,6 +27,32 @@ QString withSlash(QString dir)
     if (!dir.endsWith('/'))
         dir += '/';
     return dir;
+}
+
+// A real folder (lstat: a link does not count) of this user that nobody else may enter.
+bool isPrivateFolder(const QString& dir)
+{
+    struct stat st{};
+    if (lstat(QFile::encodeName(dir).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+// Makes dir (its parent must exist) with mode 0700 unless it is there, and checks it.
+bool makePrivateFolder(const QString& dir)
+{
+    const QByteArray name = QFile::encodeName(dir);
+    if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        qCWarning(kvCore) << "cannot make the runtime folder" << dir << ":" << strerror(errno);
+        return false;
+    }
+    if (!isPrivateFolder(dir)) {
+        qCWarning(kvCore) << "not used as the runtime folder (a link, another user's, or open"
+                             " to others):"
+                          << dir;
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -54,4 +89,31 @@ QString ConfigDir()
     const QString dir = withSlash(base) + "Kelmarvoxen/";
     QDir().mkpath(dir);
     return dir;
+}
+
+QString RuntimeDir()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.startsWith(u'/')) {
+        const QFileInfo dir(runtime);
+        if (dir.isDir() && dir.ownerId() == getuid())
+            return withSlash(runtime);
+        qCWarning(kvCore) << "XDG_RUNTIME_DIR is not a folder of this user:" << runtime;
+    }
+    // The shared temporary folder: a name there may have been taken by someone else
+    // first, so the folder is checked before it is used.
+    QString temp = qEnvironmentVariable("TMPDIR");
+    if (!temp.startsWith(u'/'))
+        temp = QStringLiteral("/tmp");
+    const QString inTemp = withSlash(temp) + QStringLiteral("kelmarvoxen-%1").arg(getuid());
+    if (makePrivateFolder(inTemp))
+        return withSlash(inTemp);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && QDir().mkpath(cache + QStringLiteral("/Kelmarvoxen"))) {
+        const QString inCache = cache + QStringLiteral("/Kelmarvoxen/runtime");
+        if (makePrivateFolder(inCache))
+            return withSlash(inCache);
+    }
+    qCWarning(kvCore) << "no private runtime folder for this user";
+    return {};
 }

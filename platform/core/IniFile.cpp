@@ -3,9 +3,9 @@
 #include "CoreLog.h"
 
 #include "LegacyText.h"
+#include "WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -267,17 +267,7 @@ void TIniFile::save(const Lines& lines) const
         text += line.text;
         text += u'\n';
     }
-    const QByteArray bytes = text.toUtf8();
-    QSaveFile file(m_fileName);
-    // Unbuffered, so that a short write (disk full, size limit) shows in write()'s
-    // result: commit() does not see errors of the flush it makes itself.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        raiseWriteError();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        raiseWriteError();
-    }
-    if (!file.commit())
+    if (!WriteWholeFile(m_fileName, text.toUtf8()))
         raiseWriteError();
 }
 

@@ -1,6 +1,8 @@
 #include "LocalMessaging.h"
 
-#include <QFileInfo>
+#include "CoreLog.h"
+#include "Folders.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -14,16 +16,12 @@ namespace LocalMessaging
 
 QString serverName(const QString& windowClass)
 {
-    const QString name = windowClass + QString::number(getuid());
-    // The runtime folder belongs to the user alone; a name in the shared temporary
-    // folder could be taken by someone else first.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        const QFileInfo dir(runtime);
-        if (dir.isDir() && dir.ownerId() == getuid())
-            return dir.absoluteFilePath() + u'/' + name;
-    }
-    return name;
+    return RuntimeDir() + windowClass + QString::number(getuid());
+}
+
+QString instanceLockName()
+{
+    return serverName() + QStringLiteral(".lock");
 }
 
 QByteArray encode(const Frame& frame)
@@ -136,17 +134,28 @@ TLocalMessageServer::~TLocalMessageServer()
 
 bool TLocalMessageServer::listen(const QString& name)
 {
+    // A bare name would be made in the shared temporary folder, where another user
+    // could have taken it first.
+    if (!name.startsWith(u'/')) {
+        qCWarning(kvCore) << "refused to listen on" << name << ": not in a private folder";
+        return false;
+    }
     // Checked first: with access options set, listening replaces an existing socket
     // file, even one that is served.
-    if (serverRunning(name))
+    if (serverRunning(name)) {
+        qCWarning(kvCore) << "refused to listen on" << name << ": another server answers there";
         return false;
+    }
     if (m_server->listen(name))
         return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // Nobody answers: the socket file is what a crashed console left behind.
-    QLocalServer::removeServer(name);
-    return m_server->listen(name);
+    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
+        // Nobody answers: the socket file is what a crashed console left behind.
+        QLocalServer::removeServer(name);
+        if (m_server->listen(name))
+            return true;
+    }
+    qCWarning(kvCore) << "cannot listen on" << name << ":" << m_server->errorString();
+    return false;
 }
 
 void TLocalMessageServer::close()
@@ -178,6 +187,14 @@ void TLocalMessageServer::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         if (!peerIsSameUser(socket)) {
+            qCWarning(kvCore) << "refused a connection from another user";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (m_buffers.size() >= MaxClients) {
+            qCWarning(kvCore) << "refused a connection:" << MaxClients
+                              << "companions are connected already";
             socket->abort();
             socket->deleteLater();
             continue;

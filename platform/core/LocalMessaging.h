@@ -24,6 +24,8 @@ constexpr uint32_t KindCopyData = 0x4A;
 constexpr int HeaderBytes = 12;
 // Frames with more bytes than this are dropped and their connection closed.
 constexpr uint32_t MaxFrameBytes = 64 * 1024;
+// Connections a server keeps at once; further ones are refused and logged.
+constexpr int MaxClients = 16;
 
 struct Frame {
     uint32_t kind = 0;
@@ -32,8 +34,11 @@ struct Frame {
 };
 
 // The socket's name: the window class plus the user id, in the user's private runtime
-// folder when the session has one.
+// folder (RuntimeDir()).
 QString serverName(const QString& windowClass = QStringLiteral("TCardMainForm"));
+// The lock file a console holds while it runs, beside its socket: of two consoles
+// started at once only the one that takes it goes on.
+QString instanceLockName();
 
 QByteArray encode(const Frame& frame);
 // Takes every whole frame off the front of buffer. Returns false when the buffer holds
@@ -62,16 +67,18 @@ bool sendFrame(const Frame& frame, const QString& name = serverName());
 } // namespace LocalMessaging
 
 // The console's end: listens, delivers whole frames, and can send a frame to every
-// connected client (the program-exit message). Connections from other users are
-// refused.
+// connected client (the program-exit message). Connections from other users, and
+// those beyond MaxClients, are refused.
 class TLocalMessageServer : public QObject
 {
     Q_OBJECT
 public:
     explicit TLocalMessageServer(QObject* parent = nullptr);
     ~TLocalMessageServer() override;
-    // False when another server of that name answers or the socket cannot be made. A
+    // False when another server of that name answers, the name is not a path (a bare
+    // name would lie in the shared temporary folder) or the socket cannot be made. A
     // socket file left behind by a server that ended without closing it is replaced.
+    // Refusals are logged.
     bool listen(const QString& name = LocalMessaging::serverName());
     void close();
     bool isListening() const;

@@ -98,6 +98,8 @@ ESoundResult TNullSoundOutput::Open(int index, std::shared_ptr<TSoundDevice>& de
     auto opened =
         std::make_shared<TNullSoundDevice>(index, CardIds().at(index), m_clock == RealTime);
     m_devices.push_back(opened);
+    if (m_opened.size() >= OpenedCardsKept)
+        m_opened.remove(0, m_opened.size() - OpenedCardsKept + 1);
     m_opened << index;
     device = opened;
     return ESoundResult::Ok;

@@ -43,7 +43,9 @@ public:
     // Tests: every open card goes away, as when a sound server stops.
     void LoseCards();
 
-    // The card index of every Open(), in order.
+    // The card index of the latest Open() calls, in order: at most OpenedCardsKept of
+    // them, so that a back end that runs for months does not grow.
+    static constexpr qsizetype OpenedCardsKept = 256;
     const QList<int>& OpenedCards() const { return m_opened; }
     // Cards open now.
     int OpenDeviceCount() const;

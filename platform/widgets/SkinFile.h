@@ -7,6 +7,8 @@
 class QWidget;
 
 constexpr quint32 SkinFileVersion = 1;
+// The largest style sheet a skin may hold; skins are a few kilobytes.
+constexpr quint32 MaxStyleSheetBytes = 4 * 1024 * 1024;
 
 // Style sheets draw arrows and check marks with the images under ":/skin/"
 // (arrow-up|down|left|right-, check- with dark, light, grey or white, e.g.
@@ -16,7 +18,8 @@ void RegisterSkinImages();
 // The whole file image of a style sheet.
 QByteArray EncodeSkin(const QString& styleSheet);
 // False, leaving styleSheet untouched, for a short image, a version other than 1, a
-// byte count beyond the image, or data that does not decompress to UTF-8 text.
+// byte count beyond the image, data that does not decompress to UTF-8 text, or a
+// style sheet larger than MaxStyleSheetBytes (refused before it is expanded).
 bool DecodeSkin(const QByteArray& image, QString& styleSheet);
 
 // False when the file cannot be read or DecodeSkin refuses it.

@@ -1,3 +1,4 @@
+#include "sound/NullSoundOutput.h"
 #include "sound/SoundSystem.h"
 #include "TestSupport.h"
 #include "cbDSMixerChannel.h"
@@ -33,4 +34,20 @@ TEST(SoundSystem, WithoutAServerOffersTheDefaultOutputAndPlayWaits)
     qputenv("PULSE_SERVER", oldServer);
     if (oldServer.isEmpty())
         qunsetenv("PULSE_SERVER");
+}
+
+// The silent back end runs for months in a console without a sound server: what it
+// records of the cards opened must not grow with every file started.
+TEST(SoundSystem, TheSilentBackEndKeepsABoundedRecordOfOpenedCards)
+{
+    TNullSoundOutput output({NoSoundCardName, "card1", "card2"}, TNullSoundOutput::Manual);
+    for (int i = 0; i < 10000; ++i) {
+        std::shared_ptr<TSoundDevice> device;
+        ASSERT_EQ(output.Open(1 + i % 2, device), ESoundResult::Ok);
+    }
+    const QList<int> opened = output.OpenedCards();
+    EXPECT_LE(opened.size(), 1000);
+    ASSERT_GE(opened.size(), 2);
+    EXPECT_EQ(opened.mid(opened.size() - 2), (QList<int>{1, 2})); // the latest, in order
+    EXPECT_EQ(output.OpenDeviceCount(), 0);
 }

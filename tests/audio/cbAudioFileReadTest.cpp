@@ -300,3 +300,29 @@ TEST(Reader, FailuresCarryFfmpegCodesAndTexts)
     EXPECT_EQ(TcbAudioFileReader::ErrorText(-0x3456789), "Unrecognized error value.");
     EXPECT_NO_THROW(TcbAudioFileReader::CheckStreamResult(0));
 }
+
+// The bytes of a file held in memory read as the file does, seeks included; bytes that
+// are no audio fail with the same error.
+TEST(Reader, FromMemoryReadsAsFromTheFile)
+{
+    for (const char* name : {"s16_stereo_44k.wav", "tone_stereo_3s.mp3"}) {
+        SCOPED_TRACE(name);
+        const QString path = kvtest::fixture(QStringLiteral("audio/") + name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        TcbAudioFileReader fromFile(path);
+        TcbAudioFileReader fromMemory(file.readAll(), "memory");
+        EXPECT_EQ(fromMemory.FileName(), "memory");
+        EXPECT_EQ(fromMemory.Format(), fromFile.Format());
+        EXPECT_EQ(fromMemory.Length(), fromFile.Length());
+        fromFile.Seek(fromFile.Length() / 3);
+        fromMemory.Seek(fromFile.Length() / 3);
+        EXPECT_EQ(ReadAll(fromMemory), ReadAll(fromFile));
+    }
+    try {
+        TcbAudioFileReader reader(QByteArray(3000, 'x'), "memory");
+        ADD_FAILURE() << "opened";
+    } catch (const EAudioReadError& e) {
+        EXPECT_EQ(e.ErrorCode(), uint32_t(AVERROR_INVALIDDATA));
+    }
+}

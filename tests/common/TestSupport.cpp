@@ -3,6 +3,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+
 namespace kvtest
 {
 
@@ -32,18 +33,25 @@ bool copyProgramFolder(const QString& dir)
     return ok;
 }
 
-TempConfigHome::TempConfigHome()
-    : m_old(qgetenv("XDG_CONFIG_HOME")), m_hadOld(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+EnvOverride::EnvOverride(const char* name, const QByteArray& value)
+    : m_name(name), m_old(qgetenv(name)), m_hadOld(qEnvironmentVariableIsSet(name))
 {
-    qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
 }
 
-TempConfigHome::~TempConfigHome()
+EnvOverride::~EnvOverride()
 {
     if (m_hadOld)
-        qputenv("XDG_CONFIG_HOME", m_old);
+        qputenv(m_name, m_old);
     else
-        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv(m_name);
+}
+
+TempConfigHome::TempConfigHome() : m_env("XDG_CONFIG_HOME", m_dir.path().toUtf8())
+{
 }
 
 QString TempConfigHome::appDir() const
@@ -51,6 +59,24 @@ QString TempConfigHome::appDir() const
     const QString dir = m_dir.path() + "/Kelmarvoxen/";
     QDir().mkpath(dir);
     return dir;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    if (getrlimit(RLIMIT_FSIZE, &m_saved) != 0)
+        return;
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = m_saved;
+    small.rlim_cur = bytes;
+    m_ok = setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (m_ok)
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+    if (m_oldHandler != SIG_ERR)
+        std::signal(SIGXFSZ, m_oldHandler);
 }
 
 MessageRecorder::MessageRecorder()

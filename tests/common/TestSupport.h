@@ -7,6 +7,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace kvtest
 {
 
@@ -19,20 +22,52 @@ QString makeEmptyFile(const QString& dir, const QString& relative);
 // dir, so that a test runs the console from a program folder of its own.
 bool copyProgramFolder(const QString& dir);
 
+// Sets (or, with a null value, unsets) an environment variable for the lifetime of
+// the object.
+class EnvOverride
+{
+public:
+    EnvOverride(const char* name, const QByteArray& value);
+    ~EnvOverride();
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_hadOld;
+};
+
 // A private XDG configuration folder for the lifetime of the object.
 class TempConfigHome
 {
 public:
     TempConfigHome();
-    ~TempConfigHome();
     QString path() const { return m_dir.path(); }
     // The console's own folder inside it (…/Kelmarvoxen/), created.
     QString appDir() const;
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_old;
-    bool m_hadOld;
+    EnvOverride m_env;
+};
+
+// While it lives, no file of the process may grow beyond bytes, as on a full disk: a
+// write past the limit fails (SIGXFSZ is ignored meanwhile). ok() tells whether the
+// limit is in force.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = SIG_ERR;
+    bool m_ok = false;
 };
 
 struct RecordedMessage {

@@ -42,7 +42,7 @@ TEST(FolderWatch, FilesPresentAtStartAreKnownAndNewOnesAreReportedByType)
     writeFile(w.path("Loud.Mp3"));
     writeFile(w.path(".hidden.wav"));
     writeFile(w.path("notes.txt"));
-    QTRY_COMPARE_WITH_TIMEOUT(w.added.size(), 2, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.added.size() == 2; }, 5000)) << w.added.size();
     QTest::qWait(700);
     QStringList paths = w.addedPaths();
     paths.sort();
@@ -61,7 +61,7 @@ TEST(FolderWatch, AFileStillBeingWrittenWaitsUntilItStandsStill)
         QTest::qWait(100);
         ASSERT_TRUE(w.added.isEmpty()) << "reported while still growing, after " << i;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(w.added.size(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.added.size() == 1; }, 5000)) << w.added.size();
     EXPECT_EQ(QFileInfo(w.path("copying.wav")).size(), 12 * 4096);
 }
 
@@ -72,7 +72,7 @@ TEST(FolderWatch, AKnownFileThatGoesIsReportedRemoved)
     writeFile(w.path("b.wav"));
     w.watch.start();
     ASSERT_TRUE(QFile::remove(w.path("a.wav")));
-    QTRY_COMPARE_WITH_TIMEOUT(w.removed.size(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.removed.size() == 1; }, 5000)) << w.removed.size();
     EXPECT_EQ(w.removed.at(0).at(1).toString(), w.path("a.wav"));
     EXPECT_TRUE(w.added.isEmpty());
 }
@@ -101,7 +101,7 @@ TEST(FolderWatch, AFolderThatGoesAndComesBackReportsNothing)
 
     // Watching goes on after the return.
     writeFile(folder + "/c.wav");
-    QTRY_COMPARE_WITH_TIMEOUT(added.size(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1; }, 5000)) << added.size();
 }
 
 TEST(FolderWatch, AFolderMissingAtStartIsWatchedOnceItAppears)
@@ -116,7 +116,7 @@ TEST(FolderWatch, AFolderMissingAtStartIsWatchedOnceItAppears)
     writeFile(folder + "/there-at-mount.wav");
     QTest::qWait(1200);
     writeFile(folder + "/new.wav");
-    QTRY_COMPARE_WITH_TIMEOUT(added.size(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1; }, 5000)) << added.size();
     EXPECT_EQ(added.at(0).at(1).toString(), QDir(folder).filePath("new.wav"));
 }
 

@@ -38,7 +38,7 @@ TEST(ReportSender, ReportsArriveInOrderOneFrameAtATime)
     for (int i = 0; i < 20; ++i)
         sender.fileAdded(1, QString("/music/%1.wav").arg(i));
     sender.fileRemoved(0, "/bells/old.wav");
-    QTRY_COMPARE_WITH_TIMEOUT(console.frames.size(), 21, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.frames.size() == 21; }, 5000)) << console.frames.size();
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(copyDataOperation(console.frames[i]), 0);
         EXPECT_EQ(copyDataList(console.frames[i]), 1);
@@ -61,7 +61,7 @@ TEST(ReportSender, AFileThatCameAndWentBeforeItWasSentIsNotSent)
     EXPECT_EQ(sender.waiting(), 1u);
     ASSERT_TRUE(console.server.listen(console.name));
     sender.start();
-    QTRY_COMPARE_WITH_TIMEOUT(console.frames.size(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.frames.size() == 1; }, 5000)) << console.frames.size();
     EXPECT_EQ(copyDataPath(console.frames[0]), "/b.wav");
 }
 
@@ -74,14 +74,14 @@ TEST(ReportSender, ReportsWaitForAConsoleThatIsAbsentOrRestarts)
     sender.fileAdded(0, "/first.wav");
     QTest::qWait(300);
     ASSERT_TRUE(console.server.listen(console.name));
-    QTRY_COMPARE_WITH_TIMEOUT(console.frames.size(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.frames.size() == 1; }, 5000)) << console.frames.size();
 
     console.server.close(); // the console ends and starts again
     QTest::qWait(200);
     sender.fileAdded(0, "/second.wav");
     QTest::qWait(200);
     ASSERT_TRUE(console.server.listen(console.name));
-    QTRY_COMPARE_WITH_TIMEOUT(console.frames.size(), 2, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.frames.size() == 2; }, 5000)) << console.frames.size();
     EXPECT_EQ(copyDataPath(console.frames[1]), "/second.wav");
 }
 
@@ -92,9 +92,9 @@ TEST(ReportSender, TheConsolesExitMessageEndsTheWatcher)
     TReportSender sender(console.name);
     QSignalSpy exit(&sender, &TReportSender::exitRequested);
     sender.start();
-    QTRY_COMPARE(console.server.clientCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.server.clientCount() == 1; })) << console.server.clientCount();
     console.server.broadcast(programExitFrame());
-    QTRY_COMPARE(exit.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exit.size() == 1; })) << exit.size();
 }
 
 } // namespace

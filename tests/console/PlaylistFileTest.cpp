@@ -2,7 +2,9 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace
@@ -58,5 +60,71 @@ TEST(PlaylistFile, WritesCrLfLinesAndReadsThemBack)
         EXPECT_EQ(back[i].Path, entries[i].Path);
         EXPECT_EQ(back[i].Mode, entries[i].Mode);
         EXPECT_EQ(back[i].Seconds, entries[i].Seconds);
+    }
+}
+
+// A disk that fills while the list is written keeps the old list whole.
+TEST(PlaylistFile, FullDiskKeepsTheOldFileAndReportsFailure)
+{
+    kvtest::TempConfigHome config;
+    const QString fileName = PlaylistFileName(0);
+    ASSERT_TRUE(WritePlaylistFile(fileName, {{"/music/a.mp3", 1, 185}}));
+    const QByteArray old = readAll(fileName);
+
+    QList<TPlaylistEntry> many;
+    for (int i = 0; i < 200; ++i)
+        many.append({QStringLiteral("/music/long name of song %1.mp3").arg(i), 0, 60});
+    bool written = true;
+    {
+        const kvtest::FileSizeLimit fullDisk(1024);
+        ASSERT_TRUE(fullDisk.ok());
+        written = WritePlaylistFile(fileName, many);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readAll(fileName), old);
+    EXPECT_EQ(QDir(QFileInfo(fileName).path()).entryList(QDir::Files),
+              QStringList{QFileInfo(fileName).fileName()});
+}
+
+TEST(PlaylistFile, PathsThePlaylistFormatWouldMisreadAreRefused)
+{
+    const struct {
+        QString path;
+        bool acceptable;
+    } cases[] = {
+        {"/music/a.mp3", true},
+        {"/music/广播 二.wav", true},
+        {"/music/a=b.mp3", true},
+        {"/music/a.mp3=", true},
+        {"/music/ leading blank.mp3", true},
+        {"music/relative.mp3", false},
+        {"[FileList]/a.mp3", false},
+        {";comment.mp3", false},
+        {"", false},
+        {"/music/line\nbreak.mp3", false},
+        {"/music/cr\rhere.mp3", false},
+        {"/music/tab\there.mp3", false},
+        {"/music/nul" + QString(QChar(0)) + ".mp3", false},
+        {"/music/sep" + QString(QChar::LineSeparator) + ".mp3", false},
+        {"/music/blank at end.mp3 ", false},
+        {"/music/a =b.mp3", false},
+        {"/music/a= b.mp3", false},
+        {"/music/a=" + QString(2100, u'x'), false},
+        {"/music/a" + QString(2100, u'x'), true},
+        {"/music/" + QString(QChar(0xD800)) + ".mp3", false}, // half a surrogate pair
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.left(40).toStdString());
+        EXPECT_EQ(PlaylistPathAcceptable(c.path), c.acceptable);
+        if (!c.acceptable || c.path.isEmpty())
+            continue;
+        // Every accepted path reads back as written.
+        kvtest::TempConfigHome config;
+        ASSERT_TRUE(WritePlaylistFile(PlaylistFileName(1), {{c.path, 2, 30}, {"/b.mp3", 0, 1}}));
+        const QList<TPlaylistEntry> back = ReadPlaylistFile(PlaylistFileName(1));
+        ASSERT_EQ(back.size(), 2);
+        EXPECT_EQ(back[0].Path, c.path);
+        EXPECT_EQ(back[0].Mode, 2);
+        EXPECT_EQ(back[0].Seconds, 30);
     }
 }

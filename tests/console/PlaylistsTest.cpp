@@ -237,8 +237,68 @@ TEST_F(PlaylistsTest, LoadDropsMissingFilesParsesDigitRunsAndSavesMeasuredLength
     EXPECT_EQ(modes(0), QList<int>({2, 0, 1, 0}));
     EXPECT_EQ(seconds(0), QList<int>({61, 42, 185, 20}));
     EXPECT_EQ(measured, QStringList({onlyMode, noDigits}));
+    // The missing file's entry is not shown but stays in the file, after the shown ones.
     EXPECT_EQ(playlist(0),
-              fileText({{onlyMode, 2, 61}, {noDigits, 0, 42}, {known, 1, 185}, {oddMode, 0, 20}}));
+              fileText({{onlyMode, 2, 61},
+                        {noDigits, 0, 42},
+                        {known, 1, 185},
+                        {oddMode, 0, 20},
+                        {mediaDir.path() + "/gone.mp3", 1, 10}}));
+}
+
+// A stick not mounted yet when the console starts: its entries survive the saves made
+// meanwhile and show again once the stick is there.
+TEST_F(PlaylistsTest, EntriesOfMissingFilesSurviveSavesUntilRemoved)
+{
+    const QString here = media("here.mp3");
+    const QString stick = mediaDir.path() + "/stick/late.mp3";
+    const QString other = mediaDir.path() + "/stick/other.mp3";
+    writeAll(PlaylistFileName(1), fileText({{stick, 1, 30}, {here, 0, 20}, {other, 2, 40}}));
+
+    lists->Load(1);
+    EXPECT_EQ(lists->List(1)->Paths(), QStringList({here}));
+    lists->AddFile(1, media("new.mp3"));
+    lists->SetModeAt(1, 0, 2);
+    ASSERT_TRUE(lists->Save(1));
+    EXPECT_EQ(playlist(1), fileText({{here, 2, 20},
+                                     {mediaDir.path() + "/new.mp3", 0, 42},
+                                     {stick, 1, 30},
+                                     {other, 2, 40}}));
+
+    // The folder watcher removes one; the other shows once its file is there.
+    EXPECT_TRUE(lists->CopyData((1u << 16) | 1, other));
+    media("stick/late.mp3");
+    lists->Load(1);
+    EXPECT_EQ(lists->List(1)->Paths(), QStringList({here, mediaDir.path() + "/new.mp3", stick}));
+    EXPECT_EQ(modes(1), QList<int>({2, 0, 1}));
+
+    // Clearing the list clears it all.
+    lists->Clear(1);
+    ASSERT_TRUE(lists->Save(1));
+    EXPECT_EQ(playlist(1), fileText({}));
+}
+
+// Paths the playlist format cannot hold never reach a list, whether chosen in the
+// dialog or sent by a companion; the entries after them are not lost.
+TEST_F(PlaylistsTest, PathsAPlaylistCannotHoldAreRefusedAtTheDoor)
+{
+    const QString a = media("a.mp3");
+    const QString lineBreak = media("line\n[FileList]\nbreak.mp3");
+    const QString b = media("b.mp3");
+    media("[Other].mp3");
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(mediaDir.path()));
+
+    lists->chosenFiles = {a, lineBreak};
+    lists->MenuAction(MenuAddFiles, 0);
+    EXPECT_TRUE(lists->CopyData(0, "[Other].mp3")); // relative, from a companion
+    EXPECT_TRUE(lists->CopyData(0, b));
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(lists->List(0)->Paths(), QStringList({a, b}));
+
+    lists->Load(0);
+    EXPECT_EQ(lists->List(0)->Paths(), QStringList({a, b}));
+    EXPECT_EQ(playlist(0), fileText({{a, 0, 42}, {b, 0, 42}}));
 }
 
 TEST_F(PlaylistsTest, SavedListsLoadBackWithoutMeasuring)

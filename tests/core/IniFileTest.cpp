@@ -4,12 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +212,33 @@ TEST_F(IniFileTest, OlderGb18030FileReadsAndIsRewrittenAsUtf8)
     EXPECT_TRUE(again.ReadBool("StartUp", "播放器二", false));
 }
 
+// Files saved by editors elsewhere: a byte-order mark names the encoding; the file is
+// written back as UTF-8 without one.
+TEST_F(IniFileTest, ByteOrderMarksAreHonoured)
+{
+    const QString text = "[Title]\r\n播放器一=一楼大厅\r\n[Common]\r\nLoginFlag=1\r\n";
+    QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"UTF-16LE", QByteArray("\xFF\xFE") + QByteArray(le(text))},
+        {"UTF-16BE", QByteArray("\xFE\xFF") + QByteArray(be(text))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRaw(c.bytes);
+        TIniFile ini(path());
+        EXPECT_EQ(ini.ReadString("Title", "播放器一", ""), "一楼大厅");
+        EXPECT_TRUE(ini.ReadBool("Common", "LoginFlag", false));
+
+        ini.WriteBool("Common", "CloseFlag", true);
+        EXPECT_EQ(QString::fromUtf8(readRaw()), "[Title]\n播放器一=一楼大厅\n[Common]\n"
+                                                 "LoginFlag=1\nCloseFlag=1\n");
+    }
+}
+
 // A write that fails part-way (disk full, size limit) must leave the old file whole.
 TEST_F(IniFileTest, RefusedWriteRaisesAndKeepsTheOldFile)
 {
@@ -220,21 +246,16 @@ TEST_F(IniFileTest, RefusedWriteRaisesAndKeepsTheOldFile)
     writeRaw(old);
     TIniFile ini(path());
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString message;
-    try {
-        ini.WriteString("Common", "SkinPath", QString(500, u's'));
-    } catch (const EIniWriteError& e) {
-        message = e.message();
+    {
+        const kvtest::FileSizeLimit fullDisk(64);
+        ASSERT_TRUE(fullDisk.ok());
+        try {
+            ini.WriteString("Common", "SkinPath", QString(500, u's'));
+        } catch (const EIniWriteError& e) {
+            message = e.message();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
     EXPECT_EQ(message, "Unable to write to " + path());
     EXPECT_EQ(readRaw(), old);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"test.ini"});

@@ -1,10 +1,13 @@
 #include "LocalMessaging.h"
+#include "TestSupport.h"
 
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,6 +17,13 @@ using namespace LocalMessaging;
 
 namespace
 {
+
+// Runs the event loop until done() holds, for at most five seconds. (Qt's QTRY_ macros
+// do not fail a GoogleTest test: they return from it quietly.)
+template <typename Done> bool waitFor(Done done)
+{
+    return QTest::qWaitFor(done, 5000);
+}
 
 QByteArray header(uint32_t kind, uint32_t wParam, uint32_t count)
 {
@@ -99,7 +109,7 @@ TEST_F(LocalMessagingServer, DeliversFramesSentInPieces)
     ASSERT_TRUE(server.listen(name()));
     EXPECT_TRUE(serverRunning(name()));
     ASSERT_TRUE(sendFrame(copyDataFrame(1, 0, "/srv/一.mp3"), name()));
-    QTRY_COMPARE(received.size(), 1);
+    ASSERT_TRUE(waitFor([&] { return received.size() == 1; }));
     EXPECT_EQ(copyDataOperation(received[0]), 1);
     EXPECT_EQ(copyDataPath(received[0]), "/srv/一.mp3");
 
@@ -113,7 +123,7 @@ TEST_F(LocalMessagingServer, DeliversFramesSentInPieces)
     EXPECT_EQ(received.size(), 1);
     socket.write(bytes.mid(5));
     socket.flush();
-    QTRY_COMPARE(received.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return received.size() == 2; }));
     EXPECT_EQ(copyDataList(received[1]), 1);
     EXPECT_EQ(socket.state(), QLocalSocket::ConnectedState);
 }
@@ -123,19 +133,19 @@ TEST_F(LocalMessagingServer, OversizedFrameClosesOnlyItsConnection)
     ASSERT_TRUE(server.listen(name()));
     TLocalMessageClient other;
     ASSERT_TRUE(other.connectToServer(name()));
-    QTRY_COMPARE(server.clientCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return server.clientCount() == 1; }));
 
     QLocalSocket bad;
     bad.connectToServer(name());
     ASSERT_TRUE(bad.waitForConnected(1000));
     bad.write(header(KindCopyData, 0, MaxFrameBytes + 1) + QByteArray(100, 'x'));
     bad.flush();
-    QTRY_COMPARE(bad.state(), QLocalSocket::UnconnectedState);
+    ASSERT_TRUE(waitFor([&] { return bad.state() == QLocalSocket::UnconnectedState; }));
     EXPECT_TRUE(received.isEmpty());
 
     EXPECT_TRUE(other.isConnected());
     ASSERT_TRUE(other.send(copyDataFrame(0, 0, "/srv/c.wav")));
-    QTRY_COMPARE(received.size(), 1);
+    ASSERT_TRUE(waitFor([&] { return received.size() == 1; }));
     EXPECT_TRUE(server.isListening());
 }
 
@@ -148,11 +158,11 @@ TEST_F(LocalMessagingServer, BroadcastReachesEveryClient)
     QObject::connect(&b, &TLocalMessageClient::frameReceived, [&](const Frame& f) { gotB << f; });
     ASSERT_TRUE(a.connectToServer(name()));
     ASSERT_TRUE(b.connectToServer(name()));
-    QTRY_COMPARE(server.clientCount(), 2);
+    ASSERT_TRUE(waitFor([&] { return server.clientCount() == 2; }));
 
     server.broadcast(programExitFrame());
-    QTRY_COMPARE(gotA.size(), 1);
-    QTRY_COMPARE(gotB.size(), 1);
+    ASSERT_TRUE(waitFor([&] { return gotA.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return gotB.size() == 1; }));
     EXPECT_EQ(gotA[0].kind, KindProgramExit);
     EXPECT_EQ(gotB[0].wParam, 0u);
 }
@@ -177,16 +187,56 @@ TEST_F(LocalMessagingServer, OnlyOneServerPerNameAndAStaleSocketIsReplaced)
     TLocalMessageServer second;
     EXPECT_FALSE(second.listen(name()));
     ASSERT_TRUE(sendFrame(programExitFrame(), name()));
-    QTRY_COMPARE(received.size(), 1);
+    ASSERT_TRUE(waitFor([&] { return received.size() == 1; }));
 
     server.close();
     EXPECT_FALSE(serverRunning(name()));
     EXPECT_FALSE(sendFrame(programExitFrame(), name()));
 }
 
-TEST(LocalMessagingName, WindowClassPlusUserId)
+TEST_F(LocalMessagingServer, ConnectionsBeyondTheCapAreRefused)
 {
-    EXPECT_TRUE(serverName().endsWith("TCardMainForm" + QString::number(getuid())));
+    ASSERT_TRUE(server.listen(name()));
+    std::vector<std::unique_ptr<TLocalMessageClient>> clients;
+    for (int i = 0; i < MaxClients; ++i) {
+        clients.push_back(std::make_unique<TLocalMessageClient>());
+        ASSERT_TRUE(clients.back()->connectToServer(name()));
+    }
+    ASSERT_TRUE(waitFor([&] { return server.clientCount() == MaxClients; }));
+
+    TLocalMessageClient extra;
+    ASSERT_TRUE(extra.connectToServer(name())); // accepted by the system, then closed
+    EXPECT_TRUE(waitFor([&] { return !extra.isConnected(); }));
+    EXPECT_EQ(server.clientCount(), MaxClients);
+
+    // A place that comes free is taken again.
+    clients.pop_back();
+    ASSERT_TRUE(waitFor([&] { return server.clientCount() == MaxClients - 1; }));
+    ASSERT_TRUE(extra.connectToServer(name()));
+    ASSERT_TRUE(extra.send(copyDataFrame(0, 0, "/srv/d.wav")));
+    EXPECT_TRUE(waitFor([&] { return received.size() == 1; }));
+    EXPECT_TRUE(extra.isConnected());
+}
+
+TEST_F(LocalMessagingServer, ABareNameIsRefused)
+{
+    // It would lie in the shared temporary folder, open to another user's taking.
+    const QString bare = QStringLiteral("KelmarvoxenTest%1").arg(getpid());
+    EXPECT_FALSE(server.listen(bare));
+    EXPECT_FALSE(server.isListening());
+}
+
+TEST(LocalMessagingName, WindowClassPlusUserIdInAPrivateFolder)
+{
+    const QString tail = "TCardMainForm" + QString::number(getuid());
+    EXPECT_TRUE(serverName().endsWith("/" + tail));
+
+    // Without a session runtime folder the name still lies in a folder of the user's.
+    QTemporaryDir temp;
+    const kvtest::EnvOverride tmpdir("TMPDIR", temp.path().toUtf8());
+    const kvtest::EnvOverride unset("XDG_RUNTIME_DIR", QByteArray());
+    EXPECT_EQ(serverName(), temp.path() + QStringLiteral("/kelmarvoxen-%1/").arg(getuid()) + tail);
+    EXPECT_EQ(instanceLockName(), serverName() + ".lock");
 }
 
 } // namespace

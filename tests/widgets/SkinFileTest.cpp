@@ -1,4 +1,5 @@
 #include "SkinFile.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,4 +86,56 @@ TEST(SkinFile, RefusedWriteKeepsNothingHalfWritten)
     QTemporaryDir dir;
     EXPECT_FALSE(WriteSkinFile(dir.filePath("no/such/folder/a.skn"), "QWidget {}"));
     EXPECT_FALSE(QFile::exists(dir.filePath("no/such/folder/a.skn")));
+}
+
+// A small file must not make the console hold gigabytes: a style sheet larger than the
+// cap, or data that expands beyond the size it claims, is refused.
+TEST(SkinFile, DecompressionBombsAreRefused)
+{
+    const QByteArray big(MaxStyleSheetBytes + 1, ' ');
+    const QByteArray packed = qCompress(big, 9);
+    ASSERT_LT(packed.size(), 64 * 1024); // a small file
+    QByteArray lying = packed;
+    qToBigEndian<quint32>(100, lying.data());
+    QByteArray claims = qCompress(QByteArray("QLabel {}"));
+    qToBigEndian<quint32>(0xFFFFFFF0u, claims.data());
+    const struct {
+        const char* what;
+        QByteArray packed;
+    } cases[] = {
+        {"larger than the cap, said truly", packed},
+        {"larger than the cap, said to be small", lying},
+        {"small, said to be four gigabytes", claims},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString sheet = "unchanged";
+        EXPECT_FALSE(DecodeSkin(header(1, quint32(c.packed.size())) + c.packed, sheet));
+        EXPECT_EQ(sheet, "unchanged");
+    }
+    // The largest style sheet allowed still reads.
+    QString sheet;
+    EXPECT_TRUE(DecodeSkin(EncodeSkin(QString(MaxStyleSheetBytes, u' ')), sheet));
+    EXPECT_EQ(sheet.size(), MaxStyleSheetBytes);
+}
+
+TEST(SkinFile, FullDiskKeepsTheOldSkin)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("blue.skn");
+    ASSERT_TRUE(WriteSkinFile(name, "QLabel { color: navy; }"));
+    // A few kilobytes: less than the write buffer, so that only the final flush fails.
+    QString incompressible;
+    for (int i = 0; i < 1500; ++i)
+        incompressible += QString::number(quint32(i * 2654435761u), 36);
+    ASSERT_LT(EncodeSkin(incompressible).size(), 16000);
+    ASSERT_GT(EncodeSkin(incompressible).size(), 2048);
+    {
+        const kvtest::FileSizeLimit fullDisk(1024);
+        ASSERT_TRUE(fullDisk.ok());
+        EXPECT_FALSE(WriteSkinFile(name, incompressible));
+    }
+    QString sheet;
+    ASSERT_TRUE(ReadSkinFile(name, sheet));
+    EXPECT_EQ(sheet, "QLabel { color: navy; }");
 }

@@ -493,9 +493,9 @@ void TCardMainForm::ShowEventList(int player)
     list->clear();
     QList<QTreeWidgetItem*> items;
     for (const TScheduledEvent& e : m_core->Player(player).Events)
-        items.append(new QTreeWidgetItem(
-            {TimeText(e.StartTime), TimeText(e.EndTime), e.EventName, e.EventID,
-             QString::number(int(e.PlayMode)), QString::number(e.Volume)}));
+        items.append(
+            new QTreeWidgetItem({TimeText(e.StartTime), TimeText(e.EndTime), e.EventName, e.EventID,
+                                 QString::number(int(e.PlayMode)), QString::number(e.Volume)}));
     list->addTopLevelItems(items);
 }
 

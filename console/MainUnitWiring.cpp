@@ -2,12 +2,12 @@
 // panels, and each handler is a call into the core.
 #include "CommUtils.h"
 #include "ConsoleCore.h"
+#include "HelpMenu.h"
 #include "LEDMeter.h"
 #include "MainUnit.h"
 #include "MsgBox.h"
 #include "Playback.h"
 #include "ScheduleClock.h"
-#include "HelpMenu.h"
 #include "Transport.h"
 
 #include <QAction>

@@ -95,9 +95,8 @@ void TPlaylists::bind(int n)
             view->insertTopLevelItem(row, item);
         });
     });
-    connect(list, &TPlayList::Removed, this, [view, quietly](int row) {
-        quietly([&] { delete view->takeTopLevelItem(row); });
-    });
+    connect(list, &TPlayList::Removed, this,
+            [view, quietly](int row) { quietly([&] { delete view->takeTopLevelItem(row); }); });
     connect(list, &TPlayList::RowChanged, this, [this, view, list, quietly](int row) {
         quietly([&] {
             if (QTreeWidgetItem* item = view->topLevelItem(row))

@@ -1,6 +1,5 @@
 #include "CommUtils.h"
 
-
 #include <QLocale>
 
 TPlayerSettings PlayerSettings[PlayerCount];

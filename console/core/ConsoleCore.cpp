@@ -82,7 +82,9 @@ void TConsoleCore::MakePlayer(int p)
     state.Mixer->Reset();
     state.Channel = new TcbDSMixerChannel(state.Mixer, this);
     state.Channel->Tag = p;
-    state.Channel->OnEnd = [this](TcbDSMixerChannel* channel) { m_playback->ChannelEnded(channel); };
+    state.Channel->OnEnd = [this](TcbDSMixerChannel* channel) {
+        m_playback->ChannelEnded(channel);
+    };
     state.Channel->OnBufferLost = [this, p](TcbDSMixerChannel*) {
         TPlayerState& lost = m_players[p];
         lost.CardLost = true;
@@ -203,21 +205,37 @@ bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock)
         return false;
     TPlayerState& state = m_players[player];
     state.Events.clear();
+    state.Started.clear();
     state.Info.Event.EventIndex = -1;
+    // The clock looks at the events from this second on: none already past is caught up.
+    const QTime now = Clock::now().time();
+    state.LastTick = QTime(now.hour(), now.minute(), now.second());
     bool loaded = true;
     try {
         state.Events = ReadTodaysEvents(player, state.Info.ModuleType);
     } catch (const EKvError& e) {
-        qCWarning(kvConsole) << "player" << player + 1 << "cannot read today's schedule:"
-                             << e.what();
-        PlayLog::Write(QStringLiteral("日程无法读取 %1: %2")
-                           .arg(PlayerName(player), QString::fromLocal8Bit(e.what())));
+        // The clock's retries tell the operator and the log once, until a load succeeds.
+        if (!(fromClock && state.ScheduleMissing)) {
+            qCWarning(kvConsole) << "player" << player + 1
+                                 << "cannot read today's schedule:" << e.what();
+            PlayLog::Write(QStringLiteral("日程无法读取 %1: %2")
+                               .arg(PlayerName(player), QString::fromLocal8Bit(e.what())));
+        }
         loaded = false;
     }
     emit eventListChanged(player);
-    if (!loaded)
+    if (loaded) {
+        if (state.ScheduleMissing)
+            PlayLog::Write(QStringLiteral("日程已读取 %1").arg(PlayerName(player)));
+        state.ScheduleMissing = false;
+        return true;
+    }
+    const bool told = fromClock && state.ScheduleMissing;
+    if (fromClock)
+        state.ScheduleMissing = true;
+    if (!told)
         emit scheduleUnreadable(player, fromClock);
-    return loaded;
+    return false;
 }
 
 bool TConsoleCore::LoadTodayScheduleRetrying(int player, int attempts)

@@ -27,18 +27,21 @@ struct TPlayerState {
     TcbDSMixer* Mixer = nullptr;
     TcbDSMixerChannel* Channel = nullptr;
     TPlayerInformation Info;
-    int Volume = 0;           // the volume bar, -5000..0
-    bool Random = false;      // the manual list's random box
-    bool AllCallTick = false; // ticked in the all-call player list
-    bool InBroadcast = false; // taking part in the running broadcast
-    bool CardLost = false;    // the card went away and has not played since
-    bool EventOpen = false;   // an event started and its end not yet logged
+    int Volume = 0;                // the volume bar, -5000..0
+    bool Random = false;           // the manual list's random box
+    bool AllCallTick = false;      // ticked in the all-call player list
+    bool InBroadcast = false;      // taking part in the running broadcast
+    bool CardLost = false;         // the card went away and has not played since
+    bool EventOpen = false;        // an event started and its end not yet logged
     QList<TScheduledEvent> Events; // today's events in start order
+    QList<int> Started;            // rows of Events started since they were loaded
+    QTime LastTick;                // the second the clock last looked at this player
+    bool ScheduleMissing = false;  // today's events could not be read: the clock retries
     // What the player's panel shows.
-    QString Caption;                          // LabelFileName
+    QString Caption;                           // LabelFileName
     QString Elapsed = QStringLiteral("00:00"); // LabelDuration
     QString Length = QStringLiteral("00:00");  // LabelTimeLen
-    int Repeat = 0;                           // LabelRepeat
+    int Repeat = 0;                            // LabelRepeat
 };
 
 // The all-call broadcast's state and what its page shows.
@@ -46,10 +49,10 @@ struct TBroadcastState {
     bool Active = false;
     int16_t Lead = NoLeadPlayer; // the last player that took part: its end moves on
     QString File;
-    int Volume = 0;       // the page's volume bar, -5000..0
-    bool Random = false;  // the all-call list's random box
+    int Volume = 0;         // the page's volume bar, -5000..0
+    bool Random = false;    // the all-call list's random box
     bool AllTicked = false; // the select-all box: every player takes part, ticks frozen
-    QString Caption;      // LabelCommFileName
+    QString Caption;        // LabelCommFileName
     QString Elapsed = QStringLiteral("00:00");
     QString Length = QStringLiteral("00:00");
 };
@@ -58,10 +61,10 @@ class TConsoleCore : public QObject
 {
     Q_OBJECT
 public:
-    // Sets Today's date parts, takes over PlayerSettings, makes the mixers and channels on the players' cards and
-    // the measuring channel (filling SoundCardNames), loads the three lists and the
-    // random flags, and loads today's schedule for the players that start in timed
-    // mode. The timers are made but not started (Start()).
+    // Sets Today's date parts, takes over PlayerSettings, makes the mixers and channels on the
+    // players' cards and the measuring channel (filling SoundCardNames), loads the three lists and
+    // the random flags, and loads today's schedule for the players that start in timed mode. The
+    // timers are made but not started (Start()).
     explicit TConsoleCore(QObject* parent = nullptr);
     ~TConsoleCore() override;
 

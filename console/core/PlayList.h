@@ -87,8 +87,8 @@ public:
     bool Save();
 
 signals:
-    void Reset();                 // emptied or loaded afresh
-    void Added(int row);          // a row at the end
+    void Reset();        // emptied or loaded afresh
+    void Added(int row); // a row at the end
     void Removed(int row);
     void RowChanged(int row);     // its mode or its caption
     void SelectionMoved(int row); // selected (again): the views show it

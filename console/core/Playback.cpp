@@ -164,8 +164,8 @@ void TPlayback::NextInManualList(int player, bool repeat)
     if (!ValidPlayer(player) || m_core.Info(player).TimedRunning)
         return;
     StepManualList(player, m_core.List(player).StepRow(repeat ? TPlayList::TStep::Same
-                                                               : TPlayList::TStep::Next,
-                                                        m_core.Player(player).Random));
+                                                              : TPlayList::TStep::Next,
+                                                       m_core.Player(player).Random));
 }
 
 void TPlayback::PreviousInManualList(int player)

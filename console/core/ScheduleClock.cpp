@@ -108,22 +108,44 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, bool newDay)
 {
     TPlayerState& state = m_core.Player(player);
     TPlayerInformation& info = state.Info;
+    if (!info.TimedRunning)
+        return;
+    const QTime last = state.LastTick;
+    state.LastTick = now;
     // A player taking part in an all-call broadcast belongs to the broadcast until it
     // ends; the broadcast's stop sequence reloads its schedule.
-    if (!info.TimedRunning || state.InBroadcast)
+    if (state.InBroadcast)
         return;
-    const QList<TScheduledEvent>& events = state.Events;
-    const int count = int(events.size());
 
-    if (newDay) {
-        // Also a player whose list was empty today gets tomorrow's events.
-        EndEvent(player);
-        m_core.Playback().StopAndResetLabels(player);
+    if (newDay || state.ScheduleMissing) {
+        // Also a player whose list was empty today gets tomorrow's events. A schedule
+        // that could not be read is tried again at every tick.
+        if (newDay) {
+            EndEvent(player);
+            m_core.Playback().StopAndResetLabels(player);
+        }
         m_core.LoadTodaySchedule(player, true);
         return;
     }
+    const QList<TScheduledEvent>& events = state.Events;
+    const int count = int(events.size());
     if (count == 0)
         return;
+
+    // A late tick starts, in start order, the events whose second it skipped and that
+    // still run, as the ticks it missed would have. An event is started once a day, also
+    // when the wall clock steps back over its start.
+    if (last.isValid() && last < now) {
+        for (int row = 0; row < count; ++row) {
+            const TScheduledEvent& e = events.at(row);
+            if (e.StartTime > last && e.StartTime < now && e.EndTime > now &&
+                !state.Started.contains(row)) {
+                qCInfo(kvConsole) << "player" << player + 1 << "starts" << e.EventName
+                                  << "late: the clock skipped from" << last << "to" << now;
+                StartEvent(player, row);
+            }
+        }
+    }
 
     int found = -1;
     for (int i = 1; i <= count && found < 0; ++i) {
@@ -133,7 +155,7 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, bool newDay)
     }
     if (found >= 0) {
         m_core.ShowCurrentEvent(player, found);
-        if (found != info.Event.EventIndex)
+        if (!state.Started.contains(found))
             StartEvent(player, found);
         return;
     }
@@ -151,6 +173,7 @@ void TScheduleClock::StartEvent(int player, int row)
     m_core.Playback().StopAndResetLabels(player);
     info.Event.EventIndex = row;
     static_cast<TScheduledEvent&>(info.Event) = state.Events.at(row);
+    state.Started.append(row);
     PlayLog::EventStarted(player, info.Event.EventName, TimeText(info.Event.StartTime),
                           TimeText(info.Event.EndTime));
     state.EventOpen = true;

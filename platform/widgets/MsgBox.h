@@ -15,8 +15,7 @@ MsgAnswer ShowMessageBox(QWidget* parent, const QString& title, MsgIcon icon, co
 
 // A message with an OK button that waits for nobody: shown and left to the operator,
 // for code that must go on (the schedule clock's tick). The hook sees it as an Ok box.
-void ShowMessageBoxLater(QWidget* parent, const QString& title, MsgIcon icon,
-                         const QString& text);
+void ShowMessageBoxLater(QWidget* parent, const QString& title, MsgIcon icon, const QString& text);
 
 using MessageBoxHook =
     std::function<MsgAnswer(const QString& title, MsgIcon icon, const QString& text, MsgButtons)>;

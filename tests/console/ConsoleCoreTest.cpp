@@ -1,7 +1,7 @@
 // The console core on its own: no window is made. Playback, the schedule clock and the
 // as-played log, on the silent back end's manual clock and the clock seam.
-#include "../store/ScheduleRows.h"
 #include "ConsoleCore.h"
+#include "../store/ScheduleRows.h"
 #include "ConsoleFixture.h"
 #include "DmData.h"
 #include "PlayLog.h"
@@ -49,8 +49,8 @@ protected:
     QString audioFile(const QString& name, int milliseconds)
     {
         const QString path = programDir.path() + "/" + name;
-        EXPECT_TRUE(kvtest::writeWave(path, {8000, 1, 8}, milliseconds,
-                                      [](quint32, int) { return 0; }));
+        EXPECT_TRUE(
+            kvtest::writeWave(path, {8000, 1, 8}, milliseconds, [](quint32, int) { return 0; }));
         return path;
     }
     // An event of player 1 in the day library, with its files in play order.
@@ -124,10 +124,10 @@ TEST_F(ConsoleCoreTest, TheClockPlaysAnEventAndTheLogTellsItsStartAndEnd)
     EXPECT_EQ(core->Player(0).Caption, AppTitle);
 
     const QString player = PlayerName(0);
-    EXPECT_EQ(logLines(), QStringList({"定时开启 " + player,
-                                       "事件开始 " + player + " 「事件E1」 08:00:00-08:00:10",
-                                       "文件开始 " + player + " " + bell,
-                                       "事件结束 " + player + " 「事件E1」"}));
+    EXPECT_EQ(
+        logLines(),
+        QStringList({"定时开启 " + player, "事件开始 " + player + " 「事件E1」 08:00:00-08:00:10",
+                     "文件开始 " + player + " " + bell, "事件结束 " + player + " 「事件E1」"}));
     EXPECT_TRUE(QApplication::allWidgets().isEmpty());
 }
 

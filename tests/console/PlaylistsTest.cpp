@@ -459,7 +459,7 @@ TEST_F(PlaylistsTest, FolderAddsOwnFilesBeforeSubfoldersInNameOrder)
     lists->chosenFolder = root;
     lists->MenuAction(MenuAddFolder, 2);
     EXPECT_EQ(lists->Paths(2), QStringList({root + "/a.wav", root + "/Z.wav", root + "/B/b.mp3",
-                                         root + "/B/deeper/d.WMA", root + "/c/c.mp2"}));
+                                            root + "/B/deeper/d.WMA", root + "/c/c.mp2"}));
     EXPECT_EQ(modes(2), QList<int>({0, 0, 0, 0, 0}));
     EXPECT_EQ(QFileInfo(PlaylistFileName(2)).fileName(), "AudComm.AUD");
     EXPECT_EQ(ReadPlaylistFile(PlaylistFileName(2)).size(), 5);

@@ -273,3 +273,71 @@ TEST_F(ScheduleClockTest, AFailingEventStartLeavesTheClockRunning)
     EXPECT_EQ(playingFile(0), "");
     core->ClockTimer()->stop();
 }
+
+TEST_F(ScheduleClockTest, ALateTickStartsTheEventItSkipped)
+{
+    addEvent("E1", "08:00:00", "08:00:02", "over.wav"); // over before the late tick
+    addEvent("E2", "08:00:01", "08:30:00", "bell.wav");
+    Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
+    form->RunItems[0][0]->trigger();
+
+    tickAt("07:59:59.504");
+    tickAt("08:00:03.004"); // three seconds late
+    EXPECT_EQ(playingFile(0), "bell.wav");
+    EXPECT_EQ(core->Info(0).Event.EventID, "E2");
+    EXPECT_EQ(form->Slot(0).FileName->text(), "[事件E2] bell");
+    tickAt("08:00:03.504");
+    tickAt("08:00:04.004");
+    EXPECT_EQ(playingFile(0), "bell.wav");
+    EXPECT_EQ(core->Player(0).Started, QList<int>({1}));
+}
+
+TEST_F(ScheduleClockTest, AWallClockSteppedBackStartsNoEventTwice)
+{
+    addEvent("A", "08:00:00", "08:30:00", "a.wav");
+    addEvent("B", "08:00:10", "08:30:00", "b.wav");
+    Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
+    form->RunItems[0][0]->trigger();
+    tickAt("08:00:00.004");
+    EXPECT_EQ(playingFile(0), "a.wav");
+    tickAt("08:00:10.004");
+    EXPECT_EQ(playingFile(0), "b.wav");
+    tickAt("08:00:20.004");
+
+    // The wall clock goes back 30 s and runs over both starts again.
+    for (int s = 0; s <= 30; ++s) {
+        tickAt(QTime(7, 59, 50).addSecs(s).toString("HH:mm:ss") + ".004");
+        EXPECT_NE(playingFile(0), "a.wav") << s;
+    }
+    EXPECT_EQ(core->Info(0).Event.EventID, "B");
+    EXPECT_EQ(core->Player(0).Started, QList<int>({0, 1}));
+}
+
+TEST_F(ScheduleClockTest, AnUnreadableScheduleAtMidnightLeavesTheClockTicking)
+{
+    const QDate friday = Thursday.addDays(1);
+    addEvent("N", "00:00:05", "00:30:00", "night.wav");
+    Clock::setFixed(QDateTime(Thursday, QTime(23, 0, 0)));
+    form->RunItems[0][0]->trigger();
+    exec("ALTER TABLE EventLib RENAME TO EventLibAway", {});
+    core->ClockTimer()->start();
+
+    tickAt("00:00:00.004", friday);
+    EXPECT_TRUE(core->ClockTimer()->isActive());
+    EXPECT_TRUE(core->Player(0).Events.isEmpty());
+    ASSERT_EQ(operatorAnswers.messages.size(), 1); // told once, without waiting for an answer
+    EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Warning);
+    tickAt("00:00:00.504", friday);
+    EXPECT_TRUE(core->ClockTimer()->isActive());
+    EXPECT_EQ(operatorAnswers.messages.size(), 1);
+
+    // The next tick after the tables are back reads the day, and its event plays.
+    exec("ALTER TABLE EventLibAway RENAME TO EventLib", {});
+    tickAt("00:00:01.004", friday);
+    ASSERT_EQ(core->Player(0).Events.size(), 1);
+    EXPECT_EQ(form->Slot(0).EventList->topLevelItemCount(), 1);
+    tickAt("00:00:05.004", friday);
+    EXPECT_EQ(playingFile(0), "night.wav");
+    EXPECT_TRUE(core->ClockTimer()->isActive());
+    core->ClockTimer()->stop();
+}

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         ConsoleFixture::SetUp();
-        dm = std::make_unique<TDM>(); // on the fixture's program folder
+        dm = std::make_unique<TDM>();            // on the fixture's program folder
         core = std::make_unique<TConsoleCore>(); // no window
     }
     void TearDown() override

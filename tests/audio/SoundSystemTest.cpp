@@ -40,7 +40,7 @@ TEST(SoundSystem, WithoutAServerOffersTheDefaultOutputAndPlayWaits)
 // records of the cards opened must not grow with every file started.
 TEST(SoundSystem, TheSilentBackEndKeepsABoundedRecordOfOpenedCards)
 {
-    TNullSoundOutput output({NoSoundCardName, "card1", "card2"}, TNullSoundOutput::Manual);
+    TNullSoundOutput output({"default", "card1", "card2"}, TNullSoundOutput::Manual);
     for (int i = 0; i < 10000; ++i) {
         std::shared_ptr<TSoundDevice> device;
         ASSERT_EQ(output.Open(1 + i % 2, device), ESoundResult::Ok);

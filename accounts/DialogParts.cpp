@@ -4,12 +4,22 @@
 #include "OperatorAccounts.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+
+QFormLayout* AddForm(QDialog* dialog)
+{
+    dialog->setMinimumWidth(280);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    return form;
+}
 
 QLineEdit* AddEdit(QFormLayout* form, const char* name, const QString& label, bool password)
 {
@@ -31,6 +41,26 @@ QPushButton* AddButton(QBoxLayout* row, const char* name, const QString& text)
     button->setAutoDefault(false);
     row->addWidget(button);
     return button;
+}
+
+void AddOkAndExit(QDialog* dialog, const QString& okText, QPushButton*& ok, QPushButton*& exit)
+{
+    auto* row = new QHBoxLayout;
+    static_cast<QBoxLayout*>(dialog->layout())->addLayout(row);
+    row->addStretch();
+    ok = AddButton(row, "ButtonOk", okText);
+    exit = AddButton(row, "ButtonExit", "取消");
+    QObject::connect(exit, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+void SetTabChain(std::initializer_list<QWidget*> chain)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : chain) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void CentreOnScreen(QWidget* dialog)

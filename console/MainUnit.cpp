@@ -13,6 +13,7 @@
 #include "PlayerPanel.h"
 #include "Playlists.h"
 #include "ScheduleLoading.h"
+#include "SignIn.h"
 #include "Skins.h"
 #include "cbDSMixerChannel.h"
 
@@ -96,8 +97,7 @@ void TCardMainForm::BuildMenus()
     ID_SET_LINE02->setObjectName("ID_SET_LINE02");
     ID_SET_Lock = addItem(MenuSet, "ID_SET_Lock", "屏幕锁定");
     ID_SET_Lock->setCheckable(true);
-    // Starts unlocked until operator sign-in is in place.
-    ID_SET_Lock->setChecked(false);
+    ID_SET_Lock->setChecked(true);
     ID_SET_MINTRAY = addItem(MenuSet, "ID_SET_MINTRAY", "隐        藏");
     ID_SET_SKINS_Menu = MenuSet->addMenu("皮肤选择");
     ID_SET_SKINS = ID_SET_SKINS_Menu->menuAction();
@@ -201,10 +201,8 @@ void TCardMainForm::BuildToolBar()
     LabelCloseTime->setMinimumWidth(160);
     bar->addWidget(LabelCloseTime);
 
-    connect(spSkinSpeedButtonExit, &QToolButton::clicked, this, [this] {
-        if (ID_SET_MINTRAY->isEnabled())
-            ID_SET_MINTRAY->trigger();
-    });
+    // The hide command stays enabled for every operator, also where it is not shown.
+    connect(spSkinSpeedButtonExit, &QToolButton::clicked, ID_SET_MINTRAY, &QAction::trigger);
     connect(spSkinSpeedButtonDesign, &QToolButton::clicked, this, [this] {
         if (ID_SET_DESIGN->isEnabled())
             ID_SET_DESIGN->trigger();
@@ -394,6 +392,7 @@ void TCardMainForm::FormCreate()
     TimerLogin->setObjectName("TimerLogin");
     TimerLogin->setInterval(1000);
     TimerLogin->setSingleShot(true);
+    new TSignIn(*this);
 
     WirePlayback();
 }
@@ -592,6 +591,7 @@ void TCardMainForm::FormShow()
     TimerFindTime->start();
     TimerDSMixer->start();
     TimerVU->start();
+    findChild<TSignIn*>()->ApplyRights(false);
     TimerLogin->start();
     setProperty("Tag", 1);
 }

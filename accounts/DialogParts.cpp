@@ -9,8 +9,26 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+
+namespace
+{
+// Password edits show "*" for each character, under any skin: a skin's style sheet
+// draws the edit and leaves this hint to the style beneath it.
+class TAsteriskStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+} // namespace
 
 QFormLayout* AddForm(QDialog* dialog)
 {
@@ -28,7 +46,10 @@ QLineEdit* AddEdit(QFormLayout* form, const char* name, const QString& label, bo
     edit->setMaxLength(OperatorTextLength);
     if (password) {
         edit->setEchoMode(QLineEdit::Password);
-        edit->setStyleSheet("QLineEdit { lineedit-password-character: 42; }"); // "*"
+        // Owned by the dialog, which frees it after the edit.
+        auto* style = new TAsteriskStyle;
+        style->setParent(form->parentWidget());
+        edit->setStyle(style);
     }
     form->addRow(label, edit);
     return edit;

@@ -21,7 +21,7 @@ TModifyUserForm::TModifyUserForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName("ModifyUserForm");
     setWindowTitle("用户信息修改");
-    resize(520, 320);
+    setMinimumSize(520, 320);
     m_table.addCalcField("NewPassStr",
                          [](const TDataSet&, int) { return QStringLiteral("*****************"); });
     m_table.addCalcField("NewPopedom", [](const TDataSet& rows, int row) {

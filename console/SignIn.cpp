@@ -15,7 +15,7 @@
 
 namespace
 {
-// The accounts library, loaded for one call and unloaded after it.
+// The accounts library, loaded for each call.
 template <typename Fn> bool withAccountsLibrary(const char* exportName, const Fn& call)
 {
     QLibrary library(ProgramDir() + AccountsLibraryName);
@@ -33,9 +33,11 @@ template <typename Fn> bool withAccountsLibrary(const char* exportName, const Fn
         library.unload();
         return false;
     }
-    const bool result = call(fn);
-    library.unload();
-    return result;
+    // The library stays mapped after the call: Qt may still hold events and type
+    // information that point into a widgets library, and unloading it under them
+    // crashes the console. The next load finds the same library; nothing of one call's
+    // dialogs or tables survives into the next.
+    return call(fn);
 }
 } // namespace
 

@@ -24,6 +24,8 @@ protected:
     void SetUp() override
     {
         ConsoleFixture::SetUp();
+        // The login timer of the first display opens no dialog behind a test's back.
+        ParamInfo.LoginFlag = false;
         SetupDataFolder(DataDir());
         TTable table;
         table.open(DataDir(), OperatorTable);
@@ -160,6 +162,7 @@ TEST_F(SignInTest, LockingAndUnlocking)
     form.show();
     answerLogin("chief", "Chief1");
     form.ID_ACT_LOGIN->trigger();
+    ASSERT_FALSE(form.ID_SET_Lock->isChecked()) << "signed in";
 
     // Locking asks for nothing.
     form.SpeedButtonLock->click();

@@ -17,10 +17,7 @@ TAddUserForm::TAddUserForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName("AddUserForm");
     setWindowTitle("增加用户");
-    setMinimumWidth(280);
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    layout->addLayout(form);
+    QFormLayout* form = AddForm(this);
     ComboBoxPopedomList = new QComboBox(this);
     ComboBoxPopedomList->setObjectName("ComboBoxPopedomList");
     ComboBoxPopedomList->addItems({"普通用户", "超级用户"});
@@ -29,21 +26,12 @@ TAddUserForm::TAddUserForm(QWidget* owner) : QDialog(owner)
     EditUser = AddEdit(form, "EditUser", "用户名", false);
     EditPass1 = AddEdit(form, "EditPass1", "密码", true);
     EditPass2 = AddEdit(form, "EditPass2", "确认密码", true);
-    auto* buttons = new QHBoxLayout;
-    layout->addLayout(buttons);
-    buttons->addStretch();
-    ButtonOk = AddButton(buttons, "ButtonOk", "添加");
-    ButtonExit = AddButton(buttons, "ButtonExit", "取消");
-    setTabOrder(ComboBoxPopedomList, EditUser);
-    setTabOrder(EditUser, EditPass1);
-    setTabOrder(EditPass1, EditPass2);
-    setTabOrder(EditPass2, ButtonOk);
-    setTabOrder(ButtonOk, ButtonExit);
+    AddOkAndExit(this, "添加", ButtonOk, ButtonExit);
+    SetTabChain({ComboBoxPopedomList, EditUser, EditPass1, EditPass2, ButtonOk, ButtonExit});
     SetEditKeys(EditUser, ComboBoxPopedomList, EditPass1);
     SetEditKeys(EditPass1, EditUser, EditPass2);
     SetEditKeys(EditPass2, EditPass1, ButtonOk, ButtonOk);
     connect(ButtonOk, &QPushButton::clicked, this, &TAddUserForm::ButtonOkClick);
-    connect(ButtonExit, &QPushButton::clicked, this, &QDialog::reject);
     EditUser->setFocus();
 }
 

@@ -4,12 +4,40 @@
 #include "OperatorAccounts.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+
+namespace
+{
+// Password edits show "*" for each character, under any skin: a skin's style sheet
+// draws the edit and leaves this hint to the style beneath it.
+class TAsteriskStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+} // namespace
+
+QFormLayout* AddForm(QDialog* dialog)
+{
+    dialog->setMinimumWidth(280);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    return form;
+}
 
 QLineEdit* AddEdit(QFormLayout* form, const char* name, const QString& label, bool password)
 {
@@ -18,7 +46,10 @@ QLineEdit* AddEdit(QFormLayout* form, const char* name, const QString& label, bo
     edit->setMaxLength(OperatorTextLength);
     if (password) {
         edit->setEchoMode(QLineEdit::Password);
-        edit->setStyleSheet("QLineEdit { lineedit-password-character: 42; }"); // "*"
+        // Owned by the dialog, which frees it after the edit.
+        auto* style = new TAsteriskStyle;
+        style->setParent(form->parentWidget());
+        edit->setStyle(style);
     }
     form->addRow(label, edit);
     return edit;
@@ -31,6 +62,26 @@ QPushButton* AddButton(QBoxLayout* row, const char* name, const QString& text)
     button->setAutoDefault(false);
     row->addWidget(button);
     return button;
+}
+
+void AddOkAndExit(QDialog* dialog, const QString& okText, QPushButton*& ok, QPushButton*& exit)
+{
+    auto* row = new QHBoxLayout;
+    static_cast<QBoxLayout*>(dialog->layout())->addLayout(row);
+    row->addStretch();
+    ok = AddButton(row, "ButtonOk", okText);
+    exit = AddButton(row, "ButtonExit", "取消");
+    QObject::connect(exit, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+void SetTabChain(std::initializer_list<QWidget*> chain)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : chain) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void CentreOnScreen(QWidget* dialog)

@@ -23,24 +23,14 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName("LoginForm");
     setWindowTitle("登录窗口");
-    setMinimumWidth(280);
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    layout->addLayout(form);
+    QFormLayout* form = AddForm(this);
     EditUser = AddEdit(form, "EditUser", "用户名", false);
     EditPass = AddEdit(form, "EditPass", "密码", true);
-    auto* buttons = new QHBoxLayout;
-    layout->addLayout(buttons);
-    buttons->addStretch();
-    ButtonOk = AddButton(buttons, "ButtonOk", "确定");
-    ButtonExit = AddButton(buttons, "ButtonExit", "取消");
-    setTabOrder(EditUser, EditPass);
-    setTabOrder(EditPass, ButtonOk);
-    setTabOrder(ButtonOk, ButtonExit);
+    AddOkAndExit(this, "确定", ButtonOk, ButtonExit);
+    SetTabChain({EditUser, EditPass, ButtonOk, ButtonExit});
     SetEditKeys(EditUser, nullptr, EditPass);
     SetEditKeys(EditPass, EditUser, nullptr, ButtonOk);
     connect(ButtonOk, &QPushButton::clicked, this, &TLoginForm::ButtonOkClick);
-    connect(ButtonExit, &QPushButton::clicked, this, &QDialog::reject);
     EditUser->setFocus();
     CentreOnScreen(this);
 

@@ -16,27 +16,16 @@ TModifyPassForm::TModifyPassForm(const QString& user, QWidget* owner) : QDialog(
 {
     setObjectName("ModifyPassForm");
     setWindowTitle("修改密码");
-    setMinimumWidth(280);
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    layout->addLayout(form);
+    QFormLayout* form = AddForm(this);
     EditOldPass = AddEdit(form, "EditOldPass", "原始密码", true);
     EditNewPass1 = AddEdit(form, "EditNewPass1", "新密码", true);
     EditNewPass2 = AddEdit(form, "EditNewPass2", "确认密码", true);
-    auto* buttons = new QHBoxLayout;
-    layout->addLayout(buttons);
-    buttons->addStretch();
-    ButtonOk = AddButton(buttons, "ButtonOk", "确定");
-    ButtonExit = AddButton(buttons, "ButtonExit", "取消");
-    setTabOrder(EditOldPass, EditNewPass1);
-    setTabOrder(EditNewPass1, EditNewPass2);
-    setTabOrder(EditNewPass2, ButtonOk);
-    setTabOrder(ButtonOk, ButtonExit);
+    AddOkAndExit(this, "确定", ButtonOk, ButtonExit);
+    SetTabChain({EditOldPass, EditNewPass1, EditNewPass2, ButtonOk, ButtonExit});
     SetEditKeys(EditOldPass, nullptr, EditNewPass1);
     SetEditKeys(EditNewPass1, EditOldPass, EditNewPass2);
     SetEditKeys(EditNewPass2, EditNewPass1, nullptr, ButtonOk);
     connect(ButtonOk, &QPushButton::clicked, this, &TModifyPassForm::ButtonOkClick);
-    connect(ButtonExit, &QPushButton::clicked, this, &QDialog::reject);
     EditOldPass->setFocus();
 }
 
@@ -66,15 +55,7 @@ bool TModifyPassForm::changePassword()
             Warn(this, "密码不一致，请重新输入！", EditNewPass1);
             return false;
         }
-        const QString hash = HashPassword(EditNewPass1->text());
-        table.edit();
-        table.fieldByName("Pass").setAsString(hash);
-        try {
-            table.post();
-        } catch (...) {
-            table.cancel();
-            throw;
-        }
+        StorePassword(table, EditNewPass1->text());
         return true;
     } catch (const EKvError& e) {
         qCWarning(kvAccounts) << "A password could not be changed:" << e.message();

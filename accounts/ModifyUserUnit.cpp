@@ -10,6 +10,7 @@
 #include "MsgBox.h"
 #include "OperatorAccounts.h"
 #include "Query.h"
+#include "SkinFile.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -20,7 +21,7 @@ TModifyUserForm::TModifyUserForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName("ModifyUserForm");
     setWindowTitle("用户信息修改");
-    resize(460, 320);
+    setMinimumSize(520, 320);
     m_table.addCalcField("NewPassStr",
                          [](const TDataSet&, int) { return QStringLiteral("*****************"); });
     m_table.addCalcField("NewPopedom", [](const TDataSet& rows, int row) {
@@ -38,6 +39,7 @@ TModifyUserForm::TModifyUserForm(QWidget* owner) : QDialog(owner)
     DBGridUser->setObjectName("DBGridUser");
     DBGridUser->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     DBGridUser->verticalHeader()->hide();
+    DBGridUser->setTextElideMode(Qt::ElideNone);
     LinkGrid(DBGridUser, m_model);
     layout->addWidget(DBGridUser);
     auto* buttons = new QHBoxLayout;
@@ -54,6 +56,12 @@ TModifyUserForm::TModifyUserForm(QWidget* owner) : QDialog(owner)
     openTable();
 }
 
+void TModifyUserForm::setSkinFile(const QString& skinFile)
+{
+    m_skinFile = skinFile;
+    ApplySkinFileTo(this, skinFile);
+}
+
 void TModifyUserForm::openTable()
 {
     try {
@@ -66,6 +74,7 @@ void TModifyUserForm::openTable()
 void TModifyUserForm::ButtonAddClick()
 {
     TAddUserForm form(this);
+    ApplySkinFileTo(&form, m_skinFile);
     form.exec();
     m_table.close();
     openTable();
@@ -104,6 +113,7 @@ void TModifyUserForm::ButtonModifyPassClick()
     if (!m_table.active() || m_table.recNo() < 0)
         return;
     TModifyPassForm form(m_table.fieldByName("User").asString(), this);
+    ApplySkinFileTo(&form, m_skinFile);
     form.exec();
 }
 

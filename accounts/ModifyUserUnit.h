@@ -22,7 +22,8 @@ public:
     QPushButton* ButtonModifyPass = nullptr;
     QPushButton* ButtonExit = nullptr;
 
-    TTable& table() { return m_table; }
+    // The skin of the list, loaded and applied again to the add and password dialogs.
+    void setSkinFile(const QString& skinFile);
     void done(int result) override;
 
 private:
@@ -34,4 +35,5 @@ private:
 
     TTable m_table;
     TDataSetModel* m_model = nullptr;
+    QString m_skinFile;
 };

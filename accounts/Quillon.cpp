@@ -55,7 +55,7 @@ Q_DECL_EXPORT bool LoginDataBase(QWidget* owner, const char* caption, const char
 Q_DECL_EXPORT bool ModifyUserInfo(QWidget* owner, const char* skinFile)
 {
     TModifyUserForm form(owner);
-    ApplySkinFileTo(&form, QString::fromUtf8(skinFile ? skinFile : ""));
+    form.setSkinFile(QString::fromUtf8(skinFile ? skinFile : ""));
     return form.exec() == QDialog::Accepted;
 }
 }

@@ -14,6 +14,7 @@
 #include "MsgBox.h"
 #include "PlayerPanel.h"
 #include "Playlists.h"
+#include "SignIn.h"
 #include "Skins.h"
 
 #include <QActionGroup>
@@ -99,8 +100,7 @@ void TCardMainForm::BuildMenus()
     ID_SET_LINE02->setObjectName("ID_SET_LINE02");
     ID_SET_Lock = addItem(MenuSet, "ID_SET_Lock", "屏幕锁定");
     ID_SET_Lock->setCheckable(true);
-    // Starts unlocked until operator sign-in is in place.
-    ID_SET_Lock->setChecked(false);
+    ID_SET_Lock->setChecked(true);
     ID_SET_MINTRAY = addItem(MenuSet, "ID_SET_MINTRAY", "隐        藏");
     ID_SET_SKINS_Menu = MenuSet->addMenu("皮肤选择");
     ID_SET_SKINS = ID_SET_SKINS_Menu->menuAction();
@@ -204,10 +204,8 @@ void TCardMainForm::BuildToolBar()
     LabelCloseTime->setMinimumWidth(160);
     bar->addWidget(LabelCloseTime);
 
-    connect(spSkinSpeedButtonExit, &QToolButton::clicked, this, [this] {
-        if (ID_SET_MINTRAY->isEnabled())
-            ID_SET_MINTRAY->trigger();
-    });
+    // The hide command stays enabled for every operator, also where it is not shown.
+    connect(spSkinSpeedButtonExit, &QToolButton::clicked, ID_SET_MINTRAY, &QAction::trigger);
     connect(spSkinSpeedButtonDesign, &QToolButton::clicked, this, [this] {
         if (ID_SET_DESIGN->isEnabled())
             ID_SET_DESIGN->trigger();
@@ -366,6 +364,7 @@ void TCardMainForm::FormCreate()
     TimerLogin->setObjectName("TimerLogin");
     TimerLogin->setInterval(1000);
     TimerLogin->setSingleShot(true);
+    new TSignIn(*this);
 
     WirePlayback();
     // 13. Each player's mode: today's schedule for the players that start timed.
@@ -523,6 +522,7 @@ void TCardMainForm::FormShow()
     setWindowTitle(AppTitle);
     ApplyRememberedSkin();
     m_core->Start();
+    findChild<TSignIn*>()->ApplyRights(false);
     TimerLogin->start();
     setProperty("Tag", 1);
 }

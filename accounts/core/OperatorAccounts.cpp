@@ -93,20 +93,25 @@ void SpendPasswordCheck(const QString& typed)
     }
 }
 
+void StorePassword(TTable& table, const QString& password)
+{
+    const QString hash = HashPassword(password);
+    table.edit();
+    try {
+        table.fieldByName("Pass").setAsString(hash);
+        table.post();
+    } catch (...) {
+        table.cancel();
+        throw;
+    }
+}
+
 void UpgradeStoredPassword(TTable& table, const QString& typed)
 {
     try {
         if (IsPasswordHash(table.fieldByName("Pass").asString()))
             return;
-        const QString hash = HashPassword(typed);
-        table.edit();
-        table.fieldByName("Pass").setAsString(hash);
-        try {
-            table.post();
-        } catch (...) {
-            table.cancel();
-            throw;
-        }
+        StorePassword(table, typed);
         qCInfo(kvAccounts) << "The password of an operator kept as typed is now stored hashed";
     } catch (const EKvError& e) {
         qCWarning(kvAccounts) << "A password kept as typed could not be replaced by its hash:"

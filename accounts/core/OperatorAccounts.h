@@ -27,6 +27,9 @@ bool PasswordMatches(const QString& typed, const QString& stored);
 // name answers no faster than a wrong password.
 void SpendPasswordCheck(const QString& typed);
 
+// Writes the hash of the password into the table's current row. Raises EKvError when it
+// cannot be written; the row then stays as it was.
+void StorePassword(TTable& table, const QString& password);
 // On the table's current row, after a successful check: a password kept as typed is
 // replaced by its hash. A failure is logged and leaves the row as it was.
 void UpgradeStoredPassword(TTable& table, const QString& typed);

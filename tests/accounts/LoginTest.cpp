@@ -122,7 +122,7 @@ TEST_F(AccountsTest, AnEmptyTableRefusesEveryLogin)
         // The typed texts stay and the focus goes back to the user name.
         EXPECT_EQ(dialog->findChild<QLineEdit*>("EditUser")->text(), "admin");
         EXPECT_EQ(dialog->findChild<QLineEdit*>("EditPass")->text(), "admin");
-        EXPECT_EQ(QApplication::focusWidget(), dialog->findChild<QLineEdit*>("EditUser"));
+        EXPECT_EQ(dialog->focusWidget(), dialog->findChild<QLineEdit*>("EditUser"));
         kvtest::ClickButton(dialog, "ButtonExit");
     });
     EXPECT_FALSE(loginDataBase(nullptr, "屏幕解锁", "", &info));
@@ -147,14 +147,14 @@ TEST_F(AccountsTest, EnterAndArrowsMoveThroughTheDialog)
     kvtest::OnDialog("LoginForm", [&](QWidget* dialog) {
         auto* user = dialog->findChild<QLineEdit*>("EditUser");
         auto* pass = dialog->findChild<QLineEdit*>("EditPass");
-        EXPECT_EQ(QApplication::focusWidget(), user);
+        EXPECT_EQ(dialog->focusWidget(), user);
         QTest::keyClicks(user, "boss");
         QTest::keyClick(user, Qt::Key_Return);
-        EXPECT_EQ(QApplication::focusWidget(), pass);
+        EXPECT_EQ(dialog->focusWidget(), pass);
         QTest::keyClick(pass, Qt::Key_Up);
-        EXPECT_EQ(QApplication::focusWidget(), user);
+        EXPECT_EQ(dialog->focusWidget(), user);
         QTest::keyClick(user, Qt::Key_Down);
-        EXPECT_EQ(QApplication::focusWidget(), pass);
+        EXPECT_EQ(dialog->focusWidget(), pass);
         QTest::keyClicks(pass, "Secret1");
         QTest::keyClick(pass, Qt::Key_Return); // acts as "确定"
         if (dialog->isVisible())

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -15,9 +16,13 @@ void OnDialog(const QString& objectName, std::function<void(QWidget*)> act, int 
     auto* timer = new QTimer(qApp);
     auto* clock = new QElapsedTimer;
     clock->start();
+    // Only a dialog inside its own event loop (deeper than the caller's) is driven: one
+    // closed before exec() waits would never return.
+    const int loopLevel = QThread::currentThread()->loopLevel();
     QObject::connect(timer, &QTimer::timeout, [=] {
+        const bool inItsLoop = QThread::currentThread()->loopLevel() > loopLevel;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == objectName && w->isVisible()) {
+            if (inItsLoop && w->objectName() == objectName && w->isVisible()) {
                 timer->stop();
                 timer->deleteLater();
                 delete clock;

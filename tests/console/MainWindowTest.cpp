@@ -201,6 +201,7 @@ TEST_F(MainWindowTest, AudioSlotsFollowTheCardListAndAreFreedOnClosing)
     EXPECT_EQ(form.Core().Player(1).Mixer->DeviceIndex(), 0);
 
     form.show();
+    form.ID_SET_Lock->setChecked(false); // as after a sign-in
     operatorAnswers.answers = {MsgAnswer::Yes};
     ASSERT_TRUE(form.close());
     EXPECT_EQ(form.Core().Channel(0), nullptr);

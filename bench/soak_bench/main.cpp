@@ -40,7 +40,7 @@
 namespace
 {
 
-constexpr int Days = 7;
+constexpr int DefaultDays = 7;
 constexpr int MinutesPerDay = 24 * 60;
 constexpr qint64 DayMs = 24 * 3600 * 1000LL;
 constexpr int StepMs = 100;
@@ -48,6 +48,9 @@ constexpr int TickPhaseMs = TScheduleClock::TickOffsetMs; // ticks fall just aft
 constexpr int EventEndSecond = 30; // every event runs from hh:mm:00 to hh:mm:30
 constexpr int BroadcastSecond = 20; // the all-call broadcast starts at hh:00:20
 constexpr int BellMs = 3000;
+// Every minute is stepped through from its start for at least this long (a day's first
+// event may be moved two seconds on when the schedule is loaded), then until no file plays.
+constexpr int StartWindowMs = 3500;
 constexpr int CallMs = 2000;
 const QDate FirstDay(2026, 3, 2);
 
@@ -121,7 +124,8 @@ void FillSchedule(const QString& dataDir, const QString& bell)
 
 // What the as-played log says about one day.
 struct TDayCount {
-    QHash<QString, int> EventStarts; // "player start" → starts logged
+    // "player event" → the seconds after its scheduled start at which each start was logged
+    QHash<QString, QList<int>> EventStarts;
     int BellFiles = 0;
     int CallFiles = 0;
     int CardsLost = 0;
@@ -129,6 +133,11 @@ struct TDayCount {
     int Refused = 0;
     int Warnings = 0;
 };
+
+QString StartKey(const QString& player, const QString& eventId)
+{
+    return player + ' ' + eventId;
+}
 
 // Reads the as-played log from where the last read ended and counts its lines by day.
 class TLogReader
@@ -147,18 +156,24 @@ public:
             TDayCount& day = days[QDate::fromString(line.left(10), "yyyy-MM-dd")];
             const QString what = line.mid(25);
             const QStringList words = what.split(' ');
-            if (what.startsWith("事件开始 "))
-                ++day.EventStarts[words.value(1) + ' ' + words.last().left(8)];
-            else if (what.startsWith("文件开始 "))
+            if (what.startsWith("事件开始 ")) {
+                // 事件开始 <player> 「<event>」 <start>-<end>; the event's name is its id,
+                // the minute of the day plus one.
+                const QString id = words.value(2).mid(1, 8);
+                const QTime logged = QTime::fromString(line.mid(11, 8), "HH:mm:ss");
+                const QTime due = QTime(0, 0).addSecs((id.toInt() - 1) * 60);
+                day.EventStarts[StartKey(words.value(1), id)].append(due.secsTo(logged));
+            } else if (what.startsWith("文件开始 ")) {
                 ++(what.contains("/bell.wav") ? day.BellFiles : day.CallFiles);
-            else if (what.startsWith("文件拒绝 "))
+            } else if (what.startsWith("文件拒绝 ")) {
                 ++day.Refused;
-            else if (what.startsWith("警告 ") || what.startsWith("错误 "))
+            } else if (what.startsWith("警告 ") || what.startsWith("错误 ")) {
                 ++day.Warnings;
-            else if (what.startsWith("声卡丢失 "))
+            } else if (what.startsWith("声卡丢失 ")) {
                 ++day.CardsLost;
-            else if (what.startsWith("声卡恢复 "))
+            } else if (what.startsWith("声卡恢复 ")) {
                 ++day.CardsRegained;
+            }
         }
     }
 
@@ -229,6 +244,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8() + "/config");
     qputenv("XDG_STATE_HOME", home.path().toUtf8() + "/state");
     QCoreApplication app(argc, argv);
+    // The number of days, 7 unless given.
+    const int Days = argc > 1 ? qMax(1, QString(argv[1]).toInt()) : DefaultDays;
     QElapsedTimer wall;
     wall.start();
 
@@ -272,13 +289,14 @@ int main(int argc, char** argv)
         std::printf("soak: %d days, an event a minute on each of %d players (%d s file), an "
                     "all-call broadcast of %lld files every hour, a card loss a day\n",
                     Days, PlayerCount, BellMs / 1000, qlonglong(calls.Count()));
-        std::printf("day  date        starts  missed  doubled  bell-files  call-files  "
+        std::printf("day  date        starts  missed  doubled  late  bell-files  call-files  "
                     "cards-lost/regained  warnings  RSS-kB  open-files\n");
         std::fflush(stdout);
 
         TLogReader log;
         QHash<QDate, TDayCount> days;
-        int totalMissed = 0, totalDoubled = 0, broadcastsUnfinished = 0;
+        int totalMissed = 0, totalDoubled = 0, totalLate = 0, latestStart = 0;
+        int broadcastsUnfinished = 0;
         long firstDayRss = 0, lastRss = 0;
         for (int d = 0; d < Days; ++d) {
             const int lossMinute = (197 + 101 * d) % MinutesPerDay;
@@ -289,7 +307,7 @@ int main(int argc, char** argv)
                 soak.JumpTo(base - 500 + TickPhaseMs);
                 soak.Step();
                 soak.JumpTo(base + TickPhaseMs);
-                while (soak.Now() < base + 2000 ||
+                while (soak.Now() < base + StartWindowMs ||
                        (soak.AnyPlaying() && soak.Now() < base + BroadcastSecond * 1000)) {
                     if (m == lossMinute && soak.Now() == base + 1000 + TickPhaseMs)
                         sound->LoseCards();
@@ -314,6 +332,7 @@ int main(int argc, char** argv)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 QCoreApplication::processEvents();
             }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             const long rss = StatusKb("VmRSS");
             const int files = OpenFiles();
             if (d == 0)
@@ -323,29 +342,46 @@ int main(int argc, char** argv)
             log.Read(days);
             const QDate date = FirstDay.addDays(d);
             const TDayCount& day = days[date];
-            int starts = 0, missed = 0, doubled = 0;
+            int starts = 0, missed = 0, doubled = 0, late = 0, latest = 0, reported = 0;
             for (int p = 0; p < PlayerCount; ++p)
                 for (int m = 0; m < MinutesPerDay; ++m) {
-                    const int n = day.EventStarts.value(
-                        PlayerName(p) + ' ' + QTime(0, 0).addSecs(m * 60).toString("HH:mm:ss"));
-                    starts += n;
-                    missed += n == 0;
-                    doubled += qMax(0, n - 1);
+                    const QList<int> at = day.EventStarts.value(StartKey(PlayerName(p), EventId(m)));
+                    starts += int(at.size());
+                    missed += at.isEmpty();
+                    doubled += qMax(0, int(at.size()) - 1);
+                    for (int seconds : at) {
+                        late += seconds > 0;
+                        latest = qMax(latest, seconds);
+                    }
+                    if ((at.size() != 1 || at.value(0) != 0) && reported++ < 5) {
+                        QStringList seconds;
+                        for (int late : at)
+                            seconds << QString::number(late);
+                        std::fprintf(stderr, "day %d, player %d, event of %s: started %lld times, "
+                                     "seconds late: %s\n", d + 1, p + 1,
+                                     qPrintable(QTime(0, 0).addSecs(m * 60).toString("HH:mm")),
+                                     qlonglong(at.size()), qPrintable(seconds.join(',')));
+                    }
                 }
             int logged = 0;
-            for (int n : day.EventStarts)
-                logged += n;
-            doubled += logged - starts; // starts at a second with no event
+            for (const QList<int>& at : day.EventStarts)
+                logged += int(at.size());
+            doubled += logged - starts; // starts of events that are not the day's
+            totalLate += late;
+            latestStart = qMax(latestStart, latest);
             totalMissed += missed;
             totalDoubled += doubled;
-            std::printf("%3d  %s  %6d  %6d  %7d  %10d  %10d  %9d/%-9d  %8d  %6ld  %10d\n", d + 1,
-                        qPrintable(date.toString("yyyy-MM-dd")), logged, missed, doubled,
+            std::printf("%3d  %s  %6d  %6d  %7d  %4d  %10d  %10d  %9d/%-9d  %8d  %6ld  %10d\n",
+                        d + 1, qPrintable(date.toString("yyyy-MM-dd")), logged, missed, doubled, late,
                         day.BellFiles, day.CallFiles, day.CardsLost, day.CardsRegained,
                         day.Warnings, rss, files);
             std::fflush(stdout);
+            days.remove(date); // the bench keeps nothing of a day that is done
         }
         std::printf("missed events: %d (goal 0)\n", totalMissed);
         std::printf("doubled events: %d (goal 0)\n", totalDoubled);
+        std::printf("late starts: %d, the latest %d s after its second\n", totalLate,
+                    latestStart);
         std::printf("broadcasts stopped unfinished: %d\n", broadcastsUnfinished);
         std::printf("resident memory: %ld kB after day 1, %ld kB after day %d, growth %+ld kB "
                     "(goal: none); peak %ld kB\n",

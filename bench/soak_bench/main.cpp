@@ -78,9 +78,10 @@ int OpenFiles()
     return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size());
 }
 
+// The event of a minute of the day: its id, also its name, is the minute plus one.
 QString EventId(int minute)
 {
-    return QString::asprintf("%08d", minute + 1);
+    return EventIdText(minute + 1);
 }
 
 // One event per minute of the day for both players, in the day library.
@@ -92,7 +93,7 @@ void FillSchedule(const QString& dataDir, const QString& bell)
     event.prepare("INSERT INTO EventLib (EventID, EventName, StartTime, EndTime, Comment, "
                   "PlayMode, Volume) VALUES (?, ?, ?, ?, '', 0, 100)");
     file.prepare("INSERT INTO FileLib (EventID, PlayDegree, AudioFile, PlayTimes) "
-                 "VALUES (?, '0001', ?, 1)");
+                 "VALUES (?, ?, ?, 1)");
     entry.prepare("INSERT INTO Timerlib (ID, EventID, PlayerId, EventType, EventName) "
                   "VALUES (?, ?, ?, ?, ?)");
     auto exec = [](QSqlQuery& q) {
@@ -108,6 +109,7 @@ void FillSchedule(const QString& dataDir, const QString& bell)
         event.addBindValue(start.addSecs(EventEndSecond).toString("HH:mm:ss"));
         exec(event);
         file.addBindValue(id);
+        file.addBindValue(PlayDegreeText(1));
         file.addBindValue(bell);
         exec(file);
         for (int p = 0; p < PlayerCount; ++p) {
@@ -286,7 +288,7 @@ int main(int argc, char** argv)
         calls.Add(callA, CallMs / 1000, TEntryMode::Normal);
         calls.Add(callB, CallMs / 1000, TEntryMode::Breakpoint);
 
-        std::printf("soak: %d days, an event a minute on each of %d players (%d s file), an "
+        std::printf("soak: %d day(s), an event a minute on each of %d players (%d s file), an "
                     "all-call broadcast of %lld files every hour, a card loss a day\n",
                     Days, PlayerCount, BellMs / 1000, qlonglong(calls.Count()));
         std::printf("day  date        starts  missed  doubled  late  bell-files  call-files  "

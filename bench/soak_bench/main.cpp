@@ -6,8 +6,9 @@
 // through every second in which something happens (the schedule clock ticks at every
 // half second there, the channels refill every 400 ms, the position and level ticks
 // run as their timers would) and jump over the quiet seconds between.
-// Prints per day: event starts missed and doubled (read from the as-played log), the
-// files started, cards lost and regained, the resident memory and the open files.
+// Prints per day: event starts missed, doubled and late (read from the as-played log),
+// the files started, cards lost and regained, the resident memory, the heap in use and
+// the open files.
 // Asserts nothing; CTest does not run it.
 #include "AllCall.h"
 #include "Clock.h"
@@ -35,6 +36,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 namespace
@@ -71,6 +73,12 @@ long StatusKb(const char* field)
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// Bytes of the heap in use (glibc), which grows with a leak whatever the allocator keeps.
+long HeapInUseKb()
+{
+    return long(mallinfo2().uordblks / 1024);
 }
 
 int OpenFiles()
@@ -292,14 +300,14 @@ int main(int argc, char** argv)
                     "all-call broadcast of %lld files every hour, a card loss a day\n",
                     Days, PlayerCount, BellMs / 1000, qlonglong(calls.Count()));
         std::printf("day  date        starts  missed  doubled  late  bell-files  call-files  "
-                    "cards-lost/regained  warnings  RSS-kB  open-files\n");
+                    "cards-lost/regained  warnings  RSS-kB  heap-kB  open-files\n");
         std::fflush(stdout);
 
         TLogReader log;
         QHash<QDate, TDayCount> days;
         int totalMissed = 0, totalDoubled = 0, totalLate = 0, latestStart = 0;
         int broadcastsUnfinished = 0;
-        long firstDayRss = 0, lastRss = 0;
+        long firstDayRss = 0, lastRss = 0, firstDayHeap = 0, lastHeap = 0;
         for (int d = 0; d < Days; ++d) {
             const int lossMinute = (197 + 101 * d) % MinutesPerDay;
             for (int m = 0; m < MinutesPerDay; ++m) {
@@ -337,6 +345,10 @@ int main(int argc, char** argv)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             const long rss = StatusKb("VmRSS");
             const int files = OpenFiles();
+            const long heap = HeapInUseKb();
+            if (d == 0)
+                firstDayHeap = heap;
+            lastHeap = heap;
             if (d == 0)
                 firstDayRss = rss;
             lastRss = rss;
@@ -373,10 +385,10 @@ int main(int argc, char** argv)
             latestStart = qMax(latestStart, latest);
             totalMissed += missed;
             totalDoubled += doubled;
-            std::printf("%3d  %s  %6d  %6d  %7d  %4d  %10d  %10d  %9d/%-9d  %8d  %6ld  %10d\n",
+            std::printf("%3d  %s  %6d  %6d  %7d  %4d  %10d  %10d  %9d/%-9d  %8d  %6ld  %7ld  %10d\n",
                         d + 1, qPrintable(date.toString("yyyy-MM-dd")), logged, missed, doubled, late,
                         day.BellFiles, day.CallFiles, day.CardsLost, day.CardsRegained,
-                        day.Warnings, rss, files);
+                        day.Warnings, rss, heap, files);
             std::fflush(stdout);
             days.remove(date); // the bench keeps nothing of a day that is done
         }
@@ -388,6 +400,8 @@ int main(int argc, char** argv)
         std::printf("resident memory: %ld kB after day 1, %ld kB after day %d, growth %+ld kB "
                     "(goal: none); peak %ld kB\n",
                     firstDayRss, lastRss, Days, lastRss - firstDayRss, StatusKb("VmHWM"));
+        std::printf("heap in use: %ld kB after day 1, %ld kB after day %d, growth %+ld kB\n",
+                    firstDayHeap, lastHeap, Days, lastHeap - firstDayHeap);
         std::printf("steps of 100 ms: %lld; run time %.1f s\n", soak.Steps(),
                     wall.elapsed() / 1000.0);
         if (totalMissed || totalDoubled)

@@ -81,10 +81,15 @@ void LoadParams()
         static_cast<TPlayerSettings&>(PlayerInfo[p]) = players[p];
 }
 
-void SaveParams()
+TPlayerSettingsList PlayerSettings()
 {
     TPlayerSettingsList players;
     for (int p = 0; p < PlayerCount; ++p)
         players[p] = PlayerInfo[p];
-    WriteParams(ParamInfo, players);
+    return players;
+}
+
+void SaveParams()
+{
+    WriteParams(ParamInfo, PlayerSettings());
 }

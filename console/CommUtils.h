@@ -47,5 +47,7 @@ void CommUtilsEnd();
 // ParamInfo and the players' settings from the configuration file, and back.
 void LoadParams();
 void SaveParams();
+// The settings part of every player record.
+TPlayerSettingsList PlayerSettings();
 // Player record defaults, as before the configuration file is read.
 void ResetPlayerDefaults();

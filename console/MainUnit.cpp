@@ -14,7 +14,10 @@
 #include "PlayerPanel.h"
 #include "Playlists.h"
 #include "ScheduleLoading.h"
+#include "SettingsCall.h"
 #include "Skins.h"
+#include "SystemIntegration.h"
+#include "ToolPlugins.h"
 #include "cbDSMixerChannel.h"
 
 #include <QActionGroup>
@@ -91,6 +94,7 @@ void TCardMainForm::BuildMenus()
     MenuSet->setObjectName("MenuSet");
     ID_SET_DESIGN = addItem(MenuSet, "ID_SET_DESIGN", "模板设计");
     connect(ID_SET_DESIGN, &QAction::triggered, this, [this] { RunDesigner(*this); });
+    connect(ID_SET_OPTIONS, &QAction::triggered, this, [this] { RunSettings(*this); });
     ID_SET_LINE01 = MenuSet->addSeparator();
     ID_SET_LINE01->setObjectName("ID_SET_LINE01");
     ID_SET_OPTIONS = addItem(MenuSet, "ID_SET_OPTIONS", "参数设置", 7);
@@ -328,6 +332,7 @@ void TCardMainForm::FormCreate()
     // 5. Menus that depend on the players, then the skin menu.
     BuildPlayerMenus();
     BuildSkinMenu(ID_SET_SKINS_Menu);
+    new TToolPlugins(MenuTools, ID_TOOLS, this);
 
     spSkinPageControl1 = new QTabWidget(this);
     spSkinPageControl1->setObjectName("spSkinPageControl1");
@@ -370,6 +375,7 @@ void TCardMainForm::FormCreate()
                                                 : QString());
     // 14.
     ID_SET_MINTRAY->setVisible(!ParamInfo.KaveshFlag);
+    BlockSystemKeys(ParamInfo.KaveshFlag);
     // 15.
     RandomFlags(false);
     for (int p = 0; p < PlayerCount; ++p)
@@ -442,9 +448,7 @@ void TCardMainForm::WireSlot(int k)
     m_playlists->Load(p);
     PlayerInfo[p].TimedRunning = PlayerInfo[p].StartUp;
     s.DeviceName->setText(QString("［%1］").arg(PlayerName(p)));
-    auto* entry = new QListWidgetItem(PlayerInfo[p].Title + " " + s.DeviceName->text());
-    entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
-    CheckListBoxComm->addItem(entry);
+    AddAllCallEntry(p);
     SetAllCallTick(p, !PlayerInfo[p].TimedRunning);
     UpdateRunStopChecks(p);
 }
@@ -554,6 +558,15 @@ void TCardMainForm::UpdatePanelCaption(int player)
     m_slots[player].Panel->setTitle(caption);
 }
 
+void TCardMainForm::AddAllCallEntry(int player)
+{
+    auto* entry = new QListWidgetItem(PlayerInfo[player].Title + " " +
+                                      m_slots[player].DeviceName->text());
+    entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+    entry->setCheckState(Qt::Unchecked);
+    CheckListBoxComm->addItem(entry);
+}
+
 void TCardMainForm::SetAllCallTick(int player, bool ticked)
 {
     if (auto* item = CheckListBoxComm->item(player))
@@ -617,14 +630,22 @@ void TCardMainForm::closeEvent(QCloseEvent* event)
 
 void TCardMainForm::FormClosing()
 {
-    if (m_server)
-        m_server->broadcast({LocalMessaging::KindProgramExit, 0, {}});
+    BroadcastProgramExit();
+    BlockSystemKeys(false);
+    if (auto* tools = findChild<TToolPlugins*>())
+        tools->Clear();
     TimerVU->stop();
     TimerDSMixer->stop();
     TimerFindTime->stop();
     TimerLogin->stop();
     FreeAudio();
     hide();
+}
+
+void TCardMainForm::BroadcastProgramExit()
+{
+    if (m_server)
+        m_server->broadcast({LocalMessaging::KindProgramExit, 0, {}});
 }
 
 void TCardMainForm::SetMessageServer(TLocalMessageServer* server)

@@ -62,6 +62,11 @@ public:
     void SetMessageServer(TLocalMessageServer* server);
     // The closing sequence without the operator's question (closing, log-out).
     void FormClosing();
+    // Sends the program-exit message to every connected companion (the folder watcher
+    // ends on it).
+    void BroadcastProgramExit();
+    // Adds the player's entry "Title ［播放器N］" to the all-call list, not ticked.
+    void AddAllCallEntry(int player);
 
     // Controls named in the design.
     QTabWidget* spSkinPageControl1 = nullptr;

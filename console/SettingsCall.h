@@ -1,0 +1,19 @@
+#pragma once
+// The console's side of the settings dialog (ID_SET_OPTIONS and its toolbar button):
+// refused during an all-call broadcast; otherwise the dialog is shown, and after OK the
+// new settings reach the running console: the folder watcher is told to end, every
+// player gets its pan, card and caption, the all-call list is built again with nobody
+// ticked, the shutdown label, key blocking off and on again, the schedule reload of
+// the players in timed mode and, when wanted, the folder watcher started again.
+class TCardMainForm;
+
+// ID_SET_OPTIONSClick. True when the dialog was left with OK.
+bool RunSettings(TCardMainForm& form);
+
+// What the settings change on one running player: its channel's pan, its mixer's card
+// (reset only when the card changes) and its panel caption. A changed start mode takes
+// effect at the next start.
+void ApplyPlayerSettings(TCardMainForm& form, int player);
+
+// After OK: applies the settings now in ParamInfo and the player records.
+void ApplySettings(TCardMainForm& form);

@@ -39,12 +39,7 @@ TSetCardForm::TSetCardForm(QWidget* parent) : TTaggedDialog(parent)
     form->addRow("声道选择", BalanceList);
     form->addRow("标    题", spSkinEditTitle);
 
-    spSkinButtonOk = AddTagButton("spSkinButtonOk", "确定", 1);
-    spSkinButtonExit = AddTagButton("spSkinButtonExit", "取消", 0);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(spSkinButtonOk);
-    buttons->addWidget(spSkinButtonExit);
+    QBoxLayout* buttons = OkCancelRow(spSkinButtonOk, spSkinButtonExit);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

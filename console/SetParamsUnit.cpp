@@ -105,12 +105,7 @@ TSetParamsForm::TSetParamsForm(QWidget* parent) : TTaggedDialog(parent)
     spSkinPageControl1->addTab(BuildWatchPage(), "目录监视设置");
     spSkinPageControl1->setCurrentIndex(1);
 
-    spSkinButtonOk = AddTagButton("spSkinButtonOk", "确定", 1);
-    spSkinButtonExit = AddTagButton("spSkinButtonExit", "取消", 0);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(spSkinButtonOk);
-    buttons->addWidget(spSkinButtonExit);
+    QBoxLayout* buttons = OkCancelRow(spSkinButtonOk, spSkinButtonExit);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(spSkinPageControl1);

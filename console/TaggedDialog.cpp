@@ -1,5 +1,6 @@
 #include "TaggedDialog.h"
 
+#include <QBoxLayout>
 #include <QPushButton>
 
 QAbstractButton* TTaggedDialog::AddTagButton(const QString& name, const QString& caption, int tag)
@@ -10,6 +11,17 @@ QAbstractButton* TTaggedDialog::AddTagButton(const QString& name, const QString&
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, [this, button] { ButtonClick(button); });
     return button;
+}
+
+QBoxLayout* TTaggedDialog::OkCancelRow(QAbstractButton*& ok, QAbstractButton*& exit)
+{
+    ok = AddTagButton("spSkinButtonOk", "确定", 1);
+    exit = AddTagButton("spSkinButtonExit", "取消", 0);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(exit);
+    return row;
 }
 
 void TTaggedDialog::ButtonClick(QAbstractButton* button)

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QAbstractButton;
+class QBoxLayout;
 
 class TTaggedDialog : public QDialog
 {
@@ -14,6 +15,9 @@ public:
     // A push button with its caption, object name and Tag, whose click goes to
     // ButtonClick.
     QAbstractButton* AddTagButton(const QString& name, const QString& caption, int tag);
+    // The row of "确定" (spSkinButtonOk, Tag 1) and "取消" (spSkinButtonExit, Tag 0), at
+    // the right, to put at the bottom of the dialog's layout.
+    QBoxLayout* OkCancelRow(QAbstractButton*& ok, QAbstractButton*& exit);
 
 public slots:
     void done(int result) override;

@@ -4,6 +4,7 @@
 #include "ConsoleFixture.h"
 #include "DataFolderSetup.h"
 #include "DialogDriver.h"
+#include "ConsoleCore.h"
 #include "MainUnit.h"
 #include "OperatorAccounts.h"
 #include "Table.h"
@@ -89,7 +90,7 @@ TEST_F(SignInTest, TheConsoleStartsLockedWithNobodySignedIn)
     EXPECT_FALSE(form.SpeedButtonLock->isEnabled());
     EXPECT_FALSE(form.SpeedButtonUnLock->isEnabled());
     EXPECT_TRUE(form.TimerLogin->isActive());
-    EXPECT_TRUE(form.TimerFindTime->isActive()) << "the schedule runs while locked";
+    EXPECT_TRUE(form.Core().ClockTimer()->isActive()) << "the schedule runs while locked";
 
     EXPECT_FALSE(form.close());
     ASSERT_EQ(operatorAnswers.messages.size(), 1);
@@ -169,7 +170,7 @@ TEST_F(SignInTest, LockingAndUnlocking)
     expectLocked(form);
     EXPECT_TRUE(form.SpeedButtonUnLock->isEnabled());
     EXPECT_EQ(administratorItems(form), QList<bool>(11, true));
-    EXPECT_TRUE(form.TimerFindTime->isActive()) << "the schedule runs while locked";
+    EXPECT_TRUE(form.Core().ClockTimer()->isActive()) << "the schedule runs while locked";
     EXPECT_FALSE(form.close());
 
     // A cancelled unlock stays locked with the lock button down.

@@ -371,9 +371,17 @@ void TcbAudioFileReader::ConvertFrame(int64_t first)
     if (start == 0)
         m_nextSample = first;
     if (m_discardTo >= 0) {
-        // The first frame after a seek: start exactly at the target.
+        // The first frames after a seek: start exactly at the target. What lies before it
+        // is dropped, a whole frame (and what a converter gave up before it) when the
+        // frame ends before the target; the next frame is then tried.
         const int64_t skip = std::max<int64_t>(0, m_discardTo - first);
-        m_pendingOffset = size_t(skip) * m_format.BlockAlign;
+        const int64_t frameSamples = int64_t((m_pending.size() - start) / frameBytes);
+        if (skip >= frameSamples) {
+            m_pending.clear();
+            m_pendingOffset = 0;
+            return;
+        }
+        m_pendingOffset = start + size_t(skip) * frameBytes;
         m_nextSample = first + skip;
         m_discardTo = -1;
     }
@@ -400,7 +408,8 @@ uint32_t TcbAudioFileReader::Read(void* buffer, uint32_t size)
     size_t got = 0;
     int64_t first = -1;
     while (got < wanted) {
-        const size_t available = m_pending.size() - m_pendingOffset;
+        const size_t available =
+            m_pending.size() > m_pendingOffset ? m_pending.size() - m_pendingOffset : 0;
         if (available == 0) {
             if (m_ended || !DecodeFrame())
                 break;

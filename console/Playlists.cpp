@@ -52,6 +52,7 @@ TPlaylists::TPlaylists(QTreeWidget* const views[ListCount], TPlayList* const lis
 {
     for (int n = 0; n < ListCount; ++n) {
         m_views[n] = views[n];
+        m_viewports[n] = views[n]->viewport();
         m_lists[n] = lists[n];
         setupView(views[n]);
         bind(n);
@@ -431,7 +432,7 @@ QString TPlaylists::ChooseFolder()
 int TPlaylists::listOfObject(const QObject* object) const
 {
     for (int n = 0; n < ListCount; ++n)
-        if (object == m_views[n] || object == m_views[n]->viewport())
+        if (object == m_views[n] || object == m_viewports[n])
             return n;
     return -1;
 }
@@ -442,7 +443,7 @@ bool TPlaylists::eventFilter(QObject* watched, QEvent* event)
     if (list < 0)
         return QObject::eventFilter(watched, event);
     QTreeWidget* view = m_views[list];
-    const bool onViewport = watched == view->viewport();
+    const bool onViewport = watched == m_viewports[list];
 
     switch (event->type()) {
     case QEvent::DragEnter:

@@ -133,6 +133,9 @@ private:
     void rebuild(int list);
 
     QTreeWidget* m_views[ListCount] = {};
+    // Kept apart so that events of a view being destroyed are matched without calling
+    // into it.
+    QWidget* m_viewports[ListCount] = {};
     TPlayList* m_lists[ListCount] = {};
     QWidget* m_dialogParent;
     bool m_syncing = false; // the views are being changed from their lists

@@ -22,8 +22,10 @@ TEST(SoundBuffer, PlaysSilenceAndWaitsPastTheLastByteWritten)
         ASSERT_EQ(buffer->Lock(offset, frames * 4, lock), ESoundResult::Ok);
         std::vector<int16_t> samples(size_t(frames) * 2, value);
         std::memcpy(lock.Data1, samples.data(), lock.Length1);
-        std::memcpy(lock.Data2, reinterpret_cast<const uint8_t*>(samples.data()) + lock.Length1,
-                    lock.Length2);
+        if (lock.Length2 > 0)
+            std::memcpy(lock.Data2,
+                        reinterpret_cast<const uint8_t*>(samples.data()) + lock.Length1,
+                        lock.Length2);
         buffer->Unlock(lock);
     };
     write(0, 4410, 1000); // 100 ms

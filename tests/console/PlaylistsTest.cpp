@@ -332,7 +332,8 @@ TEST_F(PlaylistsTest, SavedListsLoadBackWithoutMeasuring)
 TEST_F(PlaylistsTest, CorruptFileLoadsNothingAndIsLeftAsItWas)
 {
     media("x.mp3");
-    QByteArray garbage("\x00\xff\xfe[FileList\r\n==\r\n[FileList]\r\n\x01\x02=\x03,\x04\r\n", 41);
+    const char start[] = "\x00\xff\xfe[FileList\r\n==\r\n[FileList]\r\n\x01\x02=\x03,\x04\r\n";
+    QByteArray garbage(start, sizeof start - 1);
     for (int i = 0; i < 500; ++i)
         garbage += char((i * 37) % 256);
     writeAll(PlaylistFileName(1), garbage);

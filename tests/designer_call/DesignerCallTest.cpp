@@ -166,8 +166,7 @@ TEST_F(DesignerCallTest, AMissingLibraryDoesNothingAndShowsNothing)
     QFile::remove(ProgramDir() + DesignerLibraryName);
     EXPECT_FALSE(RunDesigner(*form));
     // A library of that name without the export.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_BIN_DIR "/libkvcore.so"),
-                            ProgramDir() + DesignerLibraryName));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_NOEXPORT_LIBRARY), ProgramDir() + DesignerLibraryName));
     EXPECT_FALSE(RunDesigner(*form));
     EXPECT_TRUE(operatorAnswers.messages.isEmpty());
 }

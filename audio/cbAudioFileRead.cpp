@@ -158,7 +158,9 @@ TcbAudioFileReader::TcbAudioFileReader(const QByteArray& bytes, const QString& n
         CheckStreamResult(std::min(avformat_open_input(&m_container, nullptr, nullptr, nullptr), 0));
         OpenStream();
         m_fileName = name;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The reader is left closed; the caller reports the refusal.
+        qCInfo(kvAudio) << "cannot open" << name << ":" << e.what();
         Close();
         throw;
     }

@@ -100,7 +100,10 @@ void StorePassword(TTable& table, const QString& password)
     try {
         table.fieldByName("Pass").setAsString(hash);
         table.post();
-    } catch (...) {
+    } catch (const EKvError& e) {
+        // The row is left as it was; the caller tells the operator.
+        qCWarning(kvAccounts) << "A password could not be stored, the edit is cancelled:"
+                              << e.message();
         table.cancel();
         throw;
     }
@@ -132,7 +135,10 @@ TAddOperator AddOperator(TTable& table, const QString& user, const QString& pass
         table.fieldByName("Name").setAsString(user);
         table.fieldByName("Popedom").setAsString(administrator ? AdministratorRights : GuestRights);
         table.post();
-    } catch (...) {
+    } catch (const EKvError& e) {
+        // No row is added; the caller tells the operator.
+        qCWarning(kvAccounts) << "An operator could not be added, the row is cancelled:"
+                              << e.message();
         table.cancel();
         throw;
     }

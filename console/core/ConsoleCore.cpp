@@ -85,11 +85,9 @@ void TConsoleCore::MakePlayer(int p)
     state.Channel->OnEnd = [this](TcbDSMixerChannel* channel) {
         m_playback->ChannelEnded(channel);
     };
-    state.Channel->OnBufferLost = [this, p](TcbDSMixerChannel*) {
-        TPlayerState& lost = m_players[p];
-        lost.CardLost = true;
+    // The mixer writes the as-played log's lines for a lost and a regained card.
+    state.Channel->OnBufferLost = [p](TcbDSMixerChannel*) {
         qCWarning(kvConsole) << "player" << p + 1 << "lost its card";
-        PlayLog::CardLost(p, SoundCardNames.value(lost.Info.Device), QStringLiteral("buffer lost"));
     };
     state.Caption = AppTitle;
     try {

@@ -31,7 +31,6 @@ struct TPlayerState {
     bool Random = false;           // the manual list's random box
     bool AllCallTick = false;      // ticked in the all-call player list
     bool InBroadcast = false;      // taking part in the running broadcast
-    bool CardLost = false;         // the card went away and has not played since
     bool EventOpen = false;        // an event started and its end not yet logged
     QList<TScheduledEvent> Events; // today's events in start order
     QList<int> Started;            // rows of Events started since they were loaded

@@ -225,10 +225,6 @@ void TPlayback::PlayChannel(int player)
     if (!state.Channel)
         return;
     state.Channel->Play();
-    if (state.CardLost && state.Channel->State() == TChannelState::Playing) {
-        state.CardLost = false;
-        PlayLog::CardRegained(player, SoundCardNames.value(state.Info.Device));
-    }
 }
 
 void TPlayback::StopAndResetLabels(int player)

@@ -391,6 +391,7 @@ void TCardMainForm::WireSlot(int k)
     s.TimeLen = qobject_cast<QLabel*>(find("LabelTimeLen"));
     s.Repeat = qobject_cast<QLabel*>(find("LabelRepeat"));
     s.DeviceName = qobject_cast<QLabel*>(find("LabelDeviceName"));
+    s.SoundWarning = qobject_cast<QLabel*>(find("LabelSoundWarning"));
     s.Random = qobject_cast<QCheckBox*>(find("CheckBoxRandom"));
     s.VULeft = qobject_cast<TLEDMeter*>(find("VULeft"));
     s.VURight = qobject_cast<TLEDMeter*>(find("VURight"));

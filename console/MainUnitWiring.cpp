@@ -49,6 +49,12 @@ void TCardMainForm::WirePlayback()
     });
     connect(core, &TConsoleCore::scheduleUnreadable, this,
             [this](int, bool fromClock) { ShowScheduleUnreadable(fromClock); });
+    connect(core, &TConsoleCore::soundWarningChanged, this, [this](int p) {
+        const QString& warning = m_core->Player(p).SoundWarning;
+        m_slots[p].SoundWarning->setText(warning);
+        m_slots[p].SoundWarning->setToolTip(warning);
+        m_slots[p].SoundWarning->setVisible(!warning.isEmpty());
+    });
 
     // ID_ACT_PLAYClick, ID_ACT_STOPClick.
     for (int m = 0; m < 2; ++m) {

@@ -43,6 +43,11 @@ QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
     MakeLabel(owner, panel, "LabelDuration1", QRect(10, 66, 60, 20), "00:00");
     MakeLabel(owner, panel, "LabelTimeLen1", QRect(236, 66, 60, 20), "00:00",
               Qt::AlignRight | Qt::AlignVCenter);
+    // Shown only while the player cannot sound: no sound server, or its card is gone.
+    auto* warning = MakeLabel(owner, panel, "LabelSoundWarning1", QRect(72, 66, 162, 20),
+                              QString(), Qt::AlignCenter);
+    warning->setStyleSheet("color: #d00000; font-weight: bold;");
+    warning->hide();
 
     auto* vuLeft = MakeControl<TLEDMeter>(owner, panel, "VULeft1", QRect(309, 20, 10, 110));
     auto* vuRight = MakeControl<TLEDMeter>(owner, panel, "VURight1", QRect(323, 20, 10, 110));

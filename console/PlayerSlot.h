@@ -16,6 +16,7 @@ struct TPlayerSlot {
     QLabel* TimeLen = nullptr;    // LabelTimeLen: length "%.2d:%.2d"
     QLabel* Repeat = nullptr;     // LabelRepeat: "播放次数:%.2d"
     QLabel* DeviceName = nullptr; // LabelDeviceName
+    QLabel* SoundWarning = nullptr; // LabelSoundWarning: why the player cannot sound now
     QCheckBox* Random = nullptr;  // CheckBoxRandom
     TLEDMeter* VULeft = nullptr;
     TLEDMeter* VURight = nullptr;

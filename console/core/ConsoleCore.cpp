@@ -64,6 +64,7 @@ TConsoleCore::TConsoleCore(QObject* parent) : QObject(parent)
     m_levelTimer = MakeTimer(this, "TimerVU", 100);
     connect(m_clockTimer, &QTimer::timeout, m_clock, &TScheduleClock::Tick);
     connect(m_positionTimer, &QTimer::timeout, m_transport, &TTransport::PositionTick);
+    connect(m_positionTimer, &QTimer::timeout, this, &TConsoleCore::CheckSound);
     connect(m_levelTimer, &QTimer::timeout, m_transport, &TTransport::LevelTick);
 }
 
@@ -130,6 +131,23 @@ void TConsoleCore::FreeAudio()
     m_measureChannel = nullptr;
     delete m_measureMixer;
     m_measureMixer = nullptr;
+}
+
+void TConsoleCore::CheckSound()
+{
+    for (int p = 0; p < PlayerCount; ++p) {
+        TPlayerState& state = m_players[p];
+        QString warning;
+        // The output and the card say themselves in the log when they go and come back.
+        if (state.Mixer && !state.Mixer->Output()->Available())
+            warning = QStringLiteral("声音服务器未响应,等待中");
+        else if (state.Mixer && state.Mixer->CardMissing())
+            warning = QStringLiteral("声卡已断开,等待恢复");
+        if (warning == state.SoundWarning)
+            continue;
+        state.SoundWarning = warning;
+        emit soundWarningChanged(p);
+    }
 }
 
 void TConsoleCore::SetVolume(int player, int volume)
@@ -206,8 +224,7 @@ bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock)
     state.Started.clear();
     state.Info.Event.EventIndex = -1;
     // The clock looks at the events from this second on: none already past is caught up.
-    const QTime now = Clock::now().time();
-    state.LastTick = QTime(now.hour(), now.minute(), now.second());
+    state.NextSecond = Clock::now().time().msecsSinceStartOfDay() / 1000;
     bool loaded = true;
     try {
         state.Events = ReadTodaysEvents(player, state.Info.ModuleType);

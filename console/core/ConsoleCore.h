@@ -34,8 +34,9 @@ struct TPlayerState {
     bool EventOpen = false;        // an event started and its end not yet logged
     QList<TScheduledEvent> Events; // today's events in start order
     QList<int> Started;            // rows of Events started since they were loaded
-    QTime LastTick;                // the second the clock last looked at this player
+    int NextSecond = -1;           // the first second of the day the clock has not looked at
     bool ScheduleMissing = false;  // today's events could not be read: the clock retries
+    QString SoundWarning;          // why the player cannot sound now; empty when it can
     // What the player's panel shows.
     QString Caption;                           // LabelFileName
     QString Elapsed = QStringLiteral("00:00"); // LabelDuration
@@ -113,6 +114,11 @@ public:
     void ApplyPlayerSettings(int player);
     void ReloadAllCallList();
 
+    // Looks whether each player can sound (a sound server answers, its card is there) and
+    // signals soundWarningChanged for each player whose warning changed. The position
+    // timer calls it.
+    void CheckSound();
+
     // Whole seconds of an audio file, measured by the measuring channel; 0 when it
     // cannot be read.
     int MeasureSeconds(const QString& path);
@@ -148,6 +154,8 @@ signals:
     // The tables could not be read; fromClock: while the clock ticks, which must not
     // wait for the operator.
     void scheduleUnreadable(int player, bool fromClock);
+    // The player's SoundWarning changed.
+    void soundWarningChanged(int player);
 
 private:
     void MakePlayer(int player);

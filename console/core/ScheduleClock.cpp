@@ -41,6 +41,11 @@ private:
     bool m_wasActive;
 };
 
+int SecondOfDay(const QTime& time)
+{
+    return time.msecsSinceStartOfDay() / 1000;
+}
+
 } // namespace
 
 TScheduleClock::TScheduleClock(TConsoleCore& core) : QObject(&core), m_core(core)
@@ -110,23 +115,26 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, bool newDay)
     TPlayerInformation& info = state.Info;
     if (!info.TimedRunning)
         return;
-    const QTime last = state.LastTick;
-    state.LastTick = now;
     // A player taking part in an all-call broadcast belongs to the broadcast until it
     // ends; the broadcast's stop sequence reloads its schedule.
-    if (state.InBroadcast)
+    if (state.InBroadcast) {
+        state.NextSecond = SecondOfDay(now) + 1;
         return;
+    }
 
     if (newDay || state.ScheduleMissing) {
         // Also a player whose list was empty today gets tomorrow's events. A schedule
-        // that could not be read is tried again at every tick.
+        // that could not be read is tried again at every tick. The new day's events are
+        // looked at in this same tick: one due at 00:00:00 starts on its second.
         if (newDay) {
             EndEvent(player);
             m_core.Playback().StopAndResetLabels(player);
         }
-        m_core.LoadTodaySchedule(player, true);
-        return;
+        if (!m_core.LoadTodaySchedule(player, true))
+            return;
     }
+    const int first = state.NextSecond;
+    state.NextSecond = SecondOfDay(now) + 1;
     const QList<TScheduledEvent>& events = state.Events;
     const int count = int(events.size());
     if (count == 0)
@@ -135,15 +143,14 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, bool newDay)
     // A late tick starts, in start order, the events whose second it skipped and that
     // still run, as the ticks it missed would have. An event is started once a day, also
     // when the wall clock steps back over its start.
-    if (last.isValid() && last < now) {
-        for (int row = 0; row < count; ++row) {
-            const TScheduledEvent& e = events.at(row);
-            if (e.StartTime > last && e.StartTime < now && e.EndTime > now &&
-                !state.Started.contains(row)) {
-                qCInfo(kvConsole) << "player" << player + 1 << "starts" << e.EventName
-                                  << "late: the clock skipped from" << last << "to" << now;
-                StartEvent(player, row);
-            }
+    for (int row = 0; row < count; ++row) {
+        const TScheduledEvent& e = events.at(row);
+        const int start = SecondOfDay(e.StartTime);
+        if (start >= first && e.StartTime < now && e.EndTime > now &&
+            !state.Started.contains(row)) {
+            qCInfo(kvConsole) << "player" << player + 1 << "starts" << e.EventName
+                              << "late: the clock skipped to" << now;
+            StartEvent(player, row);
         }
     }
 
@@ -154,12 +161,16 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, bool newDay)
             found = row;
     }
     if (found >= 0) {
-        m_core.ShowCurrentEvent(player, found);
-        if (!state.Started.contains(found))
+        if (!state.Started.contains(found)) {
+            m_core.ShowCurrentEvent(player, found);
             StartEvent(player, found);
+        }
         return;
     }
-    if (info.Event.EndTime <= now || info.Event.StartTime >= now) {
+    // An event under way is not cut when the wall clock steps back before its start (a
+    // time correction): it was started today and would not start again at its second.
+    const bool steppedBackIntoOpenEvent = state.EventOpen && info.Event.StartTime > now;
+    if (info.Event.EndTime <= now || (info.Event.StartTime >= now && !steppedBackIntoOpenEvent)) {
         EndEvent(player);
         m_core.Playback().StopAndResetLabels(player);
     }

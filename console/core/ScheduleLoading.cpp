@@ -69,12 +69,14 @@ QList<TScheduledEvent> ReadTodaysEvents(int player, int templateType)
     }
 
     // Only the day's first event may be under way already: it starts two seconds from now.
-    // A later one that is under way waits for tomorrow.
+    // A later one that is under way waits for tomorrow. One that starts in this very second
+    // is not under way: the clock starts it at once (the one at 00:00:00 at the midnight
+    // reload, say).
     if (!events.isEmpty()) {
         const QTime now = WholeSeconds(Clock::now().time());
         const QTime soon = now.addSecs(2);
         TScheduledEvent& first = events.first();
-        if (first.StartTime <= now && first.EndTime > soon)
+        if (first.StartTime < now && first.EndTime > soon)
             first.StartTime = soon;
     }
     return events;

@@ -42,6 +42,9 @@ public:
 
     // Tests: every open card goes away, as when a sound server stops.
     void LoseCards();
+    // Tests: whether a sound server answers (Available()).
+    void SetAnswering(bool answering) { m_answering = answering; }
+    bool Available() const override { return m_answering; }
 
     // The card index of the latest Open() calls, in order: at most OpenedCardsKept of
     // them, so that a back end that runs for months does not grow.
@@ -55,6 +58,7 @@ private:
     TClock m_clock;
     uint64_t m_frames = 0; // manual clock
     bool m_capture = false;
+    bool m_answering = true;
     QList<int> m_opened;
     std::vector<std::weak_ptr<TNullSoundDevice>> m_devices;
     std::vector<QByteArray> m_captured;

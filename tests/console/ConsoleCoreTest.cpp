@@ -131,6 +131,32 @@ TEST_F(ConsoleCoreTest, TheClockPlaysAnEventAndTheLogTellsItsStartAndEnd)
     EXPECT_TRUE(QApplication::allWidgets().isEmpty());
 }
 
+TEST_F(ConsoleCoreTest, APlayerThatCannotSoundIsWarnedUntilItCanAgain)
+{
+    QSignalSpy warned(core.get(), &TConsoleCore::soundWarningChanged);
+    auto warnings = [this] {
+        core->CheckSound();
+        return QStringList({core->Player(0).SoundWarning, core->Player(1).SoundWarning});
+    };
+    EXPECT_EQ(warnings(), QStringList({"", ""}));
+    EXPECT_TRUE(warned.isEmpty());
+
+    sound->SetAnswering(false);
+    EXPECT_EQ(warnings(), QStringList({"声音服务器未响应,等待中", "声音服务器未响应,等待中"}));
+    EXPECT_EQ(warnings(), QStringList({"声音服务器未响应,等待中", "声音服务器未响应,等待中"}));
+    EXPECT_EQ(warned.size(), 2); // told once per change
+    sound->SetAnswering(true);
+    EXPECT_EQ(warnings(), QStringList({"", ""}));
+
+    // Player 1's card is unplugged, then back.
+    sound->LoseCards();
+    core->Player(0).Mixer->NoteCardLost("unplugged");
+    EXPECT_EQ(warnings(), QStringList({"声卡已断开,等待恢复", ""}));
+    ASSERT_TRUE(core->Player(0).Mixer->TryReopen());
+    EXPECT_EQ(warnings(), QStringList({"", ""}));
+    EXPECT_EQ(warned.size(), 6);
+}
+
 TEST_F(ConsoleCoreTest, ARefusedFileIsLoggedWithTheReadersReason)
 {
     const QString broken = programDir.path() + "/broken.mp3";

@@ -251,3 +251,20 @@ TEST_F(PlaybackTest, AllCallPlayersWaitForTheBroadcastAndOnlyTheLeadMovesItOn)
     endOfFile(1);
     EXPECT_EQ(ended, QList<int>({1, 0, 2}));
 }
+
+TEST_F(PlaybackTest, APanelShowsWhyItsPlayerCannotSound)
+{
+    form->resize(800, 600);
+    sound->SetAnswering(false);
+    core->CheckSound();
+    for (int p = 0; p < PlayerCount; ++p) {
+        EXPECT_FALSE(form->Slot(p).SoundWarning->isHidden()) << p;
+        EXPECT_EQ(form->Slot(p).SoundWarning->text(), "声音服务器未响应,等待中");
+    }
+    if (const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !dir.isEmpty())
+        form->grab().save(dir + "/sound-warning.png");
+    sound->SetAnswering(true);
+    core->CheckSound();
+    for (int p = 0; p < PlayerCount; ++p)
+        EXPECT_TRUE(form->Slot(p).SoundWarning->isHidden()) << p;
+}

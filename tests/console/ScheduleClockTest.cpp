@@ -185,6 +185,44 @@ TEST_F(ScheduleClockTest, ANewDayReloadsEveryTimedPlayer)
     EXPECT_EQ(playingFile(1), "friday.wav");
 }
 
+TEST_F(ScheduleClockTest, AnEventAtMidnightStartsInTheMidnightTick)
+{
+    addEvent("M", "00:00:00", "00:05:00", "midnight.wav");
+    Clock::setFixed(QDateTime(Thursday, QTime(23, 0, 0)));
+    form->RunItems[0][0]->trigger();
+    tickAt("23:59:59.504");
+    tickAt("00:00:00.004", Thursday.addDays(1));
+    EXPECT_EQ(playingFile(0), "midnight.wav");
+    EXPECT_EQ(core->Info(0).Event.StartTime, QTime(0, 0, 0));
+}
+
+// Timed mode switched on while the day's first event is due or under way.
+TEST_F(ScheduleClockTest, AnEventDueAtStartUpStartsWithinItsSecondOrTwoSecondsLater)
+{
+    struct Case {
+        const char* switchedOn;
+        QStringList ticks;   // after switching on, the last one must find the bell playing
+        const char* silentAt; // a tick before that which is still silent, if any
+    };
+    const QList<Case> cases = {
+        {"08:00:00.300", {"08:00:00.504"}, nullptr},  // the start second's next tick
+        {"08:00:00.700", {"08:00:01.004"}, nullptr},  // its last half second: the next second
+        {"08:00:05.200", {"08:00:05.504", "08:00:06.504", "08:00:07.004"}, "08:00:06.504"},
+    };
+    addEvent("E", "08:00:00", "08:30:00", "bell.wav");
+    for (const Case& c : cases) {
+        form->StopItems[0][0]->trigger(); // manual: stops what played
+        Clock::setFixed(QDateTime(Thursday, QTime::fromString(c.switchedOn, "HH:mm:ss.zzz")));
+        form->RunItems[0][0]->trigger();
+        for (const QString& t : c.ticks) {
+            tickAt(t);
+            if (c.silentAt && t == c.silentAt)
+                EXPECT_EQ(playingFile(0), "") << c.switchedOn << " " << qPrintable(t);
+        }
+        EXPECT_EQ(playingFile(0), "bell.wav") << c.switchedOn;
+    }
+}
+
 TEST_F(ScheduleClockTest, ShutdownStartsInItsSecondOnly)
 {
     QStringList started;
@@ -304,10 +342,11 @@ TEST_F(ScheduleClockTest, AWallClockSteppedBackStartsNoEventTwice)
     EXPECT_EQ(playingFile(0), "b.wav");
     tickAt("08:00:20.004");
 
-    // The wall clock goes back 30 s and runs over both starts again.
+    // The wall clock goes back 30 s and runs over both starts again: the event under way
+    // plays on, and neither starts a second time.
     for (int s = 0; s <= 30; ++s) {
         tickAt(QTime(7, 59, 50).addSecs(s).toString("HH:mm:ss") + ".004");
-        EXPECT_NE(playingFile(0), "a.wav") << s;
+        EXPECT_EQ(playingFile(0), "b.wav") << s;
     }
     EXPECT_EQ(core->Info(0).Event.EventID, "B");
     EXPECT_EQ(core->Player(0).Started, QList<int>({0, 1}));

@@ -3,6 +3,7 @@
 #include "CommUtils.h"
 #include "ConsoleLog.h"
 #include "DmData.h"
+#include "InstanceLock.h"
 #include "LocalMessaging.h"
 #include "MainUnit.h"
 #include "PlayLog.h"
@@ -10,7 +11,6 @@
 #include "Termination.h"
 
 #include <QApplication>
-#include <QLockFile>
 #include <cstring>
 
 int main(int argc, char** argv)
@@ -19,19 +19,18 @@ int main(int argc, char** argv)
     app.setApplicationName("Kelmarvoxen");
     PlayLog::InstallMessageHandler();
     // One console per user. The lock is taken before anything else, so that of two
-    // consoles started at once only one goes on; a lock left by a console that ended
-    // without freeing it is taken over. The lock is held for months: only a holder that
-    // no longer runs makes it stale, never its age.
-    QLockFile instanceLock(LocalMessaging::instanceLockName());
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(0)) {
-        if (instanceLock.error() == QLockFile::LockFailedError) {
-            // A console already running for this user: end at once, showing nothing.
-            qCInfo(kvConsole) << "a console is already running for this user";
-            return 0;
-        }
-        qCCritical(kvConsole) << "cannot take the console's lock"
-                              << LocalMessaging::instanceLockName();
+    // consoles started at once only one goes on. The system frees it when its holder ends,
+    // however it ends.
+    TInstanceLock instanceLock(LocalMessaging::instanceLockName());
+    switch (instanceLock.TryLock()) {
+    case TInstanceLock::Taken:
+        break;
+    case TInstanceLock::HeldElsewhere:
+        // A console already running for this user: end at once, showing nothing.
+        qCInfo(kvConsole) << "a console is already running for this user";
+        return 0;
+    case TInstanceLock::Failed:
+        qCCritical(kvConsole) << "the console ends: it cannot take its lock (the cause is logged above)";
         return 1;
     }
     app.setQuitOnLastWindowClosed(true);

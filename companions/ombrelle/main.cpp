@@ -5,12 +5,12 @@
 #include "ConfigFile.h"
 #include "Folders.h"
 #include "FolderWatch.h"
+#include "InstanceLock.h"
 #include "PlayLog.h"
 #include "ReportSender.h"
 #include "WatchLog.h"
 
 #include <QCoreApplication>
-#include <QLockFile>
 #include <memory>
 #include <vector>
 
@@ -25,11 +25,16 @@ int main(int argc, char** argv)
         qCCritical(kvWatch) << "the folder watcher ends: no private runtime folder (see above)";
         return 1;
     }
-    QLockFile lock(runtime + "ombrelle.lock");
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
+    TInstanceLock lock(runtime + "ombrelle.lock");
+    switch (lock.TryLock()) {
+    case TInstanceLock::Taken:
+        break;
+    case TInstanceLock::HeldElsewhere:
         qCInfo(kvWatch) << "a folder watcher already runs; this one ends";
         return 0;
+    case TInstanceLock::Failed:
+        qCCritical(kvWatch) << "the folder watcher ends: it cannot take its lock (see above)";
+        return 1;
     }
 
     bool ok = false;

@@ -48,7 +48,9 @@ int main(int argc, char** argv)
     {
         auto* splash = new TSplashForm;
         splash->show();
-        app.processEvents();
+        // Paint the splash, but leave the socket alone: a companion's frame read now would
+        // find no window to receive it. It waits in the socket until the loop runs.
+        app.processEvents(QEventLoop::ExcludeSocketNotifiers);
 
         TDM dataModule;
         TCardMainForm form;

@@ -18,6 +18,7 @@
 #include "SignIn.h"
 #include "Skins.h"
 #include "SystemIntegration.h"
+#include "ToolPlugins.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -324,6 +325,7 @@ void TCardMainForm::FormCreate()
     // 3. Menus that depend on the players, then the skin menu.
     BuildPlayerMenus();
     BuildSkinMenu(ID_SET_SKINS_Menu);
+    new TToolPlugins(MenuTools, ID_TOOLS, this);
 
     spSkinPageControl1 = new QTabWidget(this);
     spSkinPageControl1->setObjectName("spSkinPageControl1");
@@ -553,6 +555,8 @@ void TCardMainForm::FormClosing()
 {
     BroadcastProgramExit();
     BlockSystemKeys(false);
+    if (auto* tools = findChild<TToolPlugins*>())
+        tools->Clear();
     m_core->Stop();
     TimerLogin->stop();
     m_core->FreeAudio();

@@ -1,10 +1,14 @@
 // The Tools menu over the plug-ins in the program folder's Feradyne/.
 #include "ConsoleFixture.h"
+#include "DataFolderSetup.h"
+#include "DialogDriver.h"
 #include "MainUnit.h"
 #include "StandIns.h"
 #include "ToolPlugins.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QMenu>
 
 namespace
@@ -61,6 +65,36 @@ TEST_F(ToolPluginsTest, WithoutPluginsTheToolsMenuDoesNothing)
     auto* tools = form.findChild<TToolPlugins*>();
     ASSERT_TRUE(tools);
     EXPECT_TRUE(tools->Items().isEmpty());
+}
+
+TEST_F(ToolPluginsTest, TheBackupToolCopiesIntoTheChosenFolderAndTellsWhere)
+{
+    SetupDataFolder(DataDir());
+    QDir().mkpath(pluginPath(""));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_BIN_DIR "/Feradyne/libKvBackup.so"),
+                            pluginPath("libKvBackup.so")));
+    TCardMainForm form;
+    const QList<QAction*> items = toolItems(form);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), "数据备份");
+
+    const QString out = programDir.path() + "/backups";
+    QDir().mkpath(out);
+    kvtest::OnDialog("BackupFolderDialog", [&](QWidget* w) {
+        auto* chooser = static_cast<QFileDialog*>(w);
+        chooser->setDirectory(out);
+        chooser->selectFile(out);
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    items[0]->trigger();
+    ASSERT_EQ(operatorAnswers.messages.size(), 1);
+    EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Information);
+    EXPECT_EQ(operatorAnswers.messages[0].title, "数据备份");
+    const QStringList made = QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(operatorAnswers.messages[0].text.contains(out + "/" + made[0]));
+    for (const char* file : {"data/schedule.db", "data/operator.db", "config/ORVANTELISKA.ini"})
+        EXPECT_TRUE(QFileInfo::exists(out + "/" + made[0] + "/" + file)) << file;
 }
 
 } // namespace

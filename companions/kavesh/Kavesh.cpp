@@ -1,20 +1,55 @@
-// The system hot-key hook. Holding the session's hot keys needs the display server's
-// co-operation, which a desktop session does not give an ordinary program; the library
-// says so in the log and leaves the keys alone.
-#include <QLoggingCategory>
+// The system hot keys of key blocking: while installed, the keys that switch, close or
+// leave programs (Alt+Tab, Alt+F4, Ctrl+Alt+Delete, …) are grabbed on the X display's
+// root window, so that their presses reach no other program. A key that the window
+// manager holds itself cannot be taken and is logged. Without an X display nothing is
+// blocked, and the log says so.
+#include "KeyBlockLog.h"
+#include "XSession.h"
+
+#include <iterator>
+
+#define KV_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace
 {
-Q_LOGGING_CATEGORY(kvKavesh, "kv.kavesh")
+std::unique_ptr<TXSession>& session()
+{
+    static std::unique_ptr<TXSession> held;
+    return held;
 }
 
-extern "C" __attribute__((visibility("default"))) void InstallHook()
+struct TSystemKey {
+    const char* key;
+    QStringList modifiers;
+};
+
+const TSystemKey SystemKeys[] = {
+    {"Tab", {"Alt"}},         {"Tab", {"Alt", "Shift"}},       {"F4", {"Alt"}},
+    {"F1", {"Alt"}},          {"F2", {"Alt"}},                 {"Escape", {"Alt"}},
+    {"Escape", {"Control"}},  {"Delete", {"Control", "Alt"}},  {"BackSpace", {"Control", "Alt"}},
+    {"t", {"Control", "Alt"}}, {"l", {"Super"}},               {"d", {"Super"}},
+};
+} // namespace
+
+KV_EXPORT void InstallHook()
 {
-    qCWarning(kvKavesh) << "Key blocking is not available on this display server: "
-                           "the system hot keys stay active";
+    if (session())
+        return;
+    session() = TXSession::Open();
+    if (!session()) {
+        qCWarning(kvKeyBlock) << "system hot keys not blocked: no X display";
+        return;
+    }
+    int held = 0;
+    for (const TSystemKey& key : SystemKeys)
+        held += session()->GrabKey(key.key, key.modifiers) ? 1 : 0;
+    qCInfo(kvKeyBlock) << "system hot keys blocked:" << held << "of" << std::size(SystemKeys);
 }
 
-extern "C" __attribute__((visibility("default"))) void UnInstallHook()
+KV_EXPORT void UnInstallHook()
 {
-    qCInfo(kvKavesh) << "Key blocking off";
+    if (!session())
+        return;
+    session().reset();
+    qCInfo(kvKeyBlock) << "system hot keys free again";
 }

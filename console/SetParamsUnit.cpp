@@ -65,6 +65,15 @@ QSpinBox* makeSpin(QWidget* parent, const char* name, int max)
     return spin;
 }
 
+// A page's push button that is never the dialog's default (Enter means OK).
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
 QLabel* makeNote(QWidget* parent, const QString& text)
 {
     auto* note = new QLabel(text, parent);
@@ -130,9 +139,7 @@ QWidget* TSetParamsForm::BuildCardPage()
         ListViewSetCard->setColumnWidth(column, width);
     ListViewSetCard->header()->setStretchLastSection(true);
     connect(ListViewSetCard, &QTreeWidget::itemDoubleClicked, this, [this] { ModifyCard(); });
-    auto* modify = new QPushButton("属性修改", page);
-    modify->setObjectName("spSkinButtonModify");
-    modify->setAutoDefault(false);
+    QPushButton* modify = makeButton(page, "spSkinButtonModify", "属性修改");
     spSkinButtonModify = modify;
     connect(modify, &QPushButton::clicked, this, [this] { ModifyCard(); });
     auto* layout = new QVBoxLayout(page);
@@ -199,9 +206,7 @@ QWidget* TSetParamsForm::BuildWatchPage()
     ListViewdir = makeList(page, "ListViewdir", {"播放器ID号", "监控路径"});
     ListViewdir->setColumnWidth(ColWatchPlayer, 120);
     connect(ListViewdir, &QTreeWidget::itemDoubleClicked, this, [this] { SetWatchedFolder(); });
-    auto* set = new QPushButton("路径设置", page);
-    set->setObjectName("ButtonDirSet");
-    set->setAutoDefault(false);
+    QPushButton* set = makeButton(page, "ButtonDirSet", "路径设置");
     ButtonDirSet = set;
     connect(set, &QPushButton::clicked, this, [this] { SetWatchedFolder(); });
 

@@ -14,8 +14,11 @@
 #include "MsgBox.h"
 #include "PlayerPanel.h"
 #include "Playlists.h"
+#include "SettingsCall.h"
 #include "SignIn.h"
 #include "Skins.h"
+#include "SystemIntegration.h"
+#include "ToolPlugins.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -96,6 +99,7 @@ void TCardMainForm::BuildMenus()
     ID_SET_LINE01 = MenuSet->addSeparator();
     ID_SET_LINE01->setObjectName("ID_SET_LINE01");
     ID_SET_OPTIONS = addItem(MenuSet, "ID_SET_OPTIONS", "参数设置", 7);
+    connect(ID_SET_OPTIONS, &QAction::triggered, this, [this] { RunSettings(*this); });
     ID_SET_LINE02 = MenuSet->addSeparator();
     ID_SET_LINE02->setObjectName("ID_SET_LINE02");
     ID_SET_Lock = addItem(MenuSet, "ID_SET_Lock", "屏幕锁定");
@@ -321,6 +325,7 @@ void TCardMainForm::FormCreate()
     // 3. Menus that depend on the players, then the skin menu.
     BuildPlayerMenus();
     BuildSkinMenu(ID_SET_SKINS_Menu);
+    new TToolPlugins(MenuTools, ID_TOOLS, this);
 
     spSkinPageControl1 = new QTabWidget(this);
     spSkinPageControl1->setObjectName("spSkinPageControl1");
@@ -355,10 +360,10 @@ void TCardMainForm::FormCreate()
     LabelCurrTime->setText(TimeText(Clock::now().time()));
     LabelCurrDate->setText(DateText(Clock::now().date()));
     // 11.
-    LabelCloseTime->setText(ParamInfo.CloseFlag ? QString("关机时间：%1").arg(ParamInfo.CloseTime)
-                                                : QString());
+    ShowCloseTime();
     // 12.
     ID_SET_MINTRAY->setVisible(!ParamInfo.KaveshFlag);
+    BlockSystemKeys(ParamInfo.KaveshFlag);
 
     TimerLogin = new QTimer(this);
     TimerLogin->setObjectName("TimerLogin");
@@ -473,8 +478,10 @@ void TCardMainForm::ShowPlayer(int player)
     slot.Repeat->setText(QString::asprintf("播放次数:%.2d", state.Repeat));
     slot.Volume->setValue(state.Volume);
     slot.Random->setChecked(state.Random);
-    if (auto* item = CheckListBoxComm->item(player))
+    if (auto* item = CheckListBoxComm->item(player)) {
+        item->setText(info.Title + " " + slot.DeviceName->text());
         item->setCheckState(state.AllCallTick ? Qt::Checked : Qt::Unchecked);
+    }
     // Caption of the panel: Title, plus the template type in timed mode.
     QString caption = info.Title;
     if (info.TimedRunning)
@@ -547,12 +554,26 @@ void TCardMainForm::closeEvent(QCloseEvent* event)
 
 void TCardMainForm::FormClosing()
 {
-    if (m_server)
-        m_server->broadcast({LocalMessaging::KindProgramExit, 0, {}});
+    BroadcastProgramExit();
+    BlockSystemKeys(false);
+    if (auto* tools = findChild<TToolPlugins*>())
+        tools->Clear();
     m_core->Stop();
     TimerLogin->stop();
     m_core->FreeAudio();
     hide();
+}
+
+void TCardMainForm::BroadcastProgramExit()
+{
+    if (m_server)
+        m_server->broadcast({LocalMessaging::KindProgramExit, 0, {}});
+}
+
+void TCardMainForm::ShowCloseTime()
+{
+    LabelCloseTime->setText(ParamInfo.CloseFlag ? QString("关机时间：%1").arg(ParamInfo.CloseTime)
+                                                : QString());
 }
 
 void TCardMainForm::SetMessageServer(TLocalMessageServer* server)

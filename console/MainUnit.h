@@ -63,6 +63,11 @@ public:
     void SetMessageServer(TLocalMessageServer* server);
     // The closing sequence without the operator's question (closing, log-out).
     void FormClosing();
+    // Sends the program-exit frame to every connected companion (the folder watcher
+    // ends on it).
+    void BroadcastProgramExit();
+    // LabelCloseTime: "关机时间：" and the shutdown time while timed shutdown is on.
+    void ShowCloseTime();
 
     // Controls named in the design.
     QTabWidget* spSkinPageControl1 = nullptr;

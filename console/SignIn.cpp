@@ -3,6 +3,7 @@
 #include "CommUtils.h"
 #include "ConsoleLog.h"
 #include "MainUnit.h"
+#include "SystemIntegration.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -135,7 +136,8 @@ void TSignIn::ID_ACT_LOGINClick()
     m_form.ID_SET_Lock->setChecked(!signedIn);
     m_form.SpeedButtonUnLock->setEnabled(signedIn);
     m_form.SpeedButtonLock->setEnabled(signedIn);
-    // The folder watcher's automatic start belongs here once the console starts it.
+    // After every attempt, signed in or not.
+    AutoRunFolderWatcher();
 }
 
 void TSignIn::ID_SET_LockClick()

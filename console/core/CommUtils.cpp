@@ -64,10 +64,15 @@ void LoadParams()
         PlayerSettings[p] = players[p];
 }
 
-void SaveParams()
+TPlayerSettingsList PlayerSettingsList()
 {
     TPlayerSettingsList players;
     for (int p = 0; p < PlayerCount; ++p)
         players[p] = PlayerSettings[p];
-    WriteParams(ParamInfo, players);
+    return players;
+}
+
+void SaveParams()
+{
+    WriteParams(ParamInfo, PlayerSettingsList());
 }

@@ -41,5 +41,7 @@ void CommUtilsEnd();
 // ParamInfo and PlayerSettings from the configuration file, and back.
 void LoadParams();
 void SaveParams();
+// PlayerSettings as the configuration file's list.
+TPlayerSettingsList PlayerSettingsList();
 // Player settings defaults, as before the configuration file is read.
 void ResetPlayerDefaults();

@@ -313,9 +313,10 @@ void TConsoleCore::ReloadAllCallList()
 {
     if (m_broadcast.Active)
         return;
-    m_lists[AllCallList]->Load();
-    if (m_lists[AllCallList]->Count() > 0)
-        m_lists[AllCallList]->Select(0);
+    for (int p = 0; p < PlayerCount; ++p) {
+        m_players[p].AllCallTick = false;
+        emit playerChanged(p);
+    }
 }
 
 int TConsoleCore::MeasureSeconds(const QString& path)

@@ -110,7 +110,9 @@ public:
     // The designer's OK: every timed player's events are loaded afresh.
     void ReloadTimedPlayers();
     // The settings dialog: a player's card, pan and caption from PlayerSettings, and the
-    // all-call list from its file.
+    // all-call player list built again with every player unticked (each entry shows the
+    // player's title). The all-call file list is not touched: it lives in memory and in
+    // its file, and reading the file again could drop entries whose save had failed.
     void ApplyPlayerSettings(int player);
     void ReloadAllCallList();
 

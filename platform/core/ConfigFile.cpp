@@ -25,6 +25,35 @@ QString indexedKey(const char* name, int player)
 {
     return QString::asprintf("%s%.2d", name, player);
 }
+
+void writeParams(TIniFile& ini, const TParamInfo& params, const TPlayerSettingsList& players)
+{
+    ini.WriteBool(Common, "CloseFlag", params.CloseFlag);
+    ini.WriteString(Common, "CloseTime", params.CloseTime);
+    ini.WriteBool(Common, "LoginFlag", params.LoginFlag);
+    ini.WriteBool(Common, "MinimizeFlag", params.MinimizeFlag);
+    ini.WriteString(Common, "SkinPath", params.SkinPath);
+    ini.WriteBool(Common, "KaveshFlag", params.KaveshFlag);
+    for (int i = 0; i < PlayerCount; ++i) {
+        const TPlayerSettings& p = players[i];
+        const QString key = PlayerName(i);
+        ini.WriteBool("StartUp", key, p.StartUp);
+        ini.WriteInteger("Device", key, p.Device);
+        ini.WriteInteger("ModuleType", key, p.ModuleType);
+        ini.WriteInteger("PanType", key, p.PanType);
+        ini.WriteString("Title", key, p.Title);
+    }
+}
+
+void writeDirWatch(TIniFile& ini, const TDirWatchSettings& settings)
+{
+    ini.WriteString(DirWatch, "Format", settings.Format);
+    ini.WriteBool(DirWatch, "AutoRun", settings.AutoRun);
+    for (int i = 0; i < PlayerCount; ++i) {
+        ini.WriteString(DirWatch, indexedKey("Dir", i), settings.Dirs[i]);
+        ini.WriteBool(DirWatch, indexedKey("Flag", i), settings.Flags[i]);
+    }
+}
 } // namespace
 
 QString ConfigFileName()
@@ -57,21 +86,9 @@ void ReadParams(TParamInfo& params, TPlayerSettingsList& players)
 void WriteParams(const TParamInfo& params, const TPlayerSettingsList& players)
 {
     TIniFile ini(ConfigFileName());
-    ini.WriteBool(Common, "CloseFlag", params.CloseFlag);
-    ini.WriteString(Common, "CloseTime", params.CloseTime);
-    ini.WriteBool(Common, "LoginFlag", params.LoginFlag);
-    ini.WriteBool(Common, "MinimizeFlag", params.MinimizeFlag);
-    ini.WriteString(Common, "SkinPath", params.SkinPath);
-    ini.WriteBool(Common, "KaveshFlag", params.KaveshFlag);
-    for (int i = 0; i < PlayerCount; ++i) {
-        const TPlayerSettings& p = players[i];
-        const QString key = PlayerName(i);
-        ini.WriteBool("StartUp", key, p.StartUp);
-        ini.WriteInteger("Device", key, p.Device);
-        ini.WriteInteger("ModuleType", key, p.ModuleType);
-        ini.WriteInteger("PanType", key, p.PanType);
-        ini.WriteString("Title", key, p.Title);
-    }
+    ini.BeginUpdate();
+    writeParams(ini, params, players);
+    ini.EndUpdate();
 }
 
 TDirWatchSettings ReadDirWatch()
@@ -92,12 +109,19 @@ TDirWatchSettings ReadDirWatch()
 void WriteDirWatch(const TDirWatchSettings& settings)
 {
     TIniFile ini(ConfigFileName());
-    ini.WriteString(DirWatch, "Format", settings.Format);
-    ini.WriteBool(DirWatch, "AutoRun", settings.AutoRun);
-    for (int i = 0; i < PlayerCount; ++i) {
-        ini.WriteString(DirWatch, indexedKey("Dir", i), settings.Dirs[i]);
-        ini.WriteBool(DirWatch, indexedKey("Flag", i), settings.Flags[i]);
-    }
+    ini.BeginUpdate();
+    writeDirWatch(ini, settings);
+    ini.EndUpdate();
+}
+
+void WriteSettings(const TParamInfo& params, const TPlayerSettingsList& players,
+                   const TDirWatchSettings& dirWatch)
+{
+    TIniFile ini(ConfigFileName());
+    ini.BeginUpdate();
+    writeDirWatch(ini, dirWatch);
+    writeParams(ini, params, players);
+    ini.EndUpdate();
 }
 
 bool ReadRandomFlag(int player)

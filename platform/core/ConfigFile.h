@@ -51,6 +51,10 @@ TDirWatchSettings ReadDirWatch();
 // Writes "Format", "AutoRun", then each player's folder and flag. A refused write
 // raises EIniWriteError.
 void WriteDirWatch(const TDirWatchSettings& settings);
+// The settings dialog's save: "DirWatch" and then what WriteParams writes, stored in
+// one write of the file, so that the file holds either all of them or none.
+void WriteSettings(const TParamInfo& params, const TPlayerSettingsList& players,
+                   const TDirWatchSettings& dirWatch);
 
 // A player's random-play flag, section "Player" plus the player's numeral, key "Random".
 bool ReadRandomFlag(int player);

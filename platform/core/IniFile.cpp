@@ -273,6 +273,10 @@ void TIniFile::save(const Lines& lines) const
 
 template <typename Change> void TIniFile::update(Change change)
 {
+    if (m_updating) {
+        change(m_lines);
+        return;
+    }
     Lines disk;
     if (!load(disk))
         raiseWriteError(); // never replace a file that could not be read
@@ -287,6 +291,30 @@ template <typename Change> void TIniFile::update(Change change)
         throw;
     }
     m_lines = std::move(changed);
+}
+
+void TIniFile::BeginUpdate()
+{
+    Lines disk;
+    if (!load(disk))
+        raiseWriteError(); // never replace a file that could not be read
+    m_lines = std::move(disk);
+    m_updating = true;
+}
+
+void TIniFile::EndUpdate()
+{
+    m_updating = false;
+    try {
+        save(m_lines);
+    } catch (const std::exception& e) {
+        // The file on disk is as it was; the lines go back to it.
+        qCInfo(kvCore) << "cannot write" << m_fileName << ":" << e.what();
+        Lines disk;
+        if (load(disk))
+            m_lines = std::move(disk);
+        throw;
+    }
 }
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)

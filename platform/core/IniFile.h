@@ -57,6 +57,13 @@ public:
     void DeleteKey(const QString& section, const QString& key);
     void EraseSection(const QString& section);
 
+    // Between BeginUpdate and EndUpdate the writes change the file's text in memory
+    // only; EndUpdate stores it whole, once. BeginUpdate starts from the file on disk
+    // and raises EIniWriteError when it exists but cannot be read; EndUpdate raises it
+    // when the file cannot be stored, leaving the file on disk as it was.
+    void BeginUpdate();
+    void EndUpdate();
+
     // Parses an integer as the reads do; false when text is not one.
     static bool ParseInteger(const QString& text, int& value);
 
@@ -87,4 +94,5 @@ private:
 
     QString m_fileName;
     Lines m_lines;
+    bool m_updating = false;
 };

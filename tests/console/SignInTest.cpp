@@ -7,10 +7,12 @@
 #include "ConsoleCore.h"
 #include "MainUnit.h"
 #include "OperatorAccounts.h"
+#include "SystemIntegration.h"
 #include "Table.h"
 
 #include <QAction>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -133,6 +135,33 @@ TEST_F(SignInTest, AnAdministratorSeesEverything)
         EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
     EXPECT_EQ(QByteArray(CurrentUser.UserName), "chief");
     EXPECT_EQ(QByteArray(CurrentUser.Password, 17), QByteArray(17, '\0'));
+}
+
+TEST_F(SignInTest, EverySignInAttemptStartsTheFolderWatcherWhenWanted)
+{
+    installLibrary();
+    kvtest::makeEmptyFile(ProgramDir(), FolderWatcherProgram);
+    int starts = 0;
+    const TProgramStarter real = FolderWatcherStarter();
+    const auto restore = qScopeGuard([&] { FolderWatcherStarter() = real; });
+    FolderWatcherStarter() = [&](const QString&, const QStringList&, const QString&) {
+        ++starts;
+        return true;
+    };
+    TCardMainForm form;
+    form.show();
+    answerLogin("", ""); // cancelled, and not wanted
+    form.ID_ACT_LOGIN->trigger();
+    EXPECT_EQ(starts, 0);
+
+    ParamInfo.DirWatchAutoRun = true;
+    answerLogin("chief", "wrong"); // refused
+    form.ID_ACT_LOGIN->trigger();
+    EXPECT_EQ(starts, 1);
+    answerLogin("chief", "Chief1");
+    form.ID_ACT_LOGIN->trigger();
+    EXPECT_EQ(starts, 2);
+    EXPECT_FALSE(form.ID_SET_Lock->isChecked());
 }
 
 TEST_F(SignInTest, AnOrdinaryOperatorSeesNoAdministration)

@@ -275,4 +275,23 @@ TEST_F(IniFileTest, WriteInAReadOnlyFolderIsRefused)
     EXPECT_EQ(readRaw(), old);
 }
 
+TEST_F(IniFileTest, AnUpdateStoresItsWritesOnceAtTheEnd)
+{
+    writeRaw("[A]\nkeep=1\n");
+    TIniFile ini(path());
+    ini.BeginUpdate();
+    ini.WriteString("A", "x", "1");
+    ini.WriteBool("B", "y", true);
+    EXPECT_EQ(readRaw(), "[A]\nkeep=1\n"); // nothing on disk yet
+    EXPECT_EQ(ini.ReadString("A", "x", ""), "1");
+    ini.EndUpdate();
+    const TIniFile again(path());
+    EXPECT_EQ(again.ReadString("A", "keep", ""), "1");
+    EXPECT_EQ(again.ReadString("A", "x", ""), "1");
+    EXPECT_TRUE(again.ReadBool("B", "y", false));
+    // After the update each write stores the file again.
+    ini.WriteString("A", "z", "2");
+    EXPECT_EQ(TIniFile(path()).ReadString("A", "z", ""), "2");
+}
+
 } // namespace

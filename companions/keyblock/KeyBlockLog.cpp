@@ -1,0 +1,3 @@
+#include "KeyBlockLog.h"
+
+Q_LOGGING_CATEGORY(kvKeyBlock, "kv.keyblock")

@@ -1,0 +1,14 @@
+#pragma once
+// The console's side of the settings dialog (ID_SET_OPTIONS and its toolbar button):
+// refused during an all-call broadcast; otherwise the dialog is shown, and after OK the
+// new settings reach the running console: the folder watcher is told to end, every
+// player gets its pan, card and caption, the all-call player list is built again with
+// nobody ticked, the shutdown label, key blocking off and on again, the schedule reload
+// of the players in timed mode and, when wanted, the folder watcher started again.
+class TCardMainForm;
+
+// ID_SET_OPTIONSClick. True when the dialog was left with OK.
+bool RunSettings(TCardMainForm& form);
+
+// After OK: applies the settings now in ParamInfo and PlayerSettings.
+void ApplySettings(TCardMainForm& form);

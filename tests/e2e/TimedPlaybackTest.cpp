@@ -143,10 +143,14 @@ TEST(TimedPlayback, EachPlayerSoundsOnItsOwnCardWithinItsEvent)
     kvtest::MonitorRecorder card2("card2", 1);
     ASSERT_TRUE(card1.started() && card2.started());
 
+    // On the virtual display, unless the run asks for another platform: the sanitized
+    // run (scripts/sanitize-sound) takes the offscreen one, as on xcb Qt's session-bus
+    // thread (tray icon, accessibility) hands data to the main thread through Qt's own
+    // locks, which the thread sanitizer does not see in a Qt built without it.
     kvtest::ChildProcess run;
     kvtest::ChildProcess::Setup setup;
     setup.setEnvironment = {"DISPLAY=" + qEnvironmentVariable("KV_XDISPLAY"),
-                            "QT_QPA_PLATFORM=xcb"};
+                            "QT_QPA_PLATFORM=" + qEnvironmentVariable("KV_E2E_PLATFORM", "xcb")};
     setup.workingDirectory = QDir::homePath();
     ASSERT_TRUE(run.start(console, {}, setup));
 

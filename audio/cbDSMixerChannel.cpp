@@ -358,6 +358,17 @@ void TcbDSMixerChannel::DoTick()
 
 void TcbDSMixerChannel::Play()
 {
+    PlayFrom(0);
+}
+
+void TcbDSMixerChannel::PlayIn(int delayMs)
+{
+    // The moment is fixed before the buffer is filled, which takes its time.
+    PlayFrom(m_mixer->Output()->ClockUs() + int64_t(delayMs) * 1000);
+}
+
+void TcbDSMixerChannel::PlayFrom(int64_t startUs)
+{
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_state == TChannelState::Playing && (m_buffer || m_waitingForCard))
         return;
@@ -375,7 +386,7 @@ void TcbDSMixerChannel::Play()
         BufferLost(); // lost while priming
         return;
     }
-    const ESoundResult result = m_buffer->Play();
+    const ESoundResult result = m_buffer->PlayAt(startUs);
     if (result == ESoundResult::BufferLost) {
         BufferLost();
         return;

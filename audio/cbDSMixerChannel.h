@@ -105,6 +105,10 @@ public:
     // then closed.
     void Open(const QString& fileName);
     void Play();  // starts or resumes
+    // As Play(), with the first sample heard on the card `delayMs` from now (at once
+    // when the time has passed): the buffer is filled now and the card plays silence
+    // until then. A channel that waits for its card plays when the card is back.
+    void PlayIn(int delayMs);
     void Pause(); // Play() resumes at the same place
     void Stop();  // and rewinds to 0
     // Stops, then moves to `ms`; a following Play() starts there.
@@ -149,6 +153,8 @@ public:
 
 private:
     void DoTick();
+    // Play() from `startUs` on the output's clock (0: at once).
+    void PlayFrom(int64_t startUs);
     void EnsureBuffer();
     // False when the buffer was found lost (the caller decides what follows).
     bool Refill();

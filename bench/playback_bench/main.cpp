@@ -10,6 +10,7 @@
 // Needs the sound server of the test services (null sinks card1 and card2) and ffmpeg:
 //   bash -c 'source scripts/test-services.sh; kv_start_services; build/bench/playback_bench;
 //            kv_stop_services'
+// With the argument "start", only measurement 1.
 #include "CommUtils.h"
 #include "DataFolderSetup.h"
 #include "MainUnit.h"
@@ -165,7 +166,7 @@ void PrintStats(const char* what, std::vector<double> values)
 }
 
 // Measurements 1 and 2: the console as its own program, timed events on both cards.
-void TimedPlayback(const QString& work)
+void TimedPlayback(const QString& work, bool withCpu)
 {
     const QString program = work + "/program";
     QDir().mkpath(program);
@@ -271,18 +272,21 @@ void TimedPlayback(const QString& work)
     std::printf("1. Event start at the sink (card1's monitor), %d of %d events heard\n",
                 int(errors.size()), Events);
     PrintStats("   start error", errors);
+    std::fflush(stdout);
 
-    WaitUntil(cpuStart.addSecs(3));
-    const long long before = CpuTicks(console.processId());
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QThread::sleep(CpuSeconds);
-    const long long after = CpuTicks(console.processId());
-    const double seconds = elapsed.elapsed() / 1000.0;
-    if (before >= 0 && after >= 0)
-        std::printf("2. Console CPU while both players play MP3s for %.0f s: %.2f %% of one core\n",
-                    seconds,
-                    100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / seconds);
+    if (withCpu) {
+        WaitUntil(cpuStart.addSecs(3));
+        const long long before = CpuTicks(console.processId());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QThread::sleep(CpuSeconds);
+        const long long after = CpuTicks(console.processId());
+        const double seconds = elapsed.elapsed() / 1000.0;
+        if (before >= 0 && after >= 0)
+            std::printf(
+                "2. Console CPU while both players play MP3s for %.0f s: %.2f %% of one core\n",
+                seconds, 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / seconds);
+    }
     console.terminate();
     if (!console.waitForFinished(5000))
         console.kill();
@@ -346,7 +350,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir work;
-    TimedPlayback(work.path());
-    AddFolder(work.path());
+    const bool startOnly = argc > 1 && QByteArray(argv[1]) == "start";
+    TimedPlayback(work.path(), !startOnly);
+    if (!startOnly)
+        AddFolder(work.path());
     return 0;
 }

@@ -32,6 +32,11 @@ struct TPlayerState {
     bool AllCallTick = false;      // ticked in the all-call player list
     bool InBroadcast = false;      // taking part in the running broadcast
     bool EventOpen = false;        // an event started and its end not yet logged
+    // An event made ready ahead of its second (its file waits on the card to sound at
+    // the second): its start time, and the file waiting, until both starts are logged
+    // at that second.
+    QTime StartsAt;
+    QString FileStartsAt;
     QList<TScheduledEvent> Events; // today's events in start order
     QList<int> Started;            // rows of Events started since they were loaded
     int NextSecond = -1;           // the first second of the day the clock has not looked at

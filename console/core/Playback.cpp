@@ -1,5 +1,6 @@
 #include "Playback.h"
 
+#include "Clock.h"
 #include "CommUtils.h"
 #include "ConsoleCore.h"
 #include "ConsoleLog.h"
@@ -7,6 +8,7 @@
 #include "cbDSMixerChannel.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 
 namespace
@@ -24,7 +26,7 @@ TPlayback::TPlayback(TConsoleCore& core) : QObject(&core), m_core(core)
     setObjectName("Playback");
 }
 
-void TPlayback::StartFile(int player, const QString& path)
+void TPlayback::StartFile(int player, const QString& path, const QDateTime& startAt)
 {
     if (!ValidPlayer(player) || !QFileInfo(path).isFile())
         return;
@@ -54,12 +56,17 @@ void TPlayback::StartFile(int player, const QString& path)
         if (!info.Event.EventName.isEmpty())
             state.Volume = qBound(0, int(info.Event.Volume), 100) * 50 - 5000;
         if (!state.InBroadcast) {
-            PlayChannel(player);
+            // The volume first: the file's first sample is heard at the event's volume.
             channel->SetVolume(state.Volume);
+            PlayChannel(player, startAt);
         } else {
             channel->SetVolume(m_core.Broadcast().Volume);
         }
-        PlayLog::FileStarted(player, path);
+        // A file made ready ahead is logged when it sounds (the schedule clock's second).
+        if (startAt.isValid())
+            state.FileStartsAt = path;
+        else
+            PlayLog::FileStarted(player, path);
         state.Length = MinSecText(channel->Duration());
         m_core.NotifyPlayer(player);
         if (player == m_core.Broadcast().Lead) {
@@ -74,7 +81,7 @@ void TPlayback::StartFile(int player, const QString& path)
     }
 }
 
-void TPlayback::PlayNextEventFile(int player)
+void TPlayback::PlayNextEventFile(int player, const QDateTime& startAt)
 {
     if (!ValidPlayer(player))
         return;
@@ -83,7 +90,7 @@ void TPlayback::PlayNextEventFile(int player)
         return;
     const TEventFileEntry first = info.FileList.first();
     info.PlayCount = uint8_t(first.PlayTimes & 0xFF);
-    StartFile(player, first.Path);
+    StartFile(player, first.Path, startAt);
     switch (info.Event.PlayMode) {
     case TPlayMode::InOrderRepeating:
         EventFileRotate(info);
@@ -219,12 +226,15 @@ void TPlayback::StopChannel(int player, bool resetMixer)
     }
 }
 
-void TPlayback::PlayChannel(int player)
+void TPlayback::PlayChannel(int player, const QDateTime& startAt)
 {
     TPlayerState& state = m_core.Player(player);
     if (!state.Channel)
         return;
-    state.Channel->Play();
+    if (startAt.isValid())
+        state.Channel->PlayIn(int(std::clamp<qint64>(Clock::now().msecsTo(startAt), 0, 60000)));
+    else
+        state.Channel->Play();
 }
 
 void TPlayback::StopAndResetLabels(int player)

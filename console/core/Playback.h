@@ -4,6 +4,7 @@
 // and the steps through a manual list. A part of TConsoleCore; runs on the main thread.
 #include "CommType.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -19,12 +20,13 @@ public:
 
     // Opens path on the player's channel with the player's channel selection and volume
     // and plays it (a player taking part in an all-call broadcast is left for the
-    // broadcast to start). A missing file changes nothing; a file that cannot be opened
-    // leaves the player silent and is logged as refused.
-    void StartFile(int player, const QString& path);
-    // Starts the first file of the current event and moves the event file list on by
-    // the event's play mode.
-    void PlayNextEventFile(int player);
+    // broadcast to start), from `startAt` on when that is given (the clock seam's time):
+    // the file is made ready now and heard from then. A missing file changes nothing; a
+    // file that cannot be opened leaves the player silent and is logged as refused.
+    void StartFile(int player, const QString& path, const QDateTime& startAt = {});
+    // Starts the first file of the current event (from `startAt` on, as StartFile) and
+    // moves the event file list on by the event's play mode.
+    void PlayNextEventFile(int player, const QDateTime& startAt = {});
     // A player channel has played its file to the end.
     void ChannelEnded(TcbDSMixerChannel* channel);
     void EndOfFile(int player);
@@ -43,8 +45,9 @@ public:
     void StopAndClose(int player);
     // Stops a player's channel, with the mixer reset when asked; a refusal is logged.
     void StopChannel(int player, bool resetMixer);
-    // Plays a player's open file; a refusal is logged. Notes a card regained.
-    void PlayChannel(int player);
+    // Plays a player's open file, from `startAt` on when given; a refusal is logged.
+    // Notes a card regained.
+    void PlayChannel(int player, const QDateTime& startAt = {});
 
     // The end of the lead player's file in an all-call broadcast, with the mode of the
     // all-call entry.

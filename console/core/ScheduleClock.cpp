@@ -7,6 +7,7 @@
 #include "PlayLog.h"
 #include "Playback.h"
 #include "ScheduleLoading.h"
+#include "cbDSMixerChannel.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -97,7 +98,7 @@ void TScheduleClock::Tick()
 
     for (int p = 0; p < PlayerCount; ++p) {
         try {
-            RunPlayer(p, now, newDay);
+            RunPlayer(p, now, moment, newDay);
         } catch (const std::exception& e) {
             // A failed event start (an unreadable schedule, say) leaves this player
             // silent; the other player and the next tick go on.
@@ -109,7 +110,7 @@ void TScheduleClock::Tick()
     }
 }
 
-void TScheduleClock::RunPlayer(int player, const QTime& now, bool newDay)
+void TScheduleClock::RunPlayer(int player, const QTime& now, const QDateTime& moment, bool newDay)
 {
     TPlayerState& state = m_core.Player(player);
     TPlayerInformation& info = state.Info;
@@ -154,6 +155,15 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, bool newDay)
         }
     }
 
+    if (state.StartsAt.isValid()) {
+        // An event made ready ahead: it waits for its second (a clock set back by more
+        // than that lets it go).
+        const int ahead = now.secsTo(state.StartsAt);
+        if (ahead > 0 && ahead <= 2)
+            return;
+        LogEventStart(player);
+    }
+
     int found = -1;
     for (int i = 1; i <= count && found < 0; ++i) {
         const int row = i % count;
@@ -174,9 +184,30 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, bool newDay)
         EndEvent(player);
         m_core.Playback().StopAndResetLabels(player);
     }
+    ReadyNextSecond(player, now, moment);
 }
 
-void TScheduleClock::StartEvent(int player, int row)
+void TScheduleClock::ReadyNextSecond(int player, const QTime& now, const QDateTime& moment)
+{
+    TPlayerState& state = m_core.Player(player);
+    // A player still in an event or playing waits for the second itself, so that
+    // nothing of what it plays is cut short.
+    if (state.EventOpen || state.InBroadcast || !state.Channel ||
+        state.Channel->State() == TChannelState::Playing)
+        return;
+    const QTime next = now.addSecs(1);
+    if (next < now)
+        return; // midnight: the new day's events are loaded then
+    for (int row = 0; row < state.Events.size(); ++row) {
+        const TScheduledEvent& e = state.Events.at(row);
+        if (e.StartTime == next && e.EndTime > next && !state.Started.contains(row)) {
+            StartEvent(player, row, QDateTime(moment.date(), next));
+            return;
+        }
+    }
+}
+
+void TScheduleClock::StartEvent(int player, int row, const QDateTime& startAt)
 {
     TPlayerState& state = m_core.Player(player);
     TPlayerInformation& info = state.Info;
@@ -185,11 +216,25 @@ void TScheduleClock::StartEvent(int player, int row)
     info.Event.EventIndex = row;
     static_cast<TScheduledEvent&>(info.Event) = state.Events.at(row);
     state.Started.append(row);
+    state.EventOpen = true;
+    if (startAt.isValid())
+        state.StartsAt = info.Event.StartTime;
+    else
+        LogEventStart(player);
+    LoadEventFiles(info, info.Event.EventID);
+    m_core.Playback().PlayNextEventFile(player, startAt);
+}
+
+void TScheduleClock::LogEventStart(int player)
+{
+    TPlayerState& state = m_core.Player(player);
+    const TPlayerInformation& info = state.Info;
+    state.StartsAt = QTime();
     PlayLog::EventStarted(player, info.Event.EventName, TimeText(info.Event.StartTime),
                           TimeText(info.Event.EndTime));
-    state.EventOpen = true;
-    LoadEventFiles(info, info.Event.EventID);
-    m_core.Playback().PlayNextEventFile(player);
+    if (!state.FileStartsAt.isEmpty())
+        PlayLog::FileStarted(player, state.FileStartsAt);
+    state.FileStartsAt.clear();
 }
 
 void TScheduleClock::EndEvent(int player)
@@ -198,6 +243,15 @@ void TScheduleClock::EndEvent(int player)
     if (!state.EventOpen)
         return;
     state.EventOpen = false;
+    if (state.StartsAt.isValid()) {
+        // Made ready ahead: it sounded if its second has come, else nothing is logged.
+        if (Clock::now().time() < state.StartsAt) {
+            state.StartsAt = QTime();
+            state.FileStartsAt.clear();
+            return;
+        }
+        LogEventStart(player);
+    }
     PlayLog::EventEnded(player, state.Info.Event.EventName);
 }
 

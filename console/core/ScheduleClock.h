@@ -3,6 +3,7 @@
 // the timed shutdown, notices a new day, starts each event at its second and stops a
 // player outside its event; and the switching of players into and out of timed mode.
 // A part of TConsoleCore; runs on the main thread.
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -39,8 +40,15 @@ public:
         StartProgram;
 
 private:
-    void RunPlayer(int player, const QTime& now, bool newDay);
-    void StartEvent(int player, int row);
+    // `moment`: the tick's time to the millisecond; `now` its whole second.
+    void RunPlayer(int player, const QTime& now, const QDateTime& moment, bool newDay);
+    // Starts an event; with `startAt`, ahead of its second: its first file is made ready
+    // now and sounds from then, and its start is logged at that second.
+    void StartEvent(int player, int row, const QDateTime& startAt = {});
+    // An idle player whose next event starts at the next second gets it ready now, so
+    // that its first sample is heard at the second.
+    void ReadyNextSecond(int player, const QTime& now, const QDateTime& moment);
+    void LogEventStart(int player);
     // Logs the end of the event a player was in, once.
     void EndEvent(int player);
 

@@ -30,13 +30,15 @@ public:
         }
     }
 
-    void Play(uint32_t frames, QByteArray* capture)
+    // Plays `frames` frames, the first of them heard at `heardUs` (the output's clock).
+    void Play(uint32_t frames, QByteArray* capture, int64_t heardUs)
     {
         if (Lost())
             return; // a card that went away plays nothing more
-        while (frames > 0) {
+        for (uint64_t done = 0; frames > 0;) {
             const uint32_t block = std::min<uint32_t>(frames, Block);
-            Renderer().Render(m_out, block);
+            Renderer().Render(m_out, block, heardUs + int64_t(done * 1000000 / SoundOutputRate));
+            done += block;
             if (capture)
                 capture->append(reinterpret_cast<const char*>(m_out), int(block * 4));
             frames -= block;
@@ -52,6 +54,7 @@ private:
     {
         using namespace std::chrono;
         const auto start = steady_clock::now();
+        const int64_t startUs = SteadyClockUs();
         uint64_t played = 0;
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_wake.wait_for(lock, milliseconds(20), [this] { return m_stop; })) {
@@ -61,7 +64,8 @@ private:
             if (due > played + SoundOutputRate)
                 played = due - SoundOutputRate / 10;
             lock.unlock();
-            Play(uint32_t(due - played), nullptr);
+            Play(uint32_t(due - played), nullptr,
+                 startUs + int64_t(played * 1000000 / SoundOutputRate));
             lock.lock();
             played = due;
         }
@@ -105,21 +109,30 @@ ESoundResult TNullSoundOutput::Open(int index, std::shared_ptr<TSoundDevice>& de
     return ESoundResult::Ok;
 }
 
+int64_t TNullSoundOutput::ClockUs() const
+{
+    if (m_clock == RealTime)
+        return TSoundOutput::ClockUs();
+    return int64_t(m_frames.load() * 1000000 / SoundOutputRate);
+}
+
 uint32_t TNullSoundOutput::TickCount() const
 {
     if (m_clock == RealTime)
         return TSoundOutput::TickCount();
-    return uint32_t(m_frames * 1000 / SoundOutputRate);
+    return uint32_t(m_frames.load() * 1000 / SoundOutputRate);
 }
 
 void TNullSoundOutput::Advance(uint32_t frames)
 {
     if (m_clock != Manual)
         return;
+    const int64_t heardUs = ClockUs();
     m_frames += frames;
     for (auto it = m_devices.begin(); it != m_devices.end();) {
         if (auto device = it->lock()) {
-            device->Play(frames, m_capture ? &m_captured[size_t(device->CardIndex())] : nullptr);
+            device->Play(frames, m_capture ? &m_captured[size_t(device->CardIndex())] : nullptr,
+                         heardUs);
             ++it;
         } else {
             it = m_devices.erase(it);

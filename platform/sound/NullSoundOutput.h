@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
     QStringList CardIds() const override;
     ESoundResult Open(int index, std::shared_ptr<TSoundDevice>& device) override;
     uint32_t TickCount() const override;
+    int64_t ClockUs() const override;
     bool Silent() const override { return true; }
     bool FreeRunning() const override { return m_clock == RealTime; }
 
@@ -56,7 +58,7 @@ public:
 private:
     QStringList m_names;
     TClock m_clock;
-    uint64_t m_frames = 0; // manual clock
+    std::atomic<uint64_t> m_frames{0}; // manual clock
     bool m_capture = false;
     bool m_answering = true;
     QList<int> m_opened;

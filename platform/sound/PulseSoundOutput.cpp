@@ -161,15 +161,18 @@ public:
         // than the short latency would buy; the console needs no quicker response.
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(pa_usec_to_bytes(150000, &spec));
+        attr.tlength = uint32_t(pa_usec_to_bytes(QueueUs, &spec));
         attr.prebuf = uint32_t(-1);
         attr.minreq = uint32_t(pa_usec_to_bytes(50000, &spec));
         attr.fragsize = uint32_t(-1);
         const QByteArray sink = CardId().toUtf8();
         // A player bound to a card stays on it: when the card goes away the stream fails
         // rather than being moved to another card, and the player waits for it to return.
+        // The timing flags keep the stream's latency known, so that a ring with a start
+        // time begins at the frame that the card plays at that time.
         const pa_stream_flags_t flags = pa_stream_flags_t(
-            PA_STREAM_ADJUST_LATENCY | (CardId().isEmpty() ? 0 : PA_STREAM_DONT_MOVE));
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+            PA_STREAM_AUTO_TIMING_UPDATE | (CardId().isEmpty() ? 0 : PA_STREAM_DONT_MOVE));
         bool ok = pa_stream_connect_playback(m_stream,
                                              CardId().isEmpty() ? nullptr : sink.constData(),
                                              &attr, flags, nullptr, nullptr) >= 0;
@@ -183,14 +186,16 @@ public:
     }
 
     // While no ring plays, what the stream has queued ahead of the card is silence. A
-    // ring that starts on a quiet card drops that queue, so that it is heard at once
-    // rather than after it: a bell starts on its second, not a queue length later.
-    void StartRing(TSoundRing* ring) override
+    // ring due now on a quiet card drops that queue, so that it is heard at once rather
+    // than after it. A ring due later than the queue reaches keeps it: the write
+    // callback places its first frame at its time.
+    void StartRing(TSoundRing* ring, int64_t startUs) override
     {
         pa_threaded_mainloop_lock(m_connection.Loop);
         const bool quiet = !Renderer().AnyPlaying();
-        ring->SetPlaying(true);
-        if (quiet && m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+        ring->SetPlaying(true, startUs);
+        const bool dueNow = startUs < SteadyClockUs() + QueueUs + 20000;
+        if (quiet && dueNow && m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
             if (pa_operation* operation = pa_stream_flush(m_stream, nullptr, nullptr))
                 pa_operation_unref(operation);
         }
@@ -198,9 +203,21 @@ public:
     }
 
 private:
+    // How far the stream is kept ahead of the card.
+    static constexpr int64_t QueueUs = 150000;
+
     static void OnWrite(pa_stream* stream, size_t bytes, void* userdata)
     {
         auto* self = static_cast<TPulseSoundDevice*>(userdata);
+        // What is written now is heard once the queue ahead of it has played. Until the
+        // server has told the stream its timing (and just after a flush) the last
+        // latency known stands in.
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(stream, &latency, &negative) == 0)
+            self->m_latencyUs = negative ? -int64_t(latency) : int64_t(latency);
+        const int64_t heardUs = SteadyClockUs() + self->m_latencyUs;
+        uint64_t done = 0;
         while (bytes >= 4) {
             void* data = nullptr;
             size_t length = bytes;
@@ -211,7 +228,9 @@ private:
                 pa_stream_cancel_write(stream);
                 return;
             }
-            self->Renderer().Render(static_cast<int16_t*>(data), frames);
+            self->Renderer().Render(static_cast<int16_t*>(data), frames,
+                                    heardUs + int64_t(done * 1000000 / SoundOutputRate));
+            done += frames;
             if (pa_stream_write(stream, data, size_t(frames) * 4, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= size_t(frames) * 4;
@@ -232,6 +251,7 @@ private:
 
     TPulseConnection m_connection;
     pa_stream* m_stream = nullptr;
+    int64_t m_latencyUs = 0; // sound thread
 };
 
 std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Connect(const QString& server, int timeoutMs)

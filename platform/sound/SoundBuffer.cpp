@@ -41,10 +41,15 @@ bool TSoundBuffer::Playing() const
 
 ESoundResult TSoundBuffer::Play()
 {
+    return PlayAt(0);
+}
+
+ESoundResult TSoundBuffer::PlayAt(int64_t startUs)
+{
     if (Lost())
         return ESoundResult::BufferLost;
     if (!m_ring->Playing())
-        m_device->StartRing(m_ring.get());
+        m_device->StartRing(m_ring.get(), startUs);
     return ESoundResult::Ok;
 }
 

@@ -43,6 +43,9 @@ public:
     bool Playing() const;
 
     ESoundResult Play(); // always looping
+    // Plays from the moment `startUs` (the output's clock, TSoundOutput::ClockUs()) on:
+    // the card plays silence until then; a moment already past plays at once.
+    ESoundResult PlayAt(int64_t startUs);
     ESoundResult Stop();
     ESoundResult GetCurrentPosition(uint32_t& playCursor) const;
     // Bytes written ahead of the cursor not yet played; bytes played since the buffer was

@@ -25,7 +25,7 @@ ESoundResult TSoundDevice::CreateBuffer(const TWaveFormat& format, uint32_t byte
     return ESoundResult::Ok;
 }
 
-void TSoundDevice::StartRing(TSoundRing* ring)
+void TSoundDevice::StartRing(TSoundRing* ring, int64_t startUs)
 {
-    ring->SetPlaying(true);
+    ring->SetPlaying(true, startUs);
 }

@@ -38,9 +38,10 @@ protected:
     void MarkLost() { m_lost.store(true, std::memory_order_release); }
     // The back end's sound thread renders through this.
     TSoundRenderer& Renderer() { return m_renderer; }
-    // Sets a ring playing; a back end that queues audio ahead of the card may drop
-    // what it has queued, so that the ring is heard at once.
-    virtual void StartRing(TSoundRing* ring);
+    // Sets a ring playing from `startUs` on (0: at once); a back end that queues audio
+    // ahead of the card may drop what it has queued, so that a ring due now is heard at
+    // once.
+    virtual void StartRing(TSoundRing* ring, int64_t startUs);
 
 private:
     friend class TSoundBuffer;

@@ -25,6 +25,10 @@ enum class ESoundResult {
 // Every opened card plays 44100 Hz, 16-bit stereo; buffers are converted to it.
 constexpr uint32_t SoundOutputRate = 44100;
 
+// Microseconds of the steady clock: the output clock of the back ends that play in real
+// time. Any thread, the sound thread too (no lock, no allocation).
+int64_t SteadyClockUs();
+
 class TSoundOutput
 {
 public:
@@ -39,6 +43,9 @@ public:
     virtual ESoundResult Open(int index, std::shared_ptr<TSoundDevice>& device) = 0;
     // Milliseconds of a monotonic clock, wrapping at 2^32: the channels' refill clock.
     virtual uint32_t TickCount() const;
+    // Microseconds of the clock that a buffer's start time is given in (PlayAt): the
+    // steady clock, or the silent back end's manual clock. Any thread.
+    virtual int64_t ClockUs() const;
     // True when nothing can be heard (no sound server).
     virtual bool Silent() const { return false; }
     // False when the cards play only when told to (the silent back end's manual clock):

@@ -51,16 +51,17 @@ bool TSoundRenderer::AnyPlaying() const
     return false;
 }
 
-void TSoundRenderer::Render(int16_t* out, uint32_t frames)
+void TSoundRenderer::Render(int16_t* out, uint32_t frames, int64_t heardUs)
 {
     m_passes.fetch_add(1);
+    uint64_t done = 0;
     while (frames > 0) {
         const uint32_t block = std::min(frames, TSoundRing::MaxBlock);
         float* mix = m_mix.data();
         std::fill(mix, mix + size_t(block) * 2, 0.0f);
         for (auto& slot : m_rings) {
             if (TSoundRing* ring = slot.load())
-                ring->MixInto(mix, block);
+                ring->MixInto(mix, block, heardUs + int64_t(done * 1000000 / SoundOutputRate));
         }
         for (uint32_t i = 0; i < block * 2; ++i) {
             const float sample = std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f);
@@ -68,6 +69,7 @@ void TSoundRenderer::Render(int16_t* out, uint32_t frames)
         }
         out += size_t(block) * 2;
         frames -= block;
+        done += block;
     }
     m_passes.fetch_add(1);
 }

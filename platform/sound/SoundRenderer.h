@@ -31,8 +31,9 @@ public:
     // Whether any attached ring is playing; main thread.
     bool AnyPlaying() const;
 
-    // Writes `frames` interleaved stereo frames.
-    void Render(int16_t* out, uint32_t frames);
+    // Writes `frames` interleaved stereo frames, the first of which is heard at
+    // `heardUs` (the output's clock).
+    void Render(int16_t* out, uint32_t frames, int64_t heardUs);
 
 private:
     std::array<std::atomic<TSoundRing*>, MaxRings> m_rings{};

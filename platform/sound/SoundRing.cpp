@@ -122,10 +122,18 @@ void TSoundRing::Pull(uint32_t& cursor, uint32_t& available, float* dst, uint32_
     }
 }
 
-void TSoundRing::MixInto(float* mix, uint32_t frames)
+void TSoundRing::MixInto(float* mix, uint32_t frames, int64_t heardUs)
 {
     if (!m_playing.load(std::memory_order_acquire))
         return;
+    const int64_t startUs = m_startUs.load(std::memory_order_relaxed);
+    if (startUs > heardUs) {
+        const int64_t wait = (startUs - heardUs) * SoundOutputRate / 1000000;
+        if (wait >= int64_t(frames))
+            return;
+        mix += wait * 2;
+        frames -= uint32_t(wait);
+    }
     // Pairs with Publish(): what the writer wrote before it is visible here.
     uint64_t start = m_state.load(std::memory_order_acquire);
     const uint32_t moves = MovesOf(start);

@@ -40,8 +40,13 @@ public:
     // Bytes played since the ring was made; only ever grows.
     uint64_t Played() const { return m_played.load(std::memory_order_acquire); }
 
-    // Main thread.
-    void SetPlaying(bool playing) { m_playing.store(playing, std::memory_order_release); }
+    // Main thread. A ring set playing with a start time (microseconds of the output's
+    // clock) stays silent, its cursor unmoved, until the frame heard at that time.
+    void SetPlaying(bool playing, int64_t startUs = 0)
+    {
+        m_startUs.store(startUs, std::memory_order_relaxed);
+        m_playing.store(playing, std::memory_order_release);
+    }
     bool Playing() const { return m_playing.load(std::memory_order_acquire); }
     uint32_t Cursor() const { return CursorOf(m_state.load(std::memory_order_acquire)); }
     // Moves the cursor and forgets what was written: nothing lies ahead of it.
@@ -50,8 +55,11 @@ public:
     void SetGains(int32_t volume, int32_t pan);
 
     // Sound thread: adds `frames` (≤ MaxBlock) frames of this ring's audio, converted
-    // and with its gains, to the interleaved stereo mix, and moves the cursor on.
-    void MixInto(float* mix, uint32_t frames);
+    // and with its gains, to the interleaved stereo mix, and moves the cursor on. The
+    // block's first frame is heard at `heardUs` (the output's clock): a ring whose start
+    // time falls later in the block begins there, one whose start lies beyond it adds
+    // nothing.
+    void MixInto(float* mix, uint32_t frames, int64_t heardUs);
 
 private:
     TSoundRing() = default;
@@ -81,6 +89,7 @@ private:
     std::atomic<uint64_t> m_state{0};
     std::atomic<uint64_t> m_played{0};
     std::atomic<bool> m_playing{false};
+    std::atomic<int64_t> m_startUs{0};
     std::atomic<float> m_gainLeft{1.0f};
     std::atomic<float> m_gainRight{1.0f};
     uint32_t m_cursorMovesSeen = 0; // sound thread only

@@ -1,7 +1,10 @@
 #include "AudioAnalysis.h"
 #include "ManualSoundFixture.h"
+#include "SoundFiles.h"
 
 #include <QList>
+#include <QTemporaryDir>
+#include <algorithm>
 
 using kvtest::SplitStereo;
 
@@ -334,4 +337,36 @@ TEST_F(ManualSound, ErrorsOfTheEndHandlerAreDropped)
     EXPECT_EQ(Channel->State(), TChannelState::Playing);
     Run(11);
     EXPECT_EQ(calls, 2);
+}
+
+// A start time given ahead: the buffer is filled at once and the card plays silence up to
+// the frame heard at that time, then the file from its first frame. A time already past
+// plays at once.
+TEST_F(ManualSound, PlayInStartsTheFileAtTheFrameOfItsTime)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("steady.wav");
+    ASSERT_TRUE(kvtest::writeWave(path, {44100, 2, 16}, 2000, [](quint32, int) { return 8000; }));
+    struct Case {
+        int delayMs;
+        int firstFrame; // of the capture
+    };
+    const Case cases[] = {{-250, 0}, {0, 0}, {37, 37 * 441 / 10}, {900, 900 * 441 / 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delayMs);
+        Advance(13); // the clock anywhere in a block
+        Channel->Open(path);
+        Output->ClearCapture();
+        Output->SetCapture(true);
+        Channel->PlayIn(c.delayMs);
+        EXPECT_EQ(Channel->State(), TChannelState::Playing);
+        Run(4); // 1.6 s
+        const auto played = SplitStereo(Output->Captured(0));
+        const auto loud =
+            std::find_if(played.Left.begin(), played.Left.end(), [](int16_t s) { return s != 0; });
+        ASSERT_NE(loud, played.Left.end()) << "nothing was heard";
+        EXPECT_NEAR(double(loud - played.Left.begin()), c.firstFrame, 1);
+        EXPECT_EQ(*loud, 8000);
+        Channel->Stop();
+    }
 }

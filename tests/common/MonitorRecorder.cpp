@@ -1,6 +1,7 @@
 #include "MonitorRecorder.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 
@@ -11,14 +12,15 @@ MonitorRecorder::MonitorRecorder(const QString& sink, int channels, const QStrin
                                  const QString& server)
     : m_file(file), m_frameBytes(2 * channels)
 {
-    if (!file.isEmpty())
-        m_process.setStandardOutputFile(file);
+    ChildProcess::Setup setup;
+    setup.output = file.isEmpty() ? ChildProcess::Output::Capture : ChildProcess::Output::File;
+    setup.outputFile = file;
     QStringList arguments{"-d", sink + ".monitor", "--latency-msec=20", "--raw",
                           "--format=s16le", QString("--rate=%1").arg(Rate),
                           QString("--channels=%1").arg(channels)};
     if (!server.isEmpty())
         arguments << "-s" << server;
-    m_process.start("parec", arguments);
+    m_started = m_process.start("parec", arguments, setup);
 }
 
 MonitorRecorder::~MonitorRecorder()
@@ -28,33 +30,39 @@ MonitorRecorder::~MonitorRecorder()
 
 bool MonitorRecorder::started()
 {
-    return m_process.waitForStarted(5000);
+    return m_started;
 }
 
 bool MonitorRecorder::recording()
 {
-    return started() && m_process.waitForReadyRead(5000);
+    if (!started() || !m_file.isEmpty())
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (m_data.isEmpty() && m_process.running() && waited.elapsed() < 5000)
+        drain(100);
+    return !m_data.isEmpty();
 }
 
-void MonitorRecorder::drain(int waitMs)
+void MonitorRecorder::drain(int waitMs, bool toEnd)
 {
-    m_process.waitForReadyRead(waitMs);
-    const QByteArray more = m_process.readAllStandardOutput();
-    if (more.isEmpty())
-        return;
-    m_data += more;
-    const qint64 start =
-        QDateTime::currentMSecsSinceEpoch() - qint64(m_data.size() / m_frameBytes) * 1000 / Rate;
-    m_startedAt = m_startedAt == 0 ? start : std::min(m_startedAt, start);
+    for (const ChildProcess::Chunk& chunk : m_process.readChunks(waitMs, toEnd)) {
+        m_data += chunk.Data;
+        const qint64 start = chunk.ArrivedAt - qint64(m_data.size() / m_frameBytes) * 1000 / Rate;
+        m_startedAt = m_startedAt == 0 ? start : std::min(m_startedAt, start);
+    }
 }
 
 QByteArray MonitorRecorder::stop()
 {
-    if (m_process.state() != QProcess::NotRunning) {
+    if (m_process.running()) {
         m_process.terminate();
-        m_process.waitForFinished(5000);
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
     }
-    drain();
+    drain(5000, true);
     if (!m_file.isEmpty() && m_data.isEmpty()) {
         QFile file(m_file);
         if (file.open(QIODevice::ReadOnly))

@@ -2,8 +2,9 @@
 // Records what a sound server's sink plays: parec on the sink's monitor, raw 16-bit
 // samples at 44.1 kHz from construction until stop(). With a file, parec writes there
 // and the recording goes on while the test's thread is busy; stop() then reads it.
+#include "ChildProcess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 
 namespace kvtest
@@ -25,8 +26,9 @@ public:
     bool started();
     // parec takes a while to connect: true once the first sound has come in.
     bool recording();
-    // Takes in what parec has written, waiting at most waitMs for something.
-    void drain(int waitMs = 0);
+    // Takes in what parec has written, waiting at most waitMs for something (with
+    // `toEnd`, for parec's output to close).
+    void drain(int waitMs = 0, bool toEnd = false);
     // Ends the recording; all that was recorded, channels interleaved.
     QByteArray stop();
     // Milliseconds since the epoch of the first sample, reckoned back from the data as it
@@ -35,7 +37,8 @@ public:
     qint64 startedAt() const { return m_startedAt; }
 
 private:
-    QProcess m_process;
+    ChildProcess m_process;
+    bool m_started = false;
     QString m_file;
     int m_frameBytes;
     QByteArray m_data;

@@ -1,9 +1,10 @@
 #include "SoundFiles.h"
 
+#include "ChildProcess.h"
+
 #include <QFile>
 
 #include <QByteArray>
-#include <QProcess>
 #include <QSaveFile>
 #include <cstdio>
 #include <QtEndian>
@@ -71,7 +72,6 @@ bool writeTone(const QString& path, const WaveFormat& format, double frequency, 
 bool encodeTone(const QString& path, double frequency, int rate, int channels, int milliseconds,
                 const QStringList& outputOptions)
 {
-    QProcess ffmpeg;
     QStringList arguments{"-y", "-v", "error", "-f", "lavfi", "-i",
                           QString("sine=frequency=%1:sample_rate=%2:duration=%3")
                               .arg(frequency)
@@ -79,12 +79,10 @@ bool encodeTone(const QString& path, double frequency, int rate, int channels, i
                               .arg(milliseconds / 1000.0),
                           "-ac", QString::number(channels)};
     arguments << outputOptions << path;
-    ffmpeg.start("ffmpeg", arguments);
-    const bool done = ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-                      ffmpeg.exitCode() == 0;
+    // ffmpeg says why on standard error.
+    const bool done = runProgram("ffmpeg", arguments) == 0;
     if (!done)
-        std::fprintf(stderr, "ffmpeg could not make %s: %s\n", qPrintable(path),
-                     ffmpeg.readAllStandardError().constData());
+        std::fprintf(stderr, "ffmpeg could not make %s\n", qPrintable(path));
     return done;
 }
 

@@ -111,8 +111,11 @@ TEST_F(ConsoleCoreTest, TheClockPlaysAnEventAndTheLogTellsItsStartAndEnd)
     ASSERT_EQ(core->Player(0).Events.size(), 1);
     EXPECT_FALSE(core->Player(0).AllCallTick);
 
+    const QString player = PlayerName(0);
+    // Ready at the tick before its second; its start is logged at the second.
     tickAt("07:59:59.504");
-    EXPECT_EQ(playingFile(0), "");
+    EXPECT_EQ(playingFile(0), "bell.wav");
+    EXPECT_EQ(logLines(), QStringList({"定时开启 " + player}));
     tickAt("08:00:00.004");
     EXPECT_EQ(playingFile(0), "bell.wav");
     EXPECT_EQ(core->Player(0).Caption, "[事件E1] bell");
@@ -123,7 +126,6 @@ TEST_F(ConsoleCoreTest, TheClockPlaysAnEventAndTheLogTellsItsStartAndEnd)
     EXPECT_EQ(playingFile(0), "");
     EXPECT_EQ(core->Player(0).Caption, AppTitle);
 
-    const QString player = PlayerName(0);
     EXPECT_EQ(
         logLines(),
         QStringList({"定时开启 " + player, "事件开始 " + player + " 「事件E1」 08:00:00-08:00:10",

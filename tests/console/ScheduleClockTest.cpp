@@ -1,3 +1,4 @@
+#include "AudioAnalysis.h"
 #include "DataFolderSetup.h"
 #include "DmData.h"
 #include "PlaybackFixture.h"
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTimer>
+#include <algorithm>
 
 namespace
 {
@@ -96,7 +98,7 @@ TEST_F(ScheduleClockTest, EventPlaysFromItsStartTickUntilTheFirstTickAtItsEnd)
     form->RunItems[0][0]->trigger();
     ASSERT_EQ(form->Slot(0).EventList->topLevelItemCount(), 1);
 
-    tickAt("07:59:59.504");
+    tickAt("07:59:58.504");
     EXPECT_EQ(playingFile(0), "");
     tickAt("08:00:00.004");
     EXPECT_EQ(playingFile(0), "bell.wav");
@@ -108,6 +110,43 @@ TEST_F(ScheduleClockTest, EventPlaysFromItsStartTickUntilTheFirstTickAtItsEnd)
     tickAt("08:30:00.004");
     EXPECT_EQ(playingFile(0), "");
     EXPECT_EQ(form->Slot(0).FileName->text(), AppTitle);
+}
+
+// An idle player gets its event ready at the tick before the event's second: the card
+// plays silence up to the second and the file's first frame at it. A player that still
+// plays at that tick is left alone until the second.
+TEST_F(ScheduleClockTest, AnIdlePlayerIsHeardFromTheEventsSecond)
+{
+    addEvent("E1", "08:00:00", "08:30:00", "loud.wav");
+    addEvent("E2", "08:00:05", "08:30:00", "next.wav");
+    waveFile("loud.wav", 60000, 44100, 2, 16, {8000, 8000});
+    Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
+    form->RunItems[0][0]->trigger();
+
+    tickAt("07:59:58.504");
+    EXPECT_EQ(playingFile(0), "");
+    sound->SetCapture(true);
+    tickAt("07:59:59.004");
+    EXPECT_EQ(playingFile(0), "loud.wav");
+    advance(400, 0);
+    tickAt("07:59:59.504");
+    EXPECT_EQ(playingFile(0), "loud.wav");
+    advance(400, 0);
+    advance(400, 0);
+    tickAt("08:00:00.004");
+    EXPECT_EQ(playingFile(0), "loud.wav");
+    EXPECT_EQ(core->Info(0).Event.EventID, "E1");
+    const auto heard = kvtest::SplitStereo(sound->Captured(0));
+    const auto first =
+        std::find_if(heard.Left.begin(), heard.Left.end(), [](int16_t s) { return s != 0; });
+    ASSERT_NE(first, heard.Left.end()) << "nothing heard";
+    EXPECT_NEAR(double(first - heard.Left.begin()), 996 * 44.1, 1);
+
+    // Busy at the tick before E2: E2 starts at its own tick.
+    tickAt("08:00:04.504");
+    EXPECT_EQ(QFileInfo(channel(0)->FileName()).fileName(), "loud.wav");
+    tickAt("08:00:05.004");
+    EXPECT_EQ(playingFile(0), "next.wav");
 }
 
 TEST_F(ScheduleClockTest, OfTwoEventsStartingTogetherTheLaterListedOneStarts)
@@ -319,7 +358,7 @@ TEST_F(ScheduleClockTest, ALateTickStartsTheEventItSkipped)
     Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
     form->RunItems[0][0]->trigger();
 
-    tickAt("07:59:59.504");
+    tickAt("07:59:58.504");
     tickAt("08:00:03.004"); // three seconds late
     EXPECT_EQ(playingFile(0), "bell.wav");
     EXPECT_EQ(core->Info(0).Event.EventID, "E2");

@@ -100,7 +100,7 @@ TEST_F(DesignerCallTest, AnEventPlacedForTodayIsListedAfterOkAndPlaysAtItsStart)
     EXPECT_EQ(form->Slot(0).EventList->topLevelItemCount(), 0);
     EXPECT_EQ(form->windowTitle(), AppTitle);
 
-    Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 29, 504)));
+    Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 28, 504)));
     clock->Tick();
     EXPECT_FALSE(playing(1));
     Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 30, 4)));

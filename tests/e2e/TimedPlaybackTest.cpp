@@ -2,6 +2,7 @@
 // server's two null sinks: both players in timed mode on the day library, each on its
 // own card, each with an event shortly after launch. The sinks' monitors must carry each
 // player's tone on its own card only, from its start second, and silence after its end.
+#include "ChildProcess.h"
 #include "DataFolderSetup.h"
 #include "MonitorRecorder.h"
 #include "SoundFiles.h"
@@ -10,7 +11,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,10 +62,7 @@ TSoundSpan Analyse(const QByteArray& mono16)
 
 bool ServerAnswers()
 {
-    QProcess pactl;
-    pactl.start("pactl", {"info"});
-    return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit &&
-           pactl.exitCode() == 0;
+    return kvtest::runProgram("pactl", {"info"}, nullptr, 5000) == 0;
 }
 
 } // namespace
@@ -146,28 +143,34 @@ TEST(TimedPlayback, EachPlayerSoundsOnItsOwnCardWithinItsEvent)
     kvtest::MonitorRecorder card2("card2", 1);
     ASSERT_TRUE(card1.started() && card2.started());
 
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", qEnvironmentVariable("KV_XDISPLAY"));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::ForwardedChannels);
-    run.setWorkingDirectory(QDir::homePath());
-    run.start(console, {});
-    ASSERT_TRUE(run.waitForStarted());
+    // On the virtual display, unless the run asks for another platform: the sanitized
+    // run (scripts/sanitize-sound) takes the offscreen one, as on xcb Qt's session-bus
+    // thread (tray icon, accessibility) hands data to the main thread through Qt's own
+    // locks, which the thread sanitizer does not see in a Qt built without it.
+    kvtest::ChildProcess run;
+    kvtest::ChildProcess::Setup setup;
+    setup.setEnvironment = {"DISPLAY=" + qEnvironmentVariable("KV_XDISPLAY"),
+                            "QT_QPA_PLATFORM=" + qEnvironmentVariable("KV_E2E_PLATFORM", "xcb")};
+    setup.workingDirectory = QDir::homePath();
+    ASSERT_TRUE(run.start(console, {}, setup));
 
     while (QDateTime::currentDateTime() < end2.addMSecs(2500)) {
         card1.drain(10);
         card2.drain(10);
-        ASSERT_EQ(run.state(), QProcess::Running) << "the console ended early";
+        ASSERT_TRUE(run.running()) << "the console ended early";
     }
     const QByteArray sound1 = card1.stop();
     const QByteArray sound2 = card2.stop();
+    // Asked to end, the console ends by itself and well.
     run.terminate();
-    if (!run.waitForFinished(5000)) {
+    const bool ended = run.waitForFinished(15000);
+    if (!ended) {
         run.kill();
         run.waitForFinished();
     }
+    EXPECT_TRUE(ended) << "the console did not end on SIGTERM";
+    EXPECT_TRUE(run.exitedNormally());
+    EXPECT_EQ(run.exitCode(), 0);
 
     // Times from the start of each recording; the recorder's own start-up and a loaded
     // machine allow some slack around the seconds.

@@ -1,4 +1,5 @@
 #include "AudioAnalysis.h"
+#include "ChildProcess.h"
 #include "MonitorRecorder.h"
 #include "PlayLog.h"
 #include "SoundFiles.h"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -153,16 +153,18 @@ public:
     // Starts the server and waits until it answers.
     bool Start()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_RUNTIME_DIR", m_dir.filePath("run"));
-        environment.insert("HOME", m_dir.filePath("home"));
-        environment.remove("PULSE_SERVER");
-        m_server.setProcessEnvironment(environment);
-        m_server.start("pulseaudio",
-                       {"--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n",
-                        "--use-pid-file=no", "--load=module-null-sink sink_name=lone",
-                        "--load=module-native-protocol-unix socket=" + m_dir.filePath("native")});
-        if (!m_server.waitForStarted(5000))
+        kvtest::ChildProcess::Setup setup;
+        setup.setEnvironment = {"XDG_RUNTIME_DIR=" + m_dir.filePath("run"),
+                                "HOME=" + m_dir.filePath("home")};
+        setup.unsetEnvironment = {"PULSE_SERVER"};
+        setup.output = kvtest::ChildProcess::Output::Discard;
+        setup.discardErrors = true;
+        if (!m_server.start("pulseaudio",
+                            {"--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n",
+                             "--use-pid-file=no", "--load=module-null-sink sink_name=lone",
+                             "--load=module-native-protocol-unix socket=" +
+                                 m_dir.filePath("native")},
+                            setup))
             return false;
         QElapsedTimer waited;
         waited.start();
@@ -173,7 +175,7 @@ public:
 
     void Stop()
     {
-        if (m_server.state() != QProcess::NotRunning) {
+        if (m_server.running()) {
             m_server.kill();
             m_server.waitForFinished(5000);
         }
@@ -181,7 +183,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_server;
+    kvtest::ChildProcess m_server;
 };
 
 // Waits until the channel's position has moved on from `from` (it plays).
@@ -287,11 +289,11 @@ TEST_F(PulseSound, WithNoServerAtTheStartSoundComesOnceTheServerStarts)
 // server to another card, and plays on when the card is back.
 TEST_F(PulseSound, AnUnpluggedCardIsWaitedForAndNothingIsHeardElsewhere)
 {
-    QProcess pactl;
-    pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=card3",
-                          "sink_properties=device.description=Card3"});
-    ASSERT_TRUE(pactl.waitForFinished(5000));
-    QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    const QStringList loadCard3{"load-module", "module-null-sink", "sink_name=card3",
+                                "sink_properties=device.description=Card3"};
+    QByteArray pactlOutput;
+    ASSERT_EQ(kvtest::runProgram("pactl", loadCard3, &pactlOutput, 5000), 0);
+    QString module = QString::fromUtf8(pactlOutput).trimmed();
     ASSERT_FALSE(module.isEmpty());
     const std::shared_ptr<TPulseSoundOutput> output = TPulseSoundOutput::Connect();
     ASSERT_TRUE(output);
@@ -310,8 +312,7 @@ TEST_F(PulseSound, AnUnpluggedCardIsWaitedForAndNothingIsHeardElsewhere)
     QTest::qWait(800);
     kvtest::MonitorRecorder recorder1("card1"), recorder2("card2");
     ASSERT_TRUE(recorder1.recording() && recorder2.recording());
-    pactl.start("pactl", {"unload-module", module});
-    ASSERT_TRUE(pactl.waitForFinished(5000));
+    ASSERT_EQ(kvtest::runProgram("pactl", {"unload-module", module}, nullptr, 5000), 0);
     QTest::qWait(2000);
     EXPECT_TRUE(mixer.CardMissing());
     EXPECT_EQ(channel->State(), TChannelState::Playing);
@@ -319,15 +320,13 @@ TEST_F(PulseSound, AnUnpluggedCardIsWaitedForAndNothingIsHeardElsewhere)
     EXPECT_EQ(kvtest::Peak(SplitStereo(recorder2.stop()).Left), 0);
 
     const int place = channel->Position();
-    pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=card3",
-                          "sink_properties=device.description=Card3"});
-    ASSERT_TRUE(pactl.waitForFinished(5000));
-    module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    pactlOutput.clear();
+    ASSERT_EQ(kvtest::runProgram("pactl", loadCard3, &pactlOutput, 5000), 0);
+    module = QString::fromUtf8(pactlOutput).trimmed();
     EXPECT_TRUE(PlaysOnFrom(channel, place, 5000));
     mixer.Reset();
     delete channel;
-    pactl.start("pactl", {"unload-module", module});
-    pactl.waitForFinished(5000);
+    kvtest::runProgram("pactl", {"unload-module", module}, nullptr, 5000);
 }
 
 // The refill does not wait for the main thread: blocked for 6 s in the middle of a 10 s

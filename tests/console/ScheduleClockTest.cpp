@@ -246,7 +246,8 @@ TEST_F(ScheduleClockTest, AnEventDueAtStartUpStartsWithinItsSecondOrTwoSecondsLa
     const QList<Case> cases = {
         {"08:00:00.300", {"08:00:00.504"}, nullptr},  // the start second's next tick
         {"08:00:00.700", {"08:00:01.004"}, nullptr},  // its last half second: the next second
-        {"08:00:05.200", {"08:00:05.504", "08:00:06.504", "08:00:07.004"}, "08:00:06.504"},
+        // under way: two seconds on (made ready at the tick a second before that)
+        {"08:00:05.200", {"08:00:05.504", "08:00:06.504", "08:00:07.004"}, "08:00:05.504"},
     };
     addEvent("E", "08:00:00", "08:30:00", "bell.wav");
     for (const Case& c : cases) {

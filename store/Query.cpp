@@ -96,6 +96,11 @@ void TQuery::setParam(const QString& name, int value)
 
 void TQuery::prepare()
 {
+    if (m_db.isLost()) {
+        // The server's connection broke: the next use connects again.
+        m_query.reset();
+        m_db = TDatabase();
+    }
     if (m_query)
         return;
     if (!m_db.isOpen())
@@ -103,7 +108,7 @@ void TQuery::prepare()
     auto query = std::make_unique<QSqlQuery>(m_db.connection());
     query->setForwardOnly(true);
     if (!query->prepare(m_sql))
-        RaiseSqlError("Cannot prepare the query", query->lastError());
+        m_db.raise("Cannot prepare the query", query->lastError());
     m_query = std::move(query);
 }
 
@@ -119,7 +124,7 @@ void TQuery::bindAndRun()
     if (!m_query->exec()) {
         const QSqlError error = m_query->lastError();
         m_query->finish();
-        RaiseSqlError("Query failed", error);
+        m_db.raise("Query failed", error);
     }
 }
 
@@ -145,7 +150,7 @@ void TQuery::open()
     const QSqlError error = m_query->lastError();
     m_query->finish();
     if (error.isValid())
-        RaiseSqlError("Query failed", error);
+        m_db.raise("Query failed", error);
     setFieldDefs(defs);
     m_state = TDataSetState::Browse;
     setRows(std::move(rows), 0);

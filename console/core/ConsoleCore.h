@@ -20,6 +20,7 @@ class TcbDSMixerChannel;
 class TAllCall;
 class TPlayback;
 class TScheduleClock;
+class TScheduleWatch;
 class TTransport;
 
 // A player's state in the core.
@@ -33,6 +34,7 @@ struct TPlayerState {
     bool InBroadcast = false;      // taking part in the running broadcast
     bool EventOpen = false;        // an event started and its end not yet logged
     QList<TScheduledEvent> Events; // today's events in start order
+    QList<TScheduledEvent> Stored; // the same as the tables held them when read
     QList<int> Started;            // rows of Events started since they were loaded
     QTime LastTick;                // the second the clock last looked at this player
     bool ScheduleMissing = false;  // today's events could not be read: the clock retries
@@ -108,6 +110,13 @@ public:
 
     // The designer's OK: every timed player's events are loaded afresh.
     void ReloadTimedPlayers();
+    // A change of the schedule on the database server (or the server back): each timed
+    // player whose events of today differ from the tables is loaded afresh, as after the
+    // designer's OK; a player whose events are the same plays on undisturbed. When the
+    // tables cannot be read, every player keeps the events it has.
+    void RefreshTimedPlayers();
+    // The watch of the schedule on the database server (idle without one).
+    TScheduleWatch& ScheduleWatch() { return *m_watch; }
     // The settings dialog: a player's card, pan and caption from PlayerSettings, and the
     // all-call list from its file.
     void ApplyPlayerSettings(int player);
@@ -148,6 +157,10 @@ signals:
     // The tables could not be read; fromClock: while the clock ticks, which must not
     // wait for the operator.
     void scheduleUnreadable(int player, bool fromClock);
+    // The database server of the schedule went away (the players keep today's events)
+    // and came back (the events were read again).
+    void scheduleServerLost(const QString& reason);
+    void scheduleServerBack();
 
 private:
     void MakePlayer(int player);
@@ -164,4 +177,5 @@ private:
     TScheduleClock* m_clock = nullptr;
     TTransport* m_transport = nullptr;
     TAllCall* m_allCall = nullptr;
+    TScheduleWatch* m_watch = nullptr;
 };

@@ -10,7 +10,8 @@
 using kvtest::addEntry;
 using kvtest::addEvent;
 using kvtest::addFile;
-using TableTest = kvtest::DataFolderTest;
+using TableTest = kvtest::BackendTest;
+using LocalTableTest = kvtest::DataFolderTest;
 
 namespace
 {
@@ -50,7 +51,7 @@ TEST(TableOpen, MissingFileOrTableRaisesAndCreatesNothing)
     EXPECT_FALSE(t.active());
 }
 
-TEST_F(TableTest, FieldsAreFoundWhateverTheirCase)
+TEST_P(TableTest, FieldsAreFoundWhateverTheirCase)
 {
     addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00", 2, 80);
     TTable t;
@@ -65,7 +66,7 @@ TEST_F(TableTest, FieldsAreFoundWhateverTheirCase)
     EXPECT_THROW(t.fieldByName("NoSuchField"), EDatabaseError);
 }
 
-TEST_F(TableTest, AppendEditCancelDeleteKeepTheCurrentRowWhereExpected)
+TEST_P(TableTest, AppendEditCancelDeleteKeepTheCurrentRowWhereExpected)
 {
     TTable t;
     t.open(dataDir, "EventLib");
@@ -106,7 +107,7 @@ TEST_F(TableTest, AppendEditCancelDeleteKeepTheCurrentRowWhereExpected)
     EXPECT_EQ(t.fieldByName("EventID").asString(), "00000001");
 }
 
-TEST_F(TableTest, PostRefusesKeyViolationsAndBadValuesWithoutCuttingAnything)
+TEST_P(TableTest, PostRefusesKeyViolationsAndBadValuesWithoutCuttingAnything)
 {
     addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00");
     struct Case {
@@ -158,7 +159,7 @@ TEST_F(TableTest, PostRefusesKeyViolationsAndBadValuesWithoutCuttingAnything)
     }
 }
 
-TEST_F(TableTest, FilterMatchesValuesLiterallyWithCaseCounting)
+TEST_P(TableTest, FilterMatchesValuesLiterallyWithCaseCounting)
 {
     addEvent(dataDir, "00000001", "a", "08:00:00", "09:00:00");
     const QStringList keys = {"WEEK02", "week02", "O'Brien", "x' OR '1'='1", "WEEK03"};
@@ -185,7 +186,7 @@ TEST_F(TableTest, FilterMatchesValuesLiterallyWithCaseCounting)
     EXPECT_EQ(t.recordCount(), 5);
 }
 
-TEST_F(TableTest, DetailFollowsTheMasterInPlayDegreeOrder)
+TEST_P(TableTest, DetailFollowsTheMasterInPlayDegreeOrder)
 {
     addEvent(dataDir, "00000001", "一", "08:00:00", "09:00:00");
     addEvent(dataDir, "00000002", "二", "10:00:00", "11:00:00");
@@ -229,7 +230,7 @@ TEST_F(TableTest, DetailFollowsTheMasterInPlayDegreeOrder)
     EXPECT_EQ(files.recordCount(), 3);
 }
 
-TEST_F(TableTest, DisplayFieldsShowTheTextsOfTheirRows)
+TEST_P(TableTest, DisplayFieldsShowTheTextsOfTheirRows)
 {
     addEvent(dataDir, "00000001", "一", "08:00:00", "09:00:00", 1);
     addEntry(dataDir, "WEEK02", "00000001", 1, "01");
@@ -247,7 +248,7 @@ TEST_F(TableTest, DisplayFieldsShowTheTextsOfTheirRows)
     EXPECT_THROW(entries.fieldByName("EventName").setAsString("x"), EDatabaseError);
 }
 
-TEST_F(TableTest, ReadersGoOnWhileAnotherProgramWrites)
+TEST_F(LocalTableTest, ReadersGoOnWhileAnotherProgramWrites)
 {
     addEvent(dataDir, "00000001", "一", "08:00:00", "09:00:00");
     // The designer's write transaction, in a connection of its own.
@@ -276,3 +277,5 @@ TEST_F(TableTest, ReadersGoOnWhileAnotherProgramWrites)
     mode.open();
     EXPECT_EQ(mode.fieldByName("journal_mode").asString(), "wal");
 }
+
+KV_BOTH_BACKENDS(TableTest);

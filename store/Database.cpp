@@ -156,13 +156,10 @@ TDatabase TDatabase::openServer(const QString& connInfo)
         }
         // The driver passes its options to libpq as they stand: the whole connection
         // string goes there, with a time limit on connecting unless it has one.
-        QString options = connInfo.trimmed();
+        QString options = ConnInfoKeywords(connInfo);
         if (!options.contains("connect_timeout"))
             options += QStringLiteral(" connect_timeout=%1").arg(ServerConnectTimeoutS);
-        if (options.startsWith("postgres"))
-            db.setDatabaseName(connInfo.trimmed());
-        else
-            db.setConnectOptions(options);
+        db.setConnectOptions(options);
         if (!db.open())
             error = db.lastError();
     }
@@ -279,7 +276,8 @@ bool TDatabase::connectionStands() const
     if (m_conn->lost)
         return false;
     const QVariant handle = connection().driver()->handle();
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
+    // The driver names the handle's type by libpq's struct.
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
         return false;
     PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
     return pg && PQstatus(pg) == CONNECTION_OK;

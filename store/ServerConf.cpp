@@ -112,6 +112,32 @@ QString ConnInfoWithoutPassword(const QString& connInfo, bool* hadPassword)
     return result;
 }
 
+QString ConnInfoKeywords(const QString& connInfo)
+{
+    const QString trimmed = connInfo.trimmed();
+    if (!isUri(trimmed))
+        return trimmed;
+    const QUrl url(trimmed);
+    auto quote = [](QString value) {
+        value.replace('\\', "\\\\").replace('\'', "\\'");
+        return "'" + value + "'";
+    };
+    QStringList words;
+    if (!url.host().isEmpty())
+        words.append("host=" + quote(url.host()));
+    if (url.port() > 0)
+        words.append("port=" + QString::number(url.port()));
+    if (url.path().size() > 1)
+        words.append("dbname=" + quote(url.path().mid(1)));
+    if (!url.userName().isEmpty())
+        words.append("user=" + quote(url.userName()));
+    if (!url.password().isEmpty())
+        words.append("password=" + quote(url.password()));
+    for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        words.append(item.first + "=" + quote(item.second));
+    return words.join(' ');
+}
+
 QString ReadServerConnInfo(const QString& dataDir)
 {
     const QString path = QDir(dataDir).filePath(ServerConfFile);

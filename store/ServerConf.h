@@ -17,6 +17,9 @@ void WriteServerConf(const QString& dataDir, const QString& connInfo);
 // The connection string without any password (key "password", or the password of a
 // URI's user part); hadPassword tells whether one was removed.
 QString ConnInfoWithoutPassword(const QString& connInfo, bool* hadPassword = nullptr);
+// The connection string as key=value words (a URI's parts taken apart), the form that
+// Qt's PostgreSQL driver passes on whole.
+QString ConnInfoKeywords(const QString& connInfo);
 // True when the text is a libpq connection string that can be read: key=value pairs
 // (values bare or in single quotes) or a postgres:// or postgresql:// URI.
 bool ConnInfoReadable(const QString& connInfo);

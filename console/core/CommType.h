@@ -47,7 +47,6 @@ struct TScheduledEvent {
     QString EventName;
     TPlayMode PlayMode = TPlayMode::InOrderOnce;
     int16_t Volume = 100; // 0..100
-    bool operator==(const TScheduledEvent&) const = default;
 };
 
 // The event a player is in, with its row in the day's events.

@@ -13,6 +13,7 @@
 #include "cbDSMixerChannel.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QTimer>
 #include <exception>
 
@@ -284,6 +285,19 @@ void TConsoleCore::ReloadTimedPlayers()
             m_clock->EnterTimedMode(p);
 }
 
+namespace
+{
+bool SameEvents(const QList<TScheduledEvent>& a, const QList<TScheduledEvent>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const TScheduledEvent& x, const TScheduledEvent& y) {
+                          return x.StartTime == y.StartTime && x.EndTime == y.EndTime &&
+                                 x.EventID == y.EventID && x.EventName == y.EventName &&
+                                 x.PlayMode == y.PlayMode && x.Volume == y.Volume;
+                      });
+}
+} // namespace
+
 void TConsoleCore::RefreshTimedPlayers()
 {
     for (int p = 0; p < PlayerCount; ++p) {
@@ -298,7 +312,7 @@ void TConsoleCore::RefreshTimedPlayers()
                                  << "keeps its events; the schedule cannot be read:" << e.what();
             continue;
         }
-        if (fresh == state.Stored && !state.ScheduleMissing)
+        if (SameEvents(fresh, state.Stored) && !state.ScheduleMissing)
             continue;
         qCInfo(kvConsole) << "player" << p + 1 << "reads today's events again: the schedule changed";
         m_clock->EnterTimedMode(p);

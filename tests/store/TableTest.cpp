@@ -152,6 +152,7 @@ TEST_P(TableTest, PostRefusesKeyViolationsAndBadValuesWithoutCuttingAnything)
             }
         } else {
             EXPECT_THROW(t.post(), EDatabaseError);
+            EXPECT_FALSE(t.database().isLost()); // a refused row is no broken connection
             EXPECT_EQ(t.state(), TDataSetState::Insert); // the caller cancels
             t.cancel();
             EXPECT_EQ(t.recordCount(), before);

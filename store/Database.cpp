@@ -80,6 +80,21 @@ QHash<QString, QDeadlineTimer>& serverPauses()
     return p;
 }
 
+// Whether libpq still counts a server connection as standing.
+bool stands(const TConnection& conn)
+{
+    const QVariant handle = QSqlDatabase::database(conn.name, false).driver()->handle();
+    // The driver names the handle's type by libpq's struct.
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return false;
+    PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+    return pg && PQstatus(pg) == CONNECTION_OK;
+}
+
+// A broken connection leaves the registry; its holders open the database again. Called
+// with the registry locked.
+void markLost(const std::shared_ptr<TConnection>& conn);
+
 // A unique connection name: a broken connection may still be held while its
 // successor is made.
 QString connectionName(const QString& key)
@@ -135,8 +150,11 @@ TDatabase TDatabase::openServer(const QString& connInfo)
     const QString key =
         QStringLiteral("kvstore:%1:server:%2").arg(quintptr(QThread::currentThread())).arg(connInfo);
     QMutexLocker lock(&registryLock());
-    if (auto existing = registry().value(key).lock(); existing && !existing->lost)
-        return TDatabase(existing);
+    if (auto existing = registry().value(key).lock(); existing && !existing->lost) {
+        if (stands(*existing))
+            return TDatabase(existing);
+        markLost(existing);
+    }
     const auto pause = serverPauses().constFind(connInfo);
     if (pause != serverPauses().constEnd() && !pause->hasExpired())
         throw EServerUnavailable("The database server did not answer a moment ago: " + shown);
@@ -269,18 +287,28 @@ bool TDatabase::hasTable(const QString& canonicalName) const
     return q.next();
 }
 
+namespace
+{
+void markLost(const std::shared_ptr<TConnection>& conn)
+{
+    conn->lost = true;
+    auto it = registry().find(conn->key);
+    if (it != registry().end() && it->lock() == conn)
+        registry().erase(it);
+}
+} // namespace
+
 bool TDatabase::connectionStands() const
 {
     if (!isServer())
         return isOpen();
     if (m_conn->lost)
         return false;
-    const QVariant handle = connection().driver()->handle();
-    // The driver names the handle's type by libpq's struct.
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return false;
-    PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
-    return pg && PQstatus(pg) == CONNECTION_OK;
+    if (stands(*m_conn))
+        return true;
+    QMutexLocker lock(&registryLock());
+    markLost(m_conn);
+    return false;
 }
 
 void TDatabase::raise(const QString& doing, const QSqlError& error) const
@@ -288,13 +316,7 @@ void TDatabase::raise(const QString& doing, const QSqlError& error) const
     if (isServer() && !m_conn->lost) {
         // A statement that failed on a connection that broke: the connection is
         // dropped, and whoever holds it opens the database again.
-        if (!connectionStands()) {
-            m_conn->lost = true;
-            QMutexLocker lock(&registryLock());
-            auto it = registry().find(m_conn->key);
-            if (it != registry().end() && it->lock() == m_conn)
-                registry().erase(it);
-        }
+        connectionStands(); // marks a broken connection lost
     }
     if (isLost())
         throw EServerUnavailable(doing + ": the connection to the database server " + path() +

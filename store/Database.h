@@ -65,7 +65,7 @@ public:
     // True once the server's connection broke: a holder opens the database again.
     bool isLost() const;
     // For a server: whether its connection still stands as far as the client knows
-    // (a server gone quiet is found only by a statement).
+    // (a server gone quiet is found only by a statement); a broken one is marked lost.
     bool connectionStands() const;
     // How the SQL of this back end spells a table or field name the store knows
     // (PostgreSQL folds names to lower case), quoted.

@@ -1,5 +1,7 @@
 #include "Query.h"
 
+#include "StoreLog.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -96,7 +98,7 @@ void TQuery::setParam(const QString& name, int value)
 
 void TQuery::prepare()
 {
-    if (m_db.isLost()) {
+    if (m_db.isOpen() && !m_db.connectionStands()) {
         // The server's connection broke: the next use connects again.
         m_query.reset();
         m_db = TDatabase();
@@ -131,7 +133,16 @@ void TQuery::bindAndRun()
 void TQuery::open()
 {
     close();
-    bindAndRun();
+    try {
+        bindAndRun();
+    } catch (const EServerUnavailable& e) {
+        // A server that restarted meanwhile is found by the first statement on the old
+        // connection: a read is tried once more on a new one.
+        if (!m_db.isLost())
+            throw;
+        qCInfo(kvStore) << "Reading again on a new connection:" << e.message();
+        bindAndRun();
+    }
     const QSqlRecord record = m_query->record();
     QList<TFieldDef> defs;
     for (int i = 0; i < record.count(); ++i) {

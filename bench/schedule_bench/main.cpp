@@ -95,8 +95,10 @@ void runOnServer(const QString& connInfo, const QString& sql)
 {
     const TDatabase db = TDatabase::openServer(connInfo);
     QSqlQuery q(db.connection());
-    q.prepare(sql);
-    exec(q);
+    if (!q.exec(sql)) { // not prepared: the server prepares no schema statements
+        std::fprintf(stderr, "schedule_bench: %s\n", qPrintable(q.lastError().text()));
+        std::exit(1);
+    }
 }
 
 // The loads of today's schedule from the tables of DataDir(); false on failure.

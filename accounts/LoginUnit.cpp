@@ -17,6 +17,17 @@ QString openErrorText()
 {
     return QStringLiteral("打开数据库错误,请安装BDE数据库引擎!\n下载地址:") + SetupHelpAddress();
 }
+
+// The operators live on a database server that cannot be reached just now.
+QString serverErrorText()
+{
+    return QStringLiteral("数据库服务器无法连接,不能登录!\n请检查网络和数据库服务器后再试。");
+}
+
+QString errorText(const EKvError& e)
+{
+    return dynamic_cast<const EServerUnavailable*>(&e) ? serverErrorText() : openErrorText();
+}
 } // namespace
 
 TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner)
@@ -38,7 +49,7 @@ TLoginForm::TLoginForm(QWidget* owner) : QDialog(owner)
         m_table.open(DataDir(), OperatorTable);
     } catch (const EKvError& e) {
         qCWarning(kvAccounts) << "The operator table cannot be opened:" << e.message();
-        ShowMessageBox(this, "登录窗口", MsgIcon::Warning, openErrorText());
+        ShowMessageBox(this, "登录窗口", MsgIcon::Warning, errorText(e));
     }
 }
 
@@ -49,6 +60,12 @@ void TLoginForm::ButtonOkClick()
     if (user.isEmpty() || typed.isEmpty())
         return;
     try {
+        // The rows as they are now: another console may have changed them, and a login
+        // without the tables' server fails here.
+        if (m_table.active())
+            m_table.refresh();
+        else
+            m_table.open(DataDir(), OperatorTable);
         if (!m_table.findKey({user})) {
             SpendPasswordCheck(typed);
             refuse("用户名不存在，请重新输入！");
@@ -62,7 +79,7 @@ void TLoginForm::ButtonOkClick()
         UpgradeStoredPassword(m_table, typed);
     } catch (const EKvError& e) {
         qCWarning(kvAccounts) << "The operator table cannot be read:" << e.message();
-        refuse(openErrorText());
+        refuse(errorText(e));
         return;
     }
     m_loggedIn = true;

@@ -83,7 +83,7 @@ void TModifyUserForm::ButtonAddClick()
 int TModifyUserForm::administratorCount() const
 {
     TQuery query(DataDir(), OperatorDatabase);
-    query.setSql("SELECT * FROM Operator WHERE Popedom = :_Popedom COLLATE NOCASE");
+    query.setSql("SELECT * FROM Operator WHERE upper(Popedom) = upper(:_Popedom)");
     query.setParam("_Popedom", AdministratorRights);
     query.prepare();
     query.open();

@@ -237,6 +237,10 @@ void TCardMainForm::BuildStatusBar()
     statusBar()->setObjectName("spSkinStatusBar1");
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(LabelOEM, 1);
+    LabelServerWarning = label("LabelServerWarning", 0);
+    LabelServerWarning->setStyleSheet("color: #d00000; font-weight: bold;");
+    LabelServerWarning->hide();
+    statusBar()->addPermanentWidget(LabelServerWarning);
     statusBar()->addPermanentWidget(LabelCurrTime);
     statusBar()->addPermanentWidget(LabelCurrDate);
 }

@@ -76,6 +76,7 @@ public:
     QLabel* LabelOEM = nullptr;
     QLabel* LabelCurrTime = nullptr;
     QLabel* LabelCurrDate = nullptr;
+    QLabel* LabelServerWarning = nullptr; // shown while the schedule's server is away
     QLabel* LabelCloseTime = nullptr;
     QTimer* TimerLogin = nullptr;
     QSystemTrayIcon* spTrayIcon1 = nullptr;

@@ -49,6 +49,12 @@ void TCardMainForm::WirePlayback()
     });
     connect(core, &TConsoleCore::scheduleUnreadable, this,
             [this](int, bool fromClock) { ShowScheduleUnreadable(fromClock); });
+    connect(core, &TConsoleCore::scheduleServerLost, this, [this](const QString& reason) {
+        LabelServerWarning->setText("日程服务器断开,按已读取的日程播放");
+        LabelServerWarning->setToolTip(reason);
+        LabelServerWarning->show();
+    });
+    connect(core, &TConsoleCore::scheduleServerBack, LabelServerWarning, &QLabel::hide);
     connect(core, &TConsoleCore::soundWarningChanged, this, [this](int p) {
         const QString& warning = m_core->Player(p).SoundWarning;
         m_slots[p].SoundWarning->setText(warning);

@@ -93,6 +93,13 @@ QString EngineMessage()
                           "请运行 kelmarvoxen-setup 安装数据目录,说明见帮助:") +
            help;
 }
+
+// The schedule lives on a database server that cannot be reached just now.
+QString ServerMessage()
+{
+    return QStringLiteral("不能打开设计模块,节目表数据库服务器无法连接!\n"
+                          "请检查网络和数据库服务器后再试。控制台的定时播放不受影响。");
+}
 } // namespace
 
 TDeSignForm::TDeSignForm(QWidget* parent) : QDialog(parent)
@@ -185,7 +192,9 @@ void TDeSignForm::OpenTables()
         for (TTable* t : {TableEventLib, TableFilelib, TableTimerlib})
             t->close();
         m_tablesOpen = false;
-        ShowMessageBox(parentWidget(), "Corvanta", MsgIcon::Warning, EngineMessage());
+        ShowMessageBox(parentWidget(), "Corvanta", MsgIcon::Warning,
+                       dynamic_cast<const EServerUnavailable*>(&e) ? ServerMessage()
+                                                                   : EngineMessage());
     }
 }
 

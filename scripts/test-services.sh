@@ -1,5 +1,6 @@
 # Sourced by ./test: starts the services the tests need (a virtual X display and a
-# PulseAudio server with two null sinks, card1 and card2) and stops them again.
+# PulseAudio server with two null sinks, card1 and card2, and a throw-away PostgreSQL
+# cluster reached through its Unix socket) and stops them again.
 kv_start_services() {
   KV_SERVICES_DIR=$(mktemp -d /tmp/kv-services.XXXXXX)
   export XDG_RUNTIME_DIR="$KV_SERVICES_DIR/run"
@@ -40,6 +41,20 @@ kv_start_services() {
     cat "$KV_SERVICES_DIR/pulse.log" >&2 || true
   fi
   for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+
+  # The database server of the tests that put the tables on a server: its conninfo in
+  # KV_TEST_PG, its folder in KV_TEST_PGDIR (scripts/test-postgres stops and starts it).
+  export KV_TEST_PGDIR
+  KV_TEST_PGDIR=$(mktemp -d /tmp/kv-pg.XXXXXX)
+  export KV_TEST_POSTGRES_SCRIPT
+  KV_TEST_POSTGRES_SCRIPT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/test-postgres"
+  if KV_TEST_PG=$("$KV_TEST_POSTGRES_SCRIPT" init "$KV_TEST_PGDIR"); then
+    export KV_TEST_PG
+  else
+    echo "warning: no PostgreSQL server could be started; the server tests will fail" >&2
+  fi
+  # Tests that need a service fail, rather than skip, without it under ./test.
+  export KV_TEST_SERVICES=1
 }
 
 kv_stop_services() {
@@ -47,6 +62,10 @@ kv_stop_services() {
   pactl exit >/dev/null 2>&1 || HOME="${HOME_FOR_PULSE:-$HOME}" pulseaudio -k >/dev/null 2>&1 || true
   [[ -n "${KV_XVFB_PID:-}" ]] && kill "$KV_XVFB_PID" 2>/dev/null
   wait 2>/dev/null || true
+  if [[ -n "${KV_TEST_PGDIR:-}" ]]; then
+    "$KV_TEST_POSTGRES_SCRIPT" stop "$KV_TEST_PGDIR" 2>/dev/null || true
+    rm -rf "$KV_TEST_PGDIR"
+  fi
   [[ -n "${KV_SERVICES_DIR:-}" ]] && rm -rf "$KV_SERVICES_DIR"
   return 0
 }

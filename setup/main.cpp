@@ -3,9 +3,16 @@
 // that exist are left as they are, so it is safe to run again. With --admin it adds an
 // administrator, whose password it reads from the terminal without echo (twice), or
 // once from standard input when that is not a terminal.
+//
+// With --server it puts the tables on a PostgreSQL server instead (where they are
+// missing) and names the server in the data folder's server.conf, from which on every
+// program of this folder uses it; --copy-local also copies the folder's schedule and
+// operators to the server, which must be empty.
 #include "DataFolderSetup.h"
 #include "Database.h"
 #include "OperatorAccounts.h"
+#include "ServerConf.h"
+#include "ServerCopy.h"
 #include "Table.h"
 
 #include <QCommandLineParser>
@@ -98,6 +105,31 @@ int addAdministrator(const QString& dataDir, const QString& user)
     return 0;
 }
 
+// The tables on the server, the local rows copied there on request, and server.conf.
+int setUpServer(const QString& dataDir, const QString& given, bool copyLocal)
+{
+    bool hadPassword = false;
+    const QString connInfo = ConnInfoWithoutPassword(given, &hadPassword);
+    if (!ConnInfoReadable(given)) {
+        std::fprintf(stderr, "kelmarvoxen-setup: the connection string cannot be read\n");
+        return 1;
+    }
+    if (hadPassword)
+        std::fprintf(stderr, "kelmarvoxen-setup: the password was left out of the connection "
+                             "string; libpq reads it from ~/.pgpass (or the service file)\n");
+    SetupServer(connInfo);
+    std::printf("tables ready on the server: %s\n", qPrintable(connInfo));
+    if (copyLocal) {
+        const TServerCopyCounts n = CopyLocalToServer(dataDir, connInfo);
+        std::printf("copied %d events, %d event files, %d library entries, %d operators\n",
+                    n.events, n.files, n.entries, n.operators);
+    }
+    WriteServerConf(dataDir, connInfo);
+    std::printf("the programs of this folder use the server (%s)\n",
+                qPrintable(QDir::toNativeSeparators(QDir(dataDir).filePath(ServerConfFile))));
+    return 0;
+}
+
 int operatorCount(const QString& dataDir)
 {
     TTable table;
@@ -124,7 +156,21 @@ int main(int argc, char** argv)
     const QCommandLineOption countOption("operator-count",
                                          "Prints the number of operator accounts.");
     parser.addOption(countOption);
+    const QCommandLineOption serverOption(
+        "server",
+        "Puts the tables on this PostgreSQL server (a libpq connection string, without a "
+        "password) and makes the programs of this folder use it.",
+        "conninfo");
+    parser.addOption(serverOption);
+    const QCommandLineOption copyOption(
+        "copy-local", "With --server: copies the folder's schedule and operators to the "
+                      "server, whose tables must be empty.");
+    parser.addOption(copyOption);
     parser.process(app);
+    if (parser.isSet(copyOption) && !parser.isSet(serverOption)) {
+        std::fprintf(stderr, "kelmarvoxen-setup: --copy-local needs --server\n");
+        return 1;
+    }
 
     const QString dataDir = parser.isSet(dataDirOption)
                                 ? parser.value(dataDirOption)
@@ -134,11 +180,24 @@ int main(int argc, char** argv)
             std::printf("%d\n", operatorCount(dataDir));
             return 0;
         }
-        const QStringList created = SetupDataFolder(dataDir);
-        for (const QString& file : created)
-            std::printf("created %s\n", qPrintable(QDir::toNativeSeparators(file)));
-        std::printf("data folder ready: %s\n",
-                    qPrintable(QDir::toNativeSeparators(QDir(dataDir).absolutePath())));
+        if (parser.isSet(serverOption)) {
+            if (const int failed =
+                    setUpServer(dataDir, parser.value(serverOption), parser.isSet(copyOption)))
+                return failed;
+        } else {
+            const QStringList created = SetupDataFolder(dataDir);
+            for (const QString& file : created)
+                std::printf("created %s\n", qPrintable(QDir::toNativeSeparators(file)));
+            std::printf("data folder ready: %s\n",
+                        qPrintable(QDir::toNativeSeparators(QDir(dataDir).absolutePath())));
+            // A folder that uses a server: the server's tables too, where missing.
+            const QString connInfo = ReadServerConnInfo(dataDir);
+            if (!connInfo.isEmpty()) {
+                SetupServer(connInfo);
+                std::printf("tables ready on the server: %s\n",
+                            qPrintable(ConnInfoWithoutPassword(connInfo)));
+            }
+        }
         if (parser.isSet(adminOption))
             return addAdministrator(dataDir, parser.value(adminOption));
     } catch (const EKvError& e) {

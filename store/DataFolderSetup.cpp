@@ -13,10 +13,11 @@ static void initStoreResources()
     Q_INIT_RESOURCE(store);
 }
 
-QString SchemaScript(const QString& databaseFile)
+QString SchemaScript(const QString& databaseFile, bool server)
 {
     initStoreResources();
-    QFile file(":/store/sql/" + QFileInfo(databaseFile).completeBaseName() + ".sql");
+    QFile file(QStringLiteral(":/store/sql/") + (server ? "server/" : "") +
+               QFileInfo(databaseFile).completeBaseName() + ".sql");
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
@@ -51,6 +52,31 @@ QStringList SqlStatements(const QString& script)
     return statements;
 }
 
+namespace
+{
+void runScript(const TDatabase& db, const QString& script)
+{
+    for (const QString& statement : SqlStatements(script)) {
+        QSqlQuery q(db.connection());
+        if (!q.exec(statement))
+            db.raise("Cannot set up " + db.path(), q.lastError());
+    }
+}
+} // namespace
+
+void SetupServer(const QString& connInfo)
+{
+    const TDatabase db = TDatabase::openServer(connInfo);
+    TTransaction transaction(db);
+    for (const QString& file : {ScheduleDatabase, OperatorDatabase}) {
+        const QString script = SchemaScript(file, true);
+        if (script.isEmpty())
+            throw EDatabaseError("No server schema for " + file);
+        runScript(db, script);
+    }
+    transaction.commit();
+}
+
 QStringList SetupDataFolder(const QString& dataDir)
 {
     QStringList created;
@@ -61,11 +87,7 @@ QStringList SetupDataFolder(const QString& dataDir)
         const bool existed = QFileInfo(QDir(dataDir).filePath(file)).exists();
         const TDatabase db = TDatabase::create(dataDir, file);
         TTransaction transaction(db);
-        for (const QString& statement : SqlStatements(script)) {
-            QSqlQuery q(db.connection());
-            if (!q.exec(statement))
-                RaiseSqlError("Cannot set up " + db.path(), q.lastError());
-        }
+        runScript(db, script);
         transaction.commit();
         if (!existed)
             created.append(db.path());

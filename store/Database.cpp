@@ -1,17 +1,30 @@
 #include "Database.h"
 
+#include "ServerConf.h"
+#include "StoreLog.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUrl>
 
+#include <libpq-fe.h>
+
 namespace
 {
 constexpr int BusyTimeoutMs = 5000;
+// A server that did not answer is not asked again sooner, so that a caller retrying on
+// every tick does not wait on the network every time.
+constexpr int ServerRetryMs = 1000;
+// How long a connection waits for a server that does not answer, unless the
+// connection string says otherwise.
+constexpr int ServerConnectTimeoutS = 2;
 
 struct TTableHome {
     const char* name;
@@ -40,7 +53,10 @@ QHash<QString, std::weak_ptr<TConnection>>& registry()
 
 struct TConnection {
     QString name;
+    QString key; // in the registry
     QString path;
+    bool server = false;
+    bool lost = false;
     ~TConnection()
     {
         {
@@ -49,11 +65,44 @@ struct TConnection {
         }
         QSqlDatabase::removeDatabase(name);
         QMutexLocker lock(&registryLock());
-        auto it = registry().find(name);
+        auto it = registry().find(key);
         if (it != registry().end() && it->expired())
             registry().erase(it);
     }
 };
+
+namespace
+{
+// Servers that did not answer, by connection string, and when they may be asked again.
+QHash<QString, QDeadlineTimer>& serverPauses()
+{
+    static QHash<QString, QDeadlineTimer> p;
+    return p;
+}
+
+// Whether libpq still counts a server connection as standing.
+bool stands(const TConnection& conn)
+{
+    const QVariant handle = QSqlDatabase::database(conn.name, false).driver()->handle();
+    // The driver names the handle's type by libpq's struct.
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return false;
+    PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+    return pg && PQstatus(pg) == CONNECTION_OK;
+}
+
+// A broken connection leaves the registry; its holders open the database again. Called
+// with the registry locked.
+void markLost(const std::shared_ptr<TConnection>& conn);
+
+// A unique connection name: a broken connection may still be held while its
+// successor is made.
+QString connectionName(const QString& key)
+{
+    static quint64 counter = 0;
+    return key + "#" + QString::number(++counter);
+}
+} // namespace
 
 void RaiseSqlError(const QString& doing, const QSqlError& error)
 {
@@ -84,7 +133,67 @@ QString TDatabase::fileOfTable(const QString& tableName)
 
 TDatabase TDatabase::open(const QString& dataDir, const QString& file)
 {
+    const QString connInfo = ReadServerConnInfo(dataDir);
+    if (!connInfo.isEmpty())
+        return openServer(connInfo);
     return connect(dataDir, file, false);
+}
+
+TDatabase TDatabase::openLocal(const QString& dataDir, const QString& file)
+{
+    return connect(dataDir, file, false);
+}
+
+TDatabase TDatabase::openServer(const QString& connInfo)
+{
+    const QString shown = ConnInfoWithoutPassword(connInfo);
+    const QString key =
+        QStringLiteral("kvstore:%1:server:%2").arg(quintptr(QThread::currentThread())).arg(connInfo);
+    QMutexLocker lock(&registryLock());
+    if (auto existing = registry().value(key).lock(); existing && !existing->lost) {
+        if (stands(*existing))
+            return TDatabase(existing);
+        markLost(existing);
+    }
+    const auto pause = serverPauses().constFind(connInfo);
+    if (pause != serverPauses().constEnd() && !pause->hasExpired())
+        throw EServerUnavailable("The database server did not answer a moment ago: " + shown);
+
+    auto conn = std::make_shared<TConnection>();
+    conn->key = key;
+    conn->name = connectionName(key);
+    conn->path = shown;
+    conn->server = true;
+    QSqlError error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", conn->name);
+        if (!db.isValid()) {
+            lock.unlock();
+            conn.reset();
+            throw EDatabaseError("The PostgreSQL driver of Qt SQL is not installed");
+        }
+        // The driver passes its options to libpq as they stand: the whole connection
+        // string goes there, with a time limit on connecting unless it has one.
+        QString options = ConnInfoKeywords(connInfo);
+        if (!options.contains("connect_timeout"))
+            options += QStringLiteral(" connect_timeout=%1").arg(ServerConnectTimeoutS);
+        db.setConnectOptions(options);
+        if (!db.open())
+            error = db.lastError();
+    }
+    if (error.isValid()) {
+        serverPauses().insert(connInfo, QDeadlineTimer(ServerRetryMs));
+        lock.unlock();
+        conn.reset();
+        bool ok = false;
+        const uint32_t code = error.nativeErrorCode().toUInt(&ok);
+        throw EServerUnavailable("Cannot connect to the database server " + shown + ": " +
+                                     error.text(),
+                                 ok ? code : 0);
+    }
+    serverPauses().remove(connInfo);
+    registry().insert(key, conn);
+    return TDatabase(conn);
 }
 
 TDatabase TDatabase::create(const QString& dataDir, const QString& file)
@@ -97,20 +206,21 @@ TDatabase TDatabase::create(const QString& dataDir, const QString& file)
 TDatabase TDatabase::connect(const QString& dataDir, const QString& file, bool create)
 {
     const QString path = QFileInfo(QDir(dataDir).filePath(file)).absoluteFilePath();
-    const QString name =
+    const QString key =
         QStringLiteral("kvstore:%1:%2").arg(quintptr(QThread::currentThread())).arg(path);
     QMutexLocker lock(&registryLock());
-    if (auto existing = registry().value(name).lock())
+    if (auto existing = registry().value(key).lock())
         return TDatabase(existing);
     if (!create && !QFileInfo(path).isFile())
         throw EDatabaseError("Database file missing: " + path);
 
     auto conn = std::make_shared<TConnection>();
-    conn->name = name;
+    conn->key = key;
+    conn->name = connectionName(key);
     conn->path = path;
     QSqlError error;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", conn->name);
         // A URI with mode=rw never creates the file, even if it vanished just now.
         db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
                            (create ? "?mode=rwc" : "?mode=rw"));
@@ -133,7 +243,7 @@ TDatabase TDatabase::connect(const QString& dataDir, const QString& file, bool c
         conn.reset();
         RaiseSqlError("Cannot open " + path, error);
     }
-    registry().insert(name, conn);
+    registry().insert(key, conn);
     return TDatabase(conn);
 }
 
@@ -147,36 +257,95 @@ QString TDatabase::path() const
     return m_conn ? m_conn->path : QString();
 }
 
+bool TDatabase::isServer() const
+{
+    return m_conn && m_conn->server;
+}
+
+bool TDatabase::isLost() const
+{
+    return m_conn && m_conn->lost;
+}
+
+QString TDatabase::quoted(const QString& identifier) const
+{
+    const QString name = isServer() ? identifier.toLower() : identifier;
+    return connection().driver()->escapeIdentifier(name, QSqlDriver::FieldName);
+}
+
 bool TDatabase::hasTable(const QString& canonicalName) const
 {
     QSqlQuery q(connection());
-    q.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    if (isServer())
+        q.prepare("SELECT 1 FROM information_schema.tables "
+                  "WHERE table_schema = current_schema() AND table_name = lower(?)");
+    else
+        q.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     q.addBindValue(canonicalName);
     if (!q.exec())
-        RaiseSqlError("Cannot read the tables of " + path(), q.lastError());
+        raise("Cannot read the tables of " + path(), q.lastError());
     return q.next();
 }
 
-TTransaction::TTransaction(const TDatabase& db) : m_db(db.connection())
+namespace
 {
-    QSqlQuery q(m_db);
-    if (!q.exec("BEGIN IMMEDIATE"))
-        RaiseSqlError("Cannot begin a transaction", q.lastError());
+void markLost(const std::shared_ptr<TConnection>& conn)
+{
+    conn->lost = true;
+    auto it = registry().find(conn->key);
+    if (it != registry().end() && it->lock() == conn)
+        registry().erase(it);
+}
+} // namespace
+
+bool TDatabase::connectionStands() const
+{
+    if (!isServer())
+        return isOpen();
+    if (m_conn->lost)
+        return false;
+    if (stands(*m_conn))
+        return true;
+    QMutexLocker lock(&registryLock());
+    markLost(m_conn);
+    return false;
+}
+
+void TDatabase::raise(const QString& doing, const QSqlError& error) const
+{
+    if (isServer() && !m_conn->lost) {
+        // A statement that failed on a connection that broke: the connection is
+        // dropped, and whoever holds it opens the database again.
+        connectionStands(); // marks a broken connection lost
+    }
+    if (isLost())
+        throw EServerUnavailable(doing + ": the connection to the database server " + path() +
+                                 " broke: " + error.text());
+    RaiseSqlError(doing, error);
+}
+
+TTransaction::TTransaction(const TDatabase& db) : m_db(db)
+{
+    QSqlQuery q(m_db.connection());
+    // SQLite: the write lock at once, so that a second writer waits here.
+    if (!q.exec(m_db.isServer() ? "BEGIN" : "BEGIN IMMEDIATE"))
+        m_db.raise("Cannot begin a transaction", q.lastError());
     m_open = true;
 }
 
 TTransaction::~TTransaction()
 {
     if (m_open) {
-        QSqlQuery q(m_db);
-        q.exec("ROLLBACK");
+        QSqlQuery q(m_db.connection());
+        if (!q.exec("ROLLBACK") && !m_db.isLost())
+            qCWarning(kvStore) << "A transaction could not be rolled back:" << q.lastError().text();
     }
 }
 
 void TTransaction::commit()
 {
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_db.connection());
     if (!q.exec("COMMIT"))
-        RaiseSqlError("Cannot commit", q.lastError());
+        m_db.raise("Cannot commit", q.lastError());
     m_open = false;
 }

@@ -3,6 +3,11 @@
 // operator.db with the operators), opened in WAL mode with a busy timeout so that the
 // console reads while the designer writes. A missing database file is a missing table:
 // only the setup step creates files.
+//
+// When the data folder holds server.conf, the same tables live on a PostgreSQL server
+// instead (both "files" in the one server database): open() connects there, and
+// everything above the store stays unaware of it. A server connection that breaks is
+// dropped, and the next open() makes a new one (not more often than once a second).
 #include "KvError.h"
 
 #include <QSqlDatabase>
@@ -17,6 +22,13 @@ public:
     using EKvError::EKvError;
 };
 
+// The database server named in server.conf cannot be reached, or its connection broke.
+class EServerUnavailable : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 inline const QString ScheduleDatabase = QStringLiteral("schedule.db");
 inline const QString OperatorDatabase = QStringLiteral("operator.db");
 
@@ -27,10 +39,16 @@ class TDatabase
 public:
     TDatabase() = default;
 
-    // Opens dataDir/file; raises when the file is missing or cannot be opened.
+    // Opens the tables of `file` for dataDir: on the server of dataDir/server.conf when
+    // there is one, else dataDir/file; raises when the file is missing or cannot be
+    // opened (EServerUnavailable when the server cannot be reached).
     static TDatabase open(const QString& dataDir, const QString& file);
+    // dataDir/file itself, whether or not a server is configured.
+    static TDatabase openLocal(const QString& dataDir, const QString& file);
     // The setup step's open: creates the folder and the file where they are missing.
     static TDatabase create(const QString& dataDir, const QString& file);
+    // The server of a libpq connection string (kept for this thread, as files are).
+    static TDatabase openServer(const QString& connInfo);
 
     // The table's own spelling and its database file, for a table name as the programs
     // write it ("EventLib.db", "Timerlib.DB", "operator"); empty for an unknown table.
@@ -39,8 +57,23 @@ public:
 
     bool isOpen() const { return bool(m_conn); }
     QSqlDatabase connection() const;
+    // The file's path, or for a server its connection string without a password.
     QString path() const;
     bool hasTable(const QString& canonicalName) const;
+    // True for a PostgreSQL server.
+    bool isServer() const;
+    // True once the server's connection broke: a holder opens the database again.
+    bool isLost() const;
+    // For a server: whether its connection still stands as far as the client knows
+    // (a server gone quiet is found only by a statement); a broken one is marked lost.
+    bool connectionStands() const;
+    // How the SQL of this back end spells a table or field name the store knows
+    // (PostgreSQL folds names to lower case), quoted.
+    QString quoted(const QString& identifier) const;
+
+    // Raises the error of a failed statement on this database; a broken server
+    // connection is dropped and EServerUnavailable raised.
+    [[noreturn]] void raise(const QString& doing, const class QSqlError& error) const;
 
 private:
     explicit TDatabase(std::shared_ptr<TConnection> conn) : m_conn(std::move(conn)) {}
@@ -61,7 +94,7 @@ public:
     void commit();
 
 private:
-    QSqlDatabase m_db;
+    TDatabase m_db;
     bool m_open = false;
 };
 

@@ -1,5 +1,7 @@
 #include "Query.h"
 
+#include "StoreLog.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -96,6 +98,11 @@ void TQuery::setParam(const QString& name, int value)
 
 void TQuery::prepare()
 {
+    if (m_db.isOpen() && !m_db.connectionStands()) {
+        // The server's connection broke: the next use connects again.
+        m_query.reset();
+        m_db = TDatabase();
+    }
     if (m_query)
         return;
     if (!m_db.isOpen())
@@ -103,7 +110,7 @@ void TQuery::prepare()
     auto query = std::make_unique<QSqlQuery>(m_db.connection());
     query->setForwardOnly(true);
     if (!query->prepare(m_sql))
-        RaiseSqlError("Cannot prepare the query", query->lastError());
+        m_db.raise("Cannot prepare the query", query->lastError());
     m_query = std::move(query);
 }
 
@@ -119,14 +126,23 @@ void TQuery::bindAndRun()
     if (!m_query->exec()) {
         const QSqlError error = m_query->lastError();
         m_query->finish();
-        RaiseSqlError("Query failed", error);
+        m_db.raise("Query failed", error);
     }
 }
 
 void TQuery::open()
 {
     close();
-    bindAndRun();
+    try {
+        bindAndRun();
+    } catch (const EServerUnavailable& e) {
+        // A server that restarted meanwhile is found by the first statement on the old
+        // connection: a read is tried once more on a new one.
+        if (!m_db.isLost())
+            throw;
+        qCInfo(kvStore) << "Reading again on a new connection:" << e.message();
+        bindAndRun();
+    }
     const QSqlRecord record = m_query->record();
     QList<TFieldDef> defs;
     for (int i = 0; i < record.count(); ++i) {
@@ -145,7 +161,7 @@ void TQuery::open()
     const QSqlError error = m_query->lastError();
     m_query->finish();
     if (error.isValid())
-        RaiseSqlError("Query failed", error);
+        m_db.raise("Query failed", error);
     setFieldDefs(defs);
     m_state = TDataSetState::Browse;
     setRows(std::move(rows), 0);

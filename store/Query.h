@@ -1,6 +1,7 @@
 #pragma once
-// A query over one database of the data folder: SQL in SQLite's dialect with named
-// parameters (":_EventID") that are set as text or integer and always bound. Opening
+// A query over one database of the data folder: SQL that SQLite and PostgreSQL read
+// alike (names unquoted, no back end's own words), with named parameters (":_EventID")
+// that are set as text or integer and always bound. Opening
 // reads the whole result, so that no read stays open on the database while the rows
 // are used.
 #include "DataSet.h"

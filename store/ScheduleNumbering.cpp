@@ -17,7 +17,7 @@ QString countDown(const TDatabase& db, const QString& countSql, const QString& t
     for (const auto& b : binds)
         q.addBindValue(b);
     if (!q.exec() || !q.next())
-        RaiseSqlError("Cannot count the rows", q.lastError());
+        db.raise("Cannot count the rows", q.lastError());
     int candidate = q.value(0).toInt() + 1;
 
     q.prepare(takenSql);
@@ -26,7 +26,7 @@ QString countDown(const TDatabase& db, const QString& countSql, const QString& t
             q.addBindValue(b);
         q.addBindValue(text(candidate));
         if (!q.exec())
-            RaiseSqlError("Cannot look a number up", q.lastError());
+            db.raise("Cannot look a number up", q.lastError());
         const bool taken = q.next();
         q.finish();
         if (!taken)

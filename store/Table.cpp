@@ -39,7 +39,7 @@ bool sameValue(const TFieldDef& def, const QVariant& stored, const QVariant& wan
 
 QString TTable::quoted(const QString& identifier) const
 {
-    return m_db.connection().driver()->escapeIdentifier(identifier, QSqlDriver::FieldName);
+    return m_db.quoted(identifier);
 }
 
 void TTable::requireActive() const
@@ -66,8 +66,26 @@ void TTable::open(const TDatabase& db, const QString& tableName)
     m_table = name;
 
     QSqlQuery info(m_db.connection());
-    if (!info.exec("PRAGMA table_info(" + quoted(name) + ")"))
-        RaiseSqlError("Cannot read the fields of " + name, info.lastError());
+    if (m_db.isServer()) {
+        // The server's own row number (rowid) is the store's, not a field. A time of day
+        // is text of the domain time_of_day.
+        info.prepare("SELECT c.column_name AS name, "
+                     "CASE WHEN c.domain_name = 'time_of_day' THEN 'TIME' "
+                     "WHEN c.data_type = 'smallint' THEN 'SMALLINT' "
+                     "ELSE 'VARCHAR(' || coalesce(c.character_maximum_length, 0) || ')' END "
+                     "AS type, coalesce((SELECT k.n FROM unnest(i.indkey) WITH ORDINALITY "
+                     "AS k(attnum, n) WHERE k.attnum = c.ordinal_position), 0) AS pk "
+                     "FROM information_schema.columns c "
+                     "LEFT JOIN pg_index i ON i.indrelid = to_regclass(c.table_name) "
+                     "AND i.indisprimary "
+                     "WHERE c.table_schema = current_schema() AND c.table_name = ? "
+                     "AND c.column_name <> 'rowid' ORDER BY c.ordinal_position");
+        info.addBindValue(name.toLower());
+    } else {
+        info.prepare("PRAGMA table_info(" + quoted(name) + ")");
+    }
+    if (!info.exec())
+        m_db.raise("Cannot read the fields of " + name, info.lastError());
     QList<TFieldDef> defs;
     QMap<int, QString> keyByPosition;
     while (info.next()) {
@@ -76,6 +94,8 @@ void TTable::open(const TDatabase& db, const QString& tableName)
         if (pk > 0)
             keyByPosition.insert(pk, defs.last().name);
     }
+    if (defs.isEmpty())
+        throw EDatabaseError("Table has no fields: " + name + " in " + m_db.path());
     setFieldDefs(defs);
     m_keyFields = keyByPosition.values();
     m_state = TDataSetState::Browse;
@@ -112,7 +132,7 @@ void TTable::load(qint64 keepRowId, int fallbackRow)
     QVariantList binds;
     if (m_filtered) {
         for (const auto& c : m_filter) {
-            where.append(quoted(c.field) + " = ?");
+            where.append(quoted(m_fields[fieldIndex(c.field)].name) + " = ?");
             binds.append(c.value);
         }
     }
@@ -133,11 +153,11 @@ void TTable::load(qint64 keepRowId, int fallbackRow)
     QSqlQuery q(m_db.connection());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        RaiseSqlError("Cannot read " + m_table, q.lastError());
+        m_db.raise("Cannot read " + m_table, q.lastError());
     for (const auto& b : binds)
         q.addBindValue(b);
     if (!q.exec())
-        RaiseSqlError("Cannot read " + m_table, q.lastError());
+        m_db.raise("Cannot read " + m_table, q.lastError());
 
     const int stored = int(columns.size());
     QList<QVariantList> rows;
@@ -235,9 +255,12 @@ void TTable::post()
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
             marks.append("?");
-        q.prepare(columns.isEmpty() ? "INSERT INTO " + quoted(m_table) + " DEFAULT VALUES"
-                                    : "INSERT INTO " + quoted(m_table) + " (" + columns.join(", ") +
-                                          ") VALUES (" + marks.join(", ") + ")");
+        // The server tells the new row's number through RETURNING.
+        q.prepare((columns.isEmpty() ? "INSERT INTO " + quoted(m_table) + " DEFAULT VALUES"
+                                     : "INSERT INTO " + quoted(m_table) + " (" +
+                                           columns.join(", ") + ") VALUES (" + marks.join(", ") +
+                                           ")") +
+                  (m_db.isServer() ? " RETURNING rowid" : ""));
     } else {
         if (columns.isEmpty()) {
             m_pending.clear();
@@ -251,11 +274,14 @@ void TTable::post()
     for (const auto& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        RaiseSqlError("Cannot save the row of " + m_table, q.lastError());
+        m_db.raise("Cannot save the row of " + m_table, q.lastError());
     if (!inserting && q.numRowsAffected() == 0)
         throw EDatabaseError(m_table + ": the row no longer exists");
 
-    const qint64 id = inserting ? q.lastInsertId().toLongLong() : m_rowIds[m_current];
+    qint64 id = m_rowIds.value(m_current, -1);
+    if (inserting)
+        id = m_db.isServer() ? (q.next() ? q.value(0).toLongLong() : -1)
+                             : q.lastInsertId().toLongLong();
     const int fallback = inserting ? m_insertReturn : m_current;
     q.finish();
     m_pending.clear();
@@ -287,7 +313,7 @@ void TTable::deleteRecord()
     q.prepare("DELETE FROM " + quoted(m_table) + " WHERE rowid = ?");
     q.addBindValue(m_rowIds[m_current]);
     if (!q.exec())
-        RaiseSqlError("Cannot delete the row of " + m_table, q.lastError());
+        m_db.raise("Cannot delete the row of " + m_table, q.lastError());
     q.finish();
     load(-1, m_current);
 }

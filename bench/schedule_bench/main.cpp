@@ -1,5 +1,8 @@
 // Loads today's schedule for a player from a schedule of 10,000 events spread over every
-// calendar library, with 50,000 files, and prints the time per load.
+// calendar library, with 50,000 files, and prints the time per load: from the SQLite
+// files of a data folder, and from a PostgreSQL server when one is given
+// (--server CONNINFO, or the tests' server in KV_TEST_PG), in a schema of its own that
+// is dropped afterwards.
 #include "Clock.h"
 #include "CommUtils.h"
 #include "DataFolderSetup.h"
@@ -7,6 +10,7 @@
 #include "DmData.h"
 #include "ScheduleKeys.h"
 #include "ScheduleLoading.h"
+#include "ServerConf.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,23 +90,22 @@ void fillSchedule(const QString& dataDir)
     }
     transaction.commit();
 }
-} // namespace
 
-int main(int argc, char** argv)
+void runOnServer(const QString& connInfo, const QString& sql)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir programDir;
-    SetProgramDir(programDir.path());
-    SetupDataFolder(DataDir());
-    fillSchedule(DataDir());
-    const QDateTime moment(QDate(2026, 3, 5), QTime(10, 0, 0));
-    Clock::setFixed(moment);
-    Today = DatePartsOf(moment.date());
-    TDM dm;
+    const TDatabase db = TDatabase::openServer(connInfo);
+    QSqlQuery q(db.connection());
+    if (!q.exec(sql)) { // not prepared: the server prepares no schema statements
+        std::fprintf(stderr, "schedule_bench: %s\n", qPrintable(q.lastError().text()));
+        std::exit(1);
+    }
+}
 
-    std::printf("schedule: %d events, %d files, %lld libraries\n", EventCount,
+// The loads of today's schedule from the tables of DataDir(); false on failure.
+bool measure(const char* backend)
+{
+    TDM dm;
+    std::printf("%s: schedule of %d events, %d files, %lld libraries\n", backend, EventCount,
                 EventCount * FilesPerEvent, qlonglong(allLibraries().size()));
     double totalMs = 0;
     int totalLoads = 0;
@@ -116,7 +119,7 @@ int main(int argc, char** argv)
                 events = ReadTodaysEvents(0, type);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "schedule_bench: %s\n", e.what());
-            return 1;
+            return false;
         }
         const double ms = timer.nsecsElapsed() / 1e6;
         std::printf("template %d (%s): %lld events listed, %.3f ms per load\n", type,
@@ -125,7 +128,56 @@ int main(int argc, char** argv)
         totalMs += ms;
         totalLoads += LoadsPerTemplate;
     }
-    std::printf("load today's schedule: %.3f ms per load (goal: under 20 ms)\n",
+    std::printf("%s: load today's schedule: %.3f ms per load (goal: under 20 ms)\n", backend,
                 totalMs / totalLoads);
-    return 0;
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString server = qEnvironmentVariable("KV_TEST_PG");
+    const QStringList args = app.arguments();
+    const qsizetype serverArg = args.indexOf("--server");
+    if (serverArg > 0 && serverArg + 1 < args.size())
+        server = args[serverArg + 1];
+
+    const QDateTime moment(QDate(2026, 3, 5), QTime(10, 0, 0));
+    Clock::setFixed(moment);
+    Today = DatePartsOf(moment.date());
+    try {
+        QTemporaryDir programDir;
+        SetProgramDir(programDir.path());
+        SetupDataFolder(DataDir());
+        fillSchedule(DataDir());
+        if (!measure("SQLite"))
+            return 1;
+        if (server.isEmpty()) {
+            std::printf("PostgreSQL: not measured (no server: --server CONNINFO or KV_TEST_PG)\n");
+            return 0;
+        }
+        QTemporaryDir serverProgramDir;
+        SetProgramDir(serverProgramDir.path());
+        const QString schema = QStringLiteral("kvbench_%1").arg(QCoreApplication::applicationPid());
+        const QString connInfo = server + " options='-c search_path=" + schema + "'";
+        runOnServer(server, "CREATE SCHEMA " + schema);
+        bool ok = false;
+        try {
+            SetupServer(connInfo);
+            WriteServerConf(DataDir(), connInfo);
+            fillSchedule(DataDir());
+            runOnServer(connInfo, "ANALYZE");
+            ok = measure("PostgreSQL");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "schedule_bench: %s\n", e.what());
+        }
+        runOnServer(server, "DROP SCHEMA " + schema + " CASCADE");
+        return ok ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "schedule_bench: %s\n", e.what());
+        return 1;
+    }
 }

@@ -8,10 +8,12 @@
 #include "Playback.h"
 #include "ScheduleClock.h"
 #include "ScheduleLoading.h"
+#include "ScheduleWatch.h"
 #include "Transport.h"
 #include "cbDSMixerChannel.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QTimer>
 #include <exception>
 
@@ -35,6 +37,19 @@ TConsoleCore::TConsoleCore(QObject* parent) : QObject(parent)
     m_clock = new TScheduleClock(*this);
     m_transport = new TTransport(*this);
     m_allCall = new TAllCall(*this);
+    m_watch = new TScheduleWatch(this);
+    connect(m_watch, &TScheduleWatch::scheduleChanged, this, &TConsoleCore::RefreshTimedPlayers);
+    connect(m_watch, &TScheduleWatch::serverLost, this, [this](const QString& reason) {
+        qCWarning(kvConsole) << "the schedule's database server is away; the players keep "
+                                "today's events:"
+                             << reason;
+        PlayLog::Write(QStringLiteral("日程服务器无法连接，继续播放已读取的日程"));
+        emit scheduleServerLost(reason);
+    });
+    connect(m_watch, &TScheduleWatch::serverRegained, this, [this] {
+        PlayLog::Write(QStringLiteral("日程服务器已恢复连接"));
+        emit scheduleServerBack();
+    });
     m_broadcast.Caption = AppTitle;
     m_playback->AllCallFileEnded = [this](TEntryMode mode) { m_allCall->FileEnded(mode); };
 
@@ -103,6 +118,7 @@ void TConsoleCore::MakePlayer(int p)
 
 void TConsoleCore::Start()
 {
+    m_watch->start(DataDir());
     m_clockTimer->start();
     m_positionTimer->start();
     m_levelTimer->start();
@@ -113,6 +129,7 @@ void TConsoleCore::Stop()
     m_levelTimer->stop();
     m_positionTimer->stop();
     m_clockTimer->stop();
+    m_watch->stop();
 }
 
 void TConsoleCore::FreeAudio()
@@ -227,7 +244,9 @@ bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock)
     state.NextSecond = Clock::now().time().msecsSinceStartOfDay() / 1000;
     bool loaded = true;
     try {
-        state.Events = ReadTodaysEvents(player, state.Info.ModuleType);
+        state.Stored = ReadTodaysEventRows(player, state.Info.ModuleType);
+        state.Events = state.Stored;
+        StartFirstUnderWaySoon(state.Events);
     } catch (const EKvError& e) {
         // The clock's retries tell the operator and the log once, until a load succeeds.
         if (!(fromClock && state.ScheduleMissing)) {
@@ -281,6 +300,40 @@ void TConsoleCore::ReloadTimedPlayers()
     for (int p = 0; p < PlayerCount; ++p)
         if (m_players[p].Info.TimedRunning && !m_players[p].InBroadcast)
             m_clock->EnterTimedMode(p);
+}
+
+namespace
+{
+bool SameEvents(const QList<TScheduledEvent>& a, const QList<TScheduledEvent>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const TScheduledEvent& x, const TScheduledEvent& y) {
+                          return x.StartTime == y.StartTime && x.EndTime == y.EndTime &&
+                                 x.EventID == y.EventID && x.EventName == y.EventName &&
+                                 x.PlayMode == y.PlayMode && x.Volume == y.Volume;
+                      });
+}
+} // namespace
+
+void TConsoleCore::RefreshTimedPlayers()
+{
+    for (int p = 0; p < PlayerCount; ++p) {
+        TPlayerState& state = m_players[p];
+        if (!state.Info.TimedRunning || state.InBroadcast)
+            continue;
+        QList<TScheduledEvent> fresh;
+        try {
+            fresh = ReadTodaysEventRows(p, state.Info.ModuleType);
+        } catch (const EKvError& e) {
+            qCWarning(kvConsole) << "player" << p + 1
+                                 << "keeps its events; the schedule cannot be read:" << e.what();
+            continue;
+        }
+        if (SameEvents(fresh, state.Stored) && !state.ScheduleMissing)
+            continue;
+        qCInfo(kvConsole) << "player" << p + 1 << "reads today's events again: the schedule changed";
+        m_clock->EnterTimedMode(p);
+    }
 }
 
 void TConsoleCore::ApplyPlayerSettings(int player)

@@ -20,6 +20,7 @@ class TcbDSMixerChannel;
 class TAllCall;
 class TPlayback;
 class TScheduleClock;
+class TScheduleWatch;
 class TTransport;
 
 // A player's state in the core.
@@ -38,6 +39,7 @@ struct TPlayerState {
     QTime StartsAt;
     QString FileStartsAt;
     QList<TScheduledEvent> Events; // today's events in start order
+    QList<TScheduledEvent> Stored; // the same as the tables held them when read
     QList<int> Started;            // rows of Events started since they were loaded
     int NextSecond = -1;           // the first second of the day the clock has not looked at
     bool ScheduleMissing = false;  // today's events could not be read: the clock retries
@@ -114,6 +116,13 @@ public:
 
     // The designer's OK: every timed player's events are loaded afresh.
     void ReloadTimedPlayers();
+    // A change of the schedule on the database server (or the server back): each timed
+    // player whose events of today differ from the tables is loaded afresh, as after the
+    // designer's OK; a player whose events are the same plays on undisturbed. When the
+    // tables cannot be read, every player keeps the events it has.
+    void RefreshTimedPlayers();
+    // The watch of the schedule on the database server (idle without one).
+    TScheduleWatch& ScheduleWatch() { return *m_watch; }
     // The settings dialog: a player's card, pan and caption from PlayerSettings, and the
     // all-call player list built again with every player unticked (each entry shows the
     // player's title). The all-call file list is not touched: it lives in memory and in
@@ -163,6 +172,10 @@ signals:
     void scheduleUnreadable(int player, bool fromClock);
     // The player's SoundWarning changed.
     void soundWarningChanged(int player);
+    // The database server of the schedule went away (the players keep today's events)
+    // and came back (the events were read again).
+    void scheduleServerLost(const QString& reason);
+    void scheduleServerBack();
 
 private:
     void MakePlayer(int player);
@@ -179,4 +192,5 @@ private:
     TScheduleClock* m_clock = nullptr;
     TTransport* m_transport = nullptr;
     TAllCall* m_allCall = nullptr;
+    TScheduleWatch* m_watch = nullptr;
 };

@@ -38,6 +38,13 @@ int NumberOr(const QString& text, int fallback)
 
 QList<TScheduledEvent> ReadTodaysEvents(int player, int templateType)
 {
+    QList<TScheduledEvent> events = ReadTodaysEventRows(player, templateType);
+    StartFirstUnderWaySoon(events);
+    return events;
+}
+
+QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType)
+{
     if (!DM)
         throw EDatabaseError("The data module does not exist");
     const TLibraryRef library = LibraryOfDate(templateType, Today.WeekDay, Today.Day, Today.Month);
@@ -67,7 +74,11 @@ QList<TScheduledEvent> ReadTodaysEvents(int player, int templateType)
         q.close();
         throw;
     }
+    return events;
+}
 
+void StartFirstUnderWaySoon(QList<TScheduledEvent>& events)
+{
     // Only the day's first event may be under way already: it starts two seconds from now.
     // A later one that is under way waits for tomorrow. One that starts in this very second
     // is not under way: the clock starts it at once (the one at 00:00:00 at the midnight
@@ -79,7 +90,6 @@ QList<TScheduledEvent> ReadTodaysEvents(int player, int templateType)
         if (first.StartTime < now && first.EndTime > soon)
             first.StartTime = soon;
     }
-    return events;
 }
 
 void LoadEventFiles(TPlayerInformation& info, const QString& eventId)

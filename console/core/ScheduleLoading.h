@@ -11,6 +11,10 @@
 // already under way when it is the first of the day starts again two seconds from now.
 // Raises EDatabaseError when the tables cannot be read (an empty day is no error).
 QList<TScheduledEvent> ReadTodaysEvents(int player, int templateType);
+// The same events as the tables hold them, the first one's start unchanged.
+QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType);
+// The first event of the day, if already under way, starts two seconds from now.
+void StartFirstUnderWaySoon(QList<TScheduledEvent>& events);
 
 // Fills the player's event file list with the event's files in play order, skipping
 // files that do not exist. Raises EDatabaseError, with the list left empty, when the

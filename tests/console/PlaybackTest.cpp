@@ -268,3 +268,15 @@ TEST_F(PlaybackTest, APanelShowsWhyItsPlayerCannotSound)
     for (int p = 0; p < PlayerCount; ++p)
         EXPECT_TRUE(form->Slot(p).SoundWarning->isHidden()) << p;
 }
+
+TEST_F(PlaybackTest, TheStatusBarShowsWhileTheSchedulesServerIsAway)
+{
+    QLabel* warning = form->LabelServerWarning;
+    EXPECT_TRUE(warning->isHidden());
+    emit core->scheduleServerLost("connection refused");
+    EXPECT_FALSE(warning->isHidden());
+    EXPECT_EQ(warning->text(), "日程服务器断开,按已读取的日程播放");
+    EXPECT_EQ(warning->toolTip(), "connection refused");
+    emit core->scheduleServerBack();
+    EXPECT_TRUE(warning->isHidden());
+}

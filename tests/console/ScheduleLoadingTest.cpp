@@ -6,6 +6,7 @@
 #include "EventFileOrder.h"
 #include "HelpMenu.h"
 #include "MainUnit.h"
+#include "ScheduleClock.h"
 #include "ScheduleKeys.h"
 
 #include <QFile>
@@ -258,4 +259,50 @@ TEST_F(ScheduleLoadingTest, StartUpPlayersGetTodaysScheduleWhenTheMainWindowIsBu
     EXPECT_EQ(form.Slot(0).EventList->topLevelItemCount(), 0);
     ASSERT_EQ(form.Slot(1).EventList->topLevelItemCount(), 1);
     EXPECT_EQ(form.Slot(1).EventList->topLevelItem(0)->text(2), "早操");
+}
+
+TEST_F(ScheduleLoadingTest, ARefreshReloadsOnlyAPlayerWhoseDayChangedAndKeepsEventsItCannotRead)
+{
+    setUpTables();
+    const QString dir = DataDir();
+    addEvent(dir, "00000001", "早操", "08:00:00", "08:30:00");
+    addEntry(dir, "DAY00", "00000001", 0, "00");
+    addEntry(dir, "DAY00", "00000001", 1, "00");
+    for (int p = 0; p < PlayerCount; ++p) {
+        core->Info(p).ModuleType = TemplateDay;
+        core->Clock().EnterTimedMode(p);
+        ASSERT_EQ(events(p).size(), 1);
+    }
+    QSignalSpy lists(core.get(), &TConsoleCore::eventListChanged);
+    // Unchanged: nobody is disturbed (a reload would clear the list first).
+    core->RefreshTimedPlayers();
+    EXPECT_TRUE(lists.isEmpty());
+
+    // Player 2's day changed: only player 2 loads again.
+    addEvent(dir, "00000002", "午休", "12:00:00", "12:30:00");
+    addEntry(dir, "DAY00", "00000002", 1, "00");
+    core->RefreshTimedPlayers();
+    EXPECT_EQ(events(0).size(), 1);
+    EXPECT_EQ(events(1).size(), 2);
+    for (const auto& signal : lists)
+        EXPECT_EQ(signal[0].toInt(), 1);
+
+    // A changed start time counts as a change.
+    {
+        TTable t;
+        t.open(dir, "EventLib");
+        ASSERT_TRUE(t.findKey({"00000001"}));
+        t.edit();
+        t.fieldByName("StartTime").setAsString("07:55:00");
+        t.post();
+    }
+    core->RefreshTimedPlayers();
+    EXPECT_EQ(events(0).value(0).StartTime, QTime(7, 55, 0));
+
+    // Tables that cannot be read leave every player its events.
+    ASSERT_TRUE(QFile::remove(dir + "schedule.db"));
+    dm = std::make_unique<TDM>(); // a connection open on the removed file would still read it
+    core->RefreshTimedPlayers();
+    EXPECT_EQ(events(0).size(), 1);
+    EXPECT_EQ(events(1).size(), 2);
 }

@@ -7,12 +7,14 @@ using kvtest::addFile;
 
 namespace
 {
-class EventFileOrderTest : public kvtest::DataFolderTest
+class EventFileOrderTest : public kvtest::BackendTest
 {
 protected:
     void SetUp() override
     {
-        DataFolderTest::SetUp();
+        BackendTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         addEvent(dataDir, "00000001", "一", "08:00:00", "09:00:00");
         addFile(dataDir, "00000001", "0001", "/m/a.mp3", 1);
         addFile(dataDir, "00000001", "0002", "/m/b.mp3", 2);
@@ -48,7 +50,7 @@ protected:
 };
 } // namespace
 
-TEST_F(EventFileOrderTest, RewrittenFilesAreReadBackInPlayDegreeOrder)
+TEST_P(EventFileOrderTest, RewrittenFilesAreReadBackInPlayDegreeOrder)
 {
     const TDatabase db = TDatabase::open(dataDir, ScheduleDatabase);
     // The last file moved to the top, its play count with it.
@@ -57,7 +59,7 @@ TEST_F(EventFileOrderTest, RewrittenFilesAreReadBackInPlayDegreeOrder)
     EXPECT_EQ(gridOrder(), QStringList({"0001:/m/c.mp3", "0002:/m/a.mp3", "0003:/m/b.mp3"}));
 }
 
-TEST_F(EventFileOrderTest, AFailedRewriteChangesNothing)
+TEST_P(EventFileOrderTest, AFailedRewriteChangesNothing)
 {
     const TDatabase db = TDatabase::open(dataDir, ScheduleDatabase);
     const QStringList before = consoleOrder();
@@ -73,7 +75,7 @@ TEST_F(EventFileOrderTest, AFailedRewriteChangesNothing)
     EXPECT_EQ(consoleOrder(), before);
 }
 
-TEST_F(EventFileOrderTest, AFileStandsOnceInAnEventAndLongPathsStayWhole)
+TEST_P(EventFileOrderTest, AFileStandsOnceInAnEventAndLongPathsStayWhole)
 {
     EXPECT_THROW(addFile(dataDir, "00000001", "0004", "/m/b.mp3"), EDatabaseError);
     addEvent(dataDir, "00000002", "二", "10:00:00", "11:00:00");
@@ -90,3 +92,5 @@ TEST_F(EventFileOrderTest, AFileStandsOnceInAnEventAndLongPathsStayWhole)
     q.open();
     EXPECT_EQ(q.fieldByName("AudioFile").asString(), longPath);
 }
+
+KV_BOTH_BACKENDS(EventFileOrderTest);

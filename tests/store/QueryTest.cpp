@@ -5,9 +5,9 @@
 
 using kvtest::addEntry;
 using kvtest::addEvent;
-using QueryTest = kvtest::DataFolderTest;
+using QueryTest = kvtest::BackendTest;
 
-TEST_F(QueryTest, JoinsWithNamedParametersSetAsTextOrInteger)
+TEST_P(QueryTest, JoinsWithNamedParametersSetAsTextOrInteger)
 {
     addEvent(dataDir, "00000001", "午休", "12:00:00", "13:00:00", 2, 60);
     addEvent(dataDir, "00000002", "早操", "08:00:00", "08:30:00");
@@ -16,7 +16,7 @@ TEST_F(QueryTest, JoinsWithNamedParametersSetAsTextOrInteger)
     addEntry(dataDir, "WEEK02", "00000002", 1, "01");
 
     TQuery q(dataDir);
-    q.setSql("Select StartTime,E.EventName,T.EventID,PlayMode From \"EventLib\"E,\"Timerlib\"T "
+    q.setSql("Select StartTime,E.EventName,T.EventID,PlayMode From EventLib E,Timerlib T "
              "Where E.EventID=T.EventID and T.PlayerID=:_PlayerID and ID=:_ID "
              "Order by StartTime asc");
     q.setParam("_playerid", 0); // names ignore case
@@ -40,7 +40,7 @@ TEST_F(QueryTest, JoinsWithNamedParametersSetAsTextOrInteger)
     EXPECT_EQ(q.recordCount(), 0);
 }
 
-TEST_F(QueryTest, ParametersMustBeKnownAndSet)
+TEST_P(QueryTest, ParametersMustBeKnownAndSet)
 {
     TQuery q(dataDir);
     q.setSql("SELECT EventID FROM EventLib WHERE EventID = :_EventID AND EventName = ':_Not'");
@@ -68,3 +68,5 @@ TEST(QueryOpen, MissingDatabaseOrTableRaises)
     q.setParam("_EventID", "1");
     EXPECT_EQ(q.execSql(), 0);
 }
+
+KV_BOTH_BACKENDS(QueryTest);

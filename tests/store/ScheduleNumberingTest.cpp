@@ -4,16 +4,16 @@
 
 using kvtest::addEvent;
 using kvtest::addFile;
-using ScheduleNumberingTest = kvtest::DataFolderTest;
+using ScheduleNumberingTest = kvtest::BackendTest;
 
-TEST_F(ScheduleNumberingTest, FirstNumbersAreOneInTheirWidths)
+TEST_P(ScheduleNumberingTest, FirstNumbersAreOneInTheirWidths)
 {
     const TDatabase db = TDatabase::open(dataDir, ScheduleDatabase);
     EXPECT_EQ(NewEventID(db), "00000001");
     EXPECT_EQ(NewPlayDegree(db, "00000001"), "0001");
 }
 
-TEST_F(ScheduleNumberingTest, ANumberFreedByADeletionIsTakenAgain)
+TEST_P(ScheduleNumberingTest, ANumberFreedByADeletionIsTakenAgain)
 {
     for (int i = 1; i <= 3; ++i)
         addEvent(dataDir, EventIdText(i), QString::number(i), "08:00:00", "09:00:00");
@@ -37,3 +37,5 @@ TEST_F(ScheduleNumberingTest, ANumberFreedByADeletionIsTakenAgain)
     files.deleteRecord();
     EXPECT_EQ(NewPlayDegree(db, "00000001"), "0001");
 }
+
+KV_BOTH_BACKENDS(ScheduleNumberingTest);

@@ -3,9 +3,11 @@
 // written through the table store.
 #include "DataFolderSetup.h"
 #include "Table.h"
+#include "TestServer.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace kvtest
 {
@@ -52,19 +54,51 @@ inline void addEntry(const QString& dataDir, const QString& key, const QString& 
     t.post();
 }
 
+enum class Backend { Local, Server };
+
+inline std::string backendName(const ::testing::TestParamInfo<Backend>& info)
+{
+    return info.param == Backend::Local ? "SQLite" : "PostgreSQL";
+}
+
 // A fresh data folder with both databases and all their tables.
 class DataFolderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { setUpData(Backend::Local); }
+
+    // The tables in SQLite files of the data folder, or on a schema of the test server
+    // named in the data folder's server.conf.
+    void setUpData(Backend backend)
     {
         ASSERT_TRUE(tmp.isValid());
         dataDir = tmp.path() + "/data/";
-        SetupDataFolder(dataDir);
+        if (backend == Backend::Local) {
+            SetupDataFolder(dataDir);
+            return;
+        }
+        KV_REQUIRE_TEST_SERVER();
+        schema = std::make_unique<ServerSchema>();
+        SetupServer(schema->connInfo());
+        WriteServerConf(dataDir, schema->connInfo());
     }
+    bool onServer() const { return bool(schema); }
 
     QTemporaryDir tmp;
     QString dataDir;
+    std::unique_ptr<ServerSchema> schema;
 };
+
+// The same cases on both back ends.
+class BackendTest : public DataFolderTest, public ::testing::WithParamInterface<Backend>
+{
+protected:
+    void SetUp() override { setUpData(GetParam()); }
+};
+
+#define KV_BOTH_BACKENDS(suite)                                                              \
+    INSTANTIATE_TEST_SUITE_P(Backends, suite,                                                \
+                             ::testing::Values(kvtest::Backend::Local, kvtest::Backend::Server), \
+                             kvtest::backendName)
 
 } // namespace kvtest

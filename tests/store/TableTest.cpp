@@ -10,7 +10,8 @@
 using kvtest::addEntry;
 using kvtest::addEvent;
 using kvtest::addFile;
-using TableTest = kvtest::DataFolderTest;
+using TableTest = kvtest::BackendTest;
+using LocalTableTest = kvtest::DataFolderTest;
 
 namespace
 {
@@ -50,7 +51,7 @@ TEST(TableOpen, MissingFileOrTableRaisesAndCreatesNothing)
     EXPECT_FALSE(t.active());
 }
 
-TEST_F(TableTest, FieldsAreFoundWhateverTheirCase)
+TEST_P(TableTest, FieldsAreFoundWhateverTheirCase)
 {
     addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00", 2, 80);
     TTable t;
@@ -65,7 +66,7 @@ TEST_F(TableTest, FieldsAreFoundWhateverTheirCase)
     EXPECT_THROW(t.fieldByName("NoSuchField"), EDatabaseError);
 }
 
-TEST_F(TableTest, AppendEditCancelDeleteKeepTheCurrentRowWhereExpected)
+TEST_P(TableTest, AppendEditCancelDeleteKeepTheCurrentRowWhereExpected)
 {
     TTable t;
     t.open(dataDir, "EventLib");
@@ -106,7 +107,7 @@ TEST_F(TableTest, AppendEditCancelDeleteKeepTheCurrentRowWhereExpected)
     EXPECT_EQ(t.fieldByName("EventID").asString(), "00000001");
 }
 
-TEST_F(TableTest, PostRefusesKeyViolationsAndBadValuesWithoutCuttingAnything)
+TEST_P(TableTest, PostRefusesKeyViolationsAndBadValuesWithoutCuttingAnything)
 {
     addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00");
     struct Case {
@@ -151,6 +152,7 @@ TEST_F(TableTest, PostRefusesKeyViolationsAndBadValuesWithoutCuttingAnything)
             }
         } else {
             EXPECT_THROW(t.post(), EDatabaseError);
+            EXPECT_FALSE(t.database().isLost()); // a refused row is no broken connection
             EXPECT_EQ(t.state(), TDataSetState::Insert); // the caller cancels
             t.cancel();
             EXPECT_EQ(t.recordCount(), before);
@@ -158,7 +160,7 @@ TEST_F(TableTest, PostRefusesKeyViolationsAndBadValuesWithoutCuttingAnything)
     }
 }
 
-TEST_F(TableTest, FilterMatchesValuesLiterallyWithCaseCounting)
+TEST_P(TableTest, FilterMatchesValuesLiterallyWithCaseCounting)
 {
     addEvent(dataDir, "00000001", "a", "08:00:00", "09:00:00");
     const QStringList keys = {"WEEK02", "week02", "O'Brien", "x' OR '1'='1", "WEEK03"};
@@ -185,7 +187,7 @@ TEST_F(TableTest, FilterMatchesValuesLiterallyWithCaseCounting)
     EXPECT_EQ(t.recordCount(), 5);
 }
 
-TEST_F(TableTest, DetailFollowsTheMasterInPlayDegreeOrder)
+TEST_P(TableTest, DetailFollowsTheMasterInPlayDegreeOrder)
 {
     addEvent(dataDir, "00000001", "一", "08:00:00", "09:00:00");
     addEvent(dataDir, "00000002", "二", "10:00:00", "11:00:00");
@@ -229,7 +231,7 @@ TEST_F(TableTest, DetailFollowsTheMasterInPlayDegreeOrder)
     EXPECT_EQ(files.recordCount(), 3);
 }
 
-TEST_F(TableTest, DisplayFieldsShowTheTextsOfTheirRows)
+TEST_P(TableTest, DisplayFieldsShowTheTextsOfTheirRows)
 {
     addEvent(dataDir, "00000001", "一", "08:00:00", "09:00:00", 1);
     addEntry(dataDir, "WEEK02", "00000001", 1, "01");
@@ -247,7 +249,7 @@ TEST_F(TableTest, DisplayFieldsShowTheTextsOfTheirRows)
     EXPECT_THROW(entries.fieldByName("EventName").setAsString("x"), EDatabaseError);
 }
 
-TEST_F(TableTest, ReadersGoOnWhileAnotherProgramWrites)
+TEST_F(LocalTableTest, ReadersGoOnWhileAnotherProgramWrites)
 {
     addEvent(dataDir, "00000001", "一", "08:00:00", "09:00:00");
     // The designer's write transaction, in a connection of its own.
@@ -276,3 +278,5 @@ TEST_F(TableTest, ReadersGoOnWhileAnotherProgramWrites)
     mode.open();
     EXPECT_EQ(mode.fieldByName("journal_mode").asString(), "wal");
 }
+
+KV_BOTH_BACKENDS(TableTest);

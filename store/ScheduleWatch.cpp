@@ -1,0 +1,138 @@
+#include "ScheduleWatch.h"
+
+#include "ServerConf.h"
+#include "StoreLog.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace
+{
+const QString Channel = QStringLiteral("kelmarvoxen_schedule");
+}
+
+TScheduleWatch::TScheduleWatch(QObject* parent) : QObject(parent)
+{
+    m_check.setInterval(CheckMs);
+    connect(&m_check, &QTimer::timeout, this, &TScheduleWatch::check);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(SettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &TScheduleWatch::scheduleChanged);
+}
+
+TScheduleWatch::~TScheduleWatch()
+{
+    stop();
+}
+
+bool TScheduleWatch::start(const QString& dataDir)
+{
+    stop();
+    try {
+        m_connInfo = ReadServerConnInfo(dataDir);
+    } catch (const EKvError& e) {
+        qCWarning(kvStore) << "The schedule is not watched:" << e.message();
+        return false;
+    }
+    if (m_connInfo.isEmpty())
+        return false;
+    m_shown = ConnInfoWithoutPassword(m_connInfo);
+    m_reachable = true;
+    m_check.start();
+    if (!subscribe())
+        m_reachable = false; // told by subscribe()
+    return true;
+}
+
+void TScheduleWatch::stop()
+{
+    m_check.stop();
+    m_settle.stop();
+    drop();
+}
+
+void TScheduleWatch::drop()
+{
+    if (!m_db.isOpen())
+        return;
+    QSqlDriver* driver = m_db.connection().driver();
+    if (driver) {
+        disconnect(driver, nullptr, this, nullptr);
+        if (driver->subscribedToNotifications().contains(Channel))
+            driver->unsubscribeFromNotification(Channel);
+    }
+    m_db = TDatabase();
+}
+
+bool TScheduleWatch::subscribe()
+{
+    drop();
+    try {
+        m_db = TDatabase::openServer(m_connInfo);
+    } catch (const EKvError& e) {
+        setLost(e.message());
+        return false;
+    }
+    QSqlDriver* driver = m_db.connection().driver();
+    if (!driver->subscribeToNotification(Channel)) {
+        const QString reason = driver->lastError().text();
+        drop();
+        setLost("Cannot listen to the schedule's changes: " + reason);
+        return false;
+    }
+    connect(driver, &QSqlDriver::notification, this,
+            [this](const QString& name, QSqlDriver::NotificationSource, const QVariant&) {
+                notified(name);
+            });
+    return true;
+}
+
+void TScheduleWatch::notified(const QString& name)
+{
+    if (name == Channel)
+        m_settle.start();
+}
+
+void TScheduleWatch::setLost(const QString& reason)
+{
+    if (!m_reachable)
+        return;
+    m_reachable = false;
+    qCWarning(kvStore) << "The database server" << m_shown << "cannot be reached:" << reason;
+    emit serverLost(reason);
+}
+
+void TScheduleWatch::check()
+{
+    if (m_db.isOpen() && m_db.connectionStands()) {
+        QSqlQuery ping(m_db.connection());
+        if (ping.exec("SELECT 1")) {
+            if (!m_reachable) {
+                m_reachable = true;
+                qCInfo(kvStore) << "The database server" << m_shown << "is back";
+                emit serverRegained();
+            }
+            return;
+        }
+        const QSqlError error = ping.lastError();
+        ping.finish();
+        try {
+            m_db.raise("The database server does not answer", error);
+        } catch (const EKvError& e) {
+            if (m_db.connectionStands())
+                return; // the server answered with an error, but it is there
+            setLost(e.message());
+        }
+    } else if (m_reachable) {
+        setLost("the connection broke");
+    }
+    // Away: the connection is made again, and on success every change missed meanwhile
+    // counts as one.
+    if (subscribe()) {
+        m_reachable = true;
+        qCInfo(kvStore) << "The database server" << m_shown << "is back";
+        emit serverRegained();
+        m_settle.start();
+    }
+}

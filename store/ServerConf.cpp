@@ -1,0 +1,176 @@
+#include "ServerConf.h"
+
+#include "Database.h"
+#include "WholeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace
+{
+bool isUri(const QString& connInfo)
+{
+    return connInfo.startsWith("postgresql://") || connInfo.startsWith("postgres://");
+}
+
+struct TConnPair {
+    QString key;
+    QString text; // as written, quotes and escapes kept
+};
+
+// The key=value pairs of a connection string as written; false when it cannot be read.
+bool splitPairs(const QString& s, QList<TConnPair>& pairs)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    auto skipSpace = [&] {
+        while (i < n && s[i].isSpace())
+            ++i;
+    };
+    for (;;) {
+        skipSpace();
+        if (i >= n)
+            return true;
+        const qsizetype keyStart = i;
+        while (i < n && s[i] != '=' && !s[i].isSpace())
+            ++i;
+        TConnPair pair;
+        pair.key = s.mid(keyStart, i - keyStart);
+        skipSpace();
+        if (pair.key.isEmpty() || i >= n || s[i] != '=')
+            return false;
+        ++i;
+        skipSpace();
+        const qsizetype valueStart = i;
+        if (i < n && s[i] == '\'') {
+            ++i;
+            while (i < n && s[i] != '\'')
+                i += s[i] == '\\' ? 2 : 1;
+            if (i >= n)
+                return false;
+            ++i;
+        } else {
+            while (i < n && !s[i].isSpace())
+                i += s[i] == '\\' ? 2 : 1;
+        }
+        pair.text = s.mid(valueStart, qMin(i, n) - valueStart);
+        pairs.append(pair);
+    }
+}
+} // namespace
+
+bool ConnInfoReadable(const QString& connInfo)
+{
+    if (connInfo.trimmed().isEmpty())
+        return false;
+    if (isUri(connInfo.trimmed()))
+        return QUrl(connInfo.trimmed(), QUrl::StrictMode).isValid();
+    QList<TConnPair> pairs;
+    return splitPairs(connInfo, pairs);
+}
+
+QString ConnInfoWithoutPassword(const QString& connInfo, bool* hadPassword)
+{
+    bool removed = false;
+    QString result;
+    const QString trimmed = connInfo.trimmed();
+    if (isUri(trimmed)) {
+        QUrl url(trimmed);
+        if (!url.password().isEmpty()) {
+            url.setPassword(QString());
+            removed = true;
+        }
+        QUrlQuery query(url);
+        if (query.hasQueryItem("password")) {
+            query.removeAllQueryItems("password");
+            url.setQuery(query);
+            removed = true;
+        }
+        result = url.toString();
+    } else {
+        QList<TConnPair> pairs;
+        if (!splitPairs(trimmed, pairs)) {
+            // Not readable: nothing of it is given back, as a password may be in it.
+            if (hadPassword)
+                *hadPassword = trimmed.contains("password", Qt::CaseInsensitive);
+            return QStringLiteral("(unreadable connection string)");
+        }
+        QStringList kept;
+        for (const TConnPair& p : pairs) {
+            if (p.key.compare("password", Qt::CaseInsensitive) == 0)
+                removed = true;
+            else
+                kept.append(p.key + "=" + p.text);
+        }
+        result = kept.join(' ');
+    }
+    if (hadPassword)
+        *hadPassword = removed;
+    return result;
+}
+
+QString ConnInfoKeywords(const QString& connInfo)
+{
+    const QString trimmed = connInfo.trimmed();
+    if (!isUri(trimmed))
+        return trimmed;
+    const QUrl url(trimmed);
+    auto quote = [](QString value) {
+        value.replace('\\', "\\\\").replace('\'', "\\'");
+        return "'" + value + "'";
+    };
+    QStringList words;
+    if (!url.host().isEmpty())
+        words.append("host=" + quote(url.host()));
+    if (url.port() > 0)
+        words.append("port=" + QString::number(url.port()));
+    if (url.path().size() > 1)
+        words.append("dbname=" + quote(url.path().mid(1)));
+    if (!url.userName().isEmpty())
+        words.append("user=" + quote(url.userName()));
+    if (!url.password().isEmpty())
+        words.append("password=" + quote(url.password()));
+    for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        words.append(item.first + "=" + quote(item.second));
+    return words.join(' ');
+}
+
+QString ReadServerConnInfo(const QString& dataDir)
+{
+    const QString path = QDir(dataDir).filePath(ServerConfFile);
+    if (!QFileInfo::exists(path))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw EDatabaseError("Cannot read " + path + ": " + file.errorString());
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    for (const QString& line : lines) {
+        const QString text = line.trimmed();
+        if (text.isEmpty() || text.startsWith('#'))
+            continue;
+        if (!ConnInfoReadable(text))
+            throw EDatabaseError(path + " holds no readable connection string");
+        return text;
+    }
+    throw EDatabaseError(path + " names no server");
+}
+
+void WriteServerConf(const QString& dataDir, const QString& connInfo)
+{
+    bool hadPassword = false;
+    const QString clean = ConnInfoWithoutPassword(connInfo, &hadPassword);
+    if (hadPassword || !ConnInfoReadable(connInfo))
+        throw EDatabaseError("The connection string must be readable and hold no password");
+    if (!QDir().mkpath(dataDir))
+        throw EDatabaseError("Cannot create the data folder " + dataDir);
+    const QByteArray text =
+        "# The database server that holds the schedule and the operators (a libpq\n"
+        "# connection string; the password comes from ~/.pgpass or the service file).\n"
+        "# Without this file the programs use the SQLite files of this folder.\n" +
+        connInfo.trimmed().toUtf8() + "\n";
+    if (!WriteWholeFile(QDir(dataDir).filePath(ServerConfFile), text))
+        throw EDatabaseError("Cannot write " + QDir(dataDir).filePath(ServerConfFile));
+}

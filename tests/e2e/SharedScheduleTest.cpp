@@ -1,0 +1,237 @@
+// Two consoles, each from its own program folder, share one schedule on a database
+// server: each plays player 1 in timed mode on its own null sink. Events placed through
+// the server's tables after both started must sound on both sinks at their seconds, and
+// the server stopped and started again between two events must not cost the second.
+#include "DataFolderSetup.h"
+#include "MonitorRecorder.h"
+#include "ServerConf.h"
+#include "SoundFiles.h"
+#include "Table.h"
+#include "TestServer.h"
+#include "TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+constexpr int Rate = kvtest::MonitorRecorder::Rate;
+
+// The share of 50 ms blocks between two moments (seconds from the recording's start)
+// that are loud.
+double LoudShare(const QByteArray& mono16, double from, double to)
+{
+    const auto* samples = reinterpret_cast<const qint16*>(mono16.constData());
+    const qsizetype count = mono16.size() / 2;
+    const qsizetype block = Rate / 20;
+    int blocks = 0, loud = 0;
+    for (qsizetype start = qsizetype(from * Rate); start + block <= qMin(count, qsizetype(to * Rate));
+         start += block) {
+        double energy = 0;
+        for (qsizetype i = start; i < start + block; ++i)
+            energy += double(samples[i]) * samples[i];
+        ++blocks;
+        loud += std::sqrt(energy / block) >= 1000 ? 1 : 0;
+    }
+    return blocks ? double(loud) / blocks : 0;
+}
+
+// A console of its own: program folder, configuration, runtime and state folders.
+struct TConsole {
+    QTemporaryDir home;
+    QString program;
+    std::unique_ptr<QProcess> process;
+
+    bool prepare(const QString& connInfo, int card)
+    {
+        program = home.path() + "/program";
+        if (!kvtest::copyProgramFolder(program))
+            return false;
+        WriteServerConf(program + "/data", connInfo);
+        QDir().mkpath(home.path() + "/config/Kelmarvoxen");
+        QDir().mkpath(home.path() + "/run");
+        QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner);
+        QFile ini(home.path() + "/config/Kelmarvoxen/ORVANTELISKA.ini");
+        if (!ini.open(QIODevice::WriteOnly))
+            return false;
+        ini.write("[Common]\r\nLoginFlag=0\r\nMinimizeFlag=0\r\n"
+                  "[StartUp]\r\n播放器一=1\r\n播放器二=0\r\n"
+                  "[Device]\r\n播放器一=" +
+                  QByteArray::number(card) + "\r\n播放器二=" + QByteArray::number(card) + "\r\n");
+        return true;
+    }
+    void start()
+    {
+        process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", qEnvironmentVariable("KV_XDISPLAY"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+        env.insert("XDG_STATE_HOME", home.path() + "/state");
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->setWorkingDirectory(home.path());
+        process->start(program + "/kelmarvoxen", {});
+    }
+    QString log() const
+    {
+        QFile f(home.path() + "/state/Kelmarvoxen/kelmarvoxen.log");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    ~TConsole()
+    {
+        if (!process)
+            return;
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+};
+
+void AddEvent(const QString& dataDir, const QString& id, const QDateTime& start,
+              const QDateTime& end, const QString& file)
+{
+    TTable events, files, entries;
+    events.open(dataDir, "EventLib");
+    events.append();
+    events.fieldByName("EventID").setAsString(id);
+    events.fieldByName("EventName").setAsString(id);
+    events.fieldByName("StartTime").setAsTime(start.time());
+    events.fieldByName("EndTime").setAsTime(end.time());
+    events.fieldByName("PlayMode").setAsInteger(0);
+    events.fieldByName("Volume").setAsInteger(100);
+    events.post();
+    files.open(dataDir, "FileLib");
+    files.append();
+    files.fieldByName("EventID").setAsString(id);
+    files.fieldByName("PlayDegree").setAsString("0001");
+    files.fieldByName("AudioFile").setAsString(file);
+    files.fieldByName("PlayTimes").setAsInteger(1);
+    files.post();
+    entries.open(dataDir, "Timerlib");
+    entries.append();
+    entries.fieldByName("ID").setAsString("DAY00");
+    entries.fieldByName("EventID").setAsString(id);
+    entries.fieldByName("PlayerId").setAsInteger(0);
+    entries.fieldByName("EventType").setAsString("00");
+    entries.post();
+}
+
+QDateTime WholeSecond(const QDateTime& t)
+{
+    QDateTime s = t;
+    s.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+    return s;
+}
+} // namespace
+
+TEST(SharedSchedule, BothConsolesPlayTheServersEventsAndOutliveARestart)
+{
+    if (!qEnvironmentVariableIsSet("KV_SOUND_SERVER"))
+        GTEST_SKIP() << "no sound server for this run";
+    KV_REQUIRE_TEST_SERVER();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("KV_XDISPLAY"));
+
+    // A server of its own, as this test stops and starts it.
+    const QString script = KV_SOURCE_DIR "/scripts/test-postgres";
+    const QString cluster =
+        "/tmp/kv-pgshared." + QString::number(QCoreApplication::applicationPid());
+    QProcess init;
+    init.start(script, {"init", cluster});
+    ASSERT_TRUE(init.waitForFinished(60000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    const QString connInfo = QString::fromUtf8(init.readAllStandardOutput()).trimmed();
+    struct TClusterEnd {
+        QString script, cluster;
+        ~TClusterEnd()
+        {
+            QProcess::execute(script, {"stop", cluster});
+            QDir(cluster).removeRecursively();
+        }
+    } clusterEnd{script, cluster};
+    SetupServer(connInfo);
+
+    QTemporaryDir sounds;
+    const QString tone = sounds.path() + "/tone.wav";
+    ASSERT_TRUE(kvtest::writeTone(tone, {Rate, 2, 16}, 440, 12000, 4000));
+
+    TConsole a, b;
+    ASSERT_TRUE(a.prepare(connInfo, 1));
+    ASSERT_TRUE(b.prepare(connInfo, 2));
+    kvtest::MonitorRecorder card1("card1", 1);
+    kvtest::MonitorRecorder card2("card2", 1);
+    ASSERT_TRUE(card1.started() && card2.started());
+    a.start();
+    b.start();
+    ASSERT_TRUE(a.process->waitForStarted() && b.process->waitForStarted());
+    // Both consoles up, in timed mode with an empty day.
+    const QDateTime ready = QDateTime::currentDateTime().addSecs(3);
+    while (QDateTime::currentDateTime() < ready) {
+        card1.drain(10);
+        card2.drain(10);
+    }
+
+    // Two events placed now, through the server, by neither console.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime start1 = WholeSecond(now.addSecs(4));
+    const QDateTime end1 = start1.addSecs(3);
+    const QDateTime start2 = end1.addSecs(7);
+    const QDateTime end2 = start2.addSecs(3);
+    if (end2.date() != now.date())
+        GTEST_SKIP() << "too close to midnight for a day-library event";
+    QTemporaryDir placing;
+    WriteServerConf(placing.path(), connInfo);
+    AddEvent(placing.path(), "00000001", start1, end1, tone);
+    AddEvent(placing.path(), "00000002", start2, end2, tone);
+
+    bool stopped = false, restarted = false;
+    while (QDateTime::currentDateTime() < end2.addMSecs(1500)) {
+        card1.drain(10);
+        card2.drain(10);
+        ASSERT_EQ(a.process->state(), QProcess::Running) << "console A ended early";
+        ASSERT_EQ(b.process->state(), QProcess::Running) << "console B ended early";
+        const QDateTime t = QDateTime::currentDateTime();
+        if (!stopped && t > end1.addSecs(1)) {
+            ASSERT_EQ(QProcess::execute(script, {"stop", cluster}), 0);
+            stopped = true;
+        }
+        if (stopped && !restarted && t > end1.addSecs(3)) {
+            ASSERT_EQ(QProcess::execute(script, {"start", cluster}), 0);
+            restarted = true;
+        }
+    }
+    const QByteArray sound1 = card1.stop();
+    const QByteArray sound2 = card2.stop();
+    ASSERT_TRUE(restarted);
+
+    const struct {
+        const char* card;
+        const QByteArray& sound;
+        qint64 startedAt;
+    } cards[] = {{"card1", sound1, card1.startedAt()}, {"card2", sound2, card2.startedAt()}};
+    for (const auto& c : cards) {
+        SCOPED_TRACE(c.card);
+        auto at = [&](const QDateTime& t) { return (t.toMSecsSinceEpoch() - c.startedAt) / 1000.0; };
+        // Within each event (its first and last half second spared for slack) the tone
+        // sounds, and between the two events there is silence.
+        EXPECT_GT(LoudShare(c.sound, at(start1) + 0.5, at(end1) - 0.5), 0.8);
+        EXPECT_GT(LoudShare(c.sound, at(start2) + 0.5, at(end2) - 0.5), 0.8);
+        EXPECT_LT(LoudShare(c.sound, at(end1) + 1.5, at(start2) - 0.5), 0.1);
+    }
+    // The consoles saw the server go and come back.
+    for (const TConsole* console : {&a, &b}) {
+        EXPECT_TRUE(console->log().contains("日程服务器无法连接")) << qPrintable(console->log());
+        EXPECT_TRUE(console->log().contains("日程服务器已恢复连接"));
+    }
+}

@@ -1,0 +1,275 @@
+// Putting the tables on a database server: server.conf, the setup program's --server
+// and --copy-local, and the watch that tells of changes and of the server's absence.
+#include "Query.h"
+#include "ScheduleRows.h"
+#include "ScheduleWatch.h"
+#include "ServerConf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+using kvtest::addEntry;
+using kvtest::addEvent;
+using kvtest::addFile;
+
+namespace
+{
+struct TRun {
+    int exitCode = -1;
+    QString output;
+};
+
+TRun runSetup(const QStringList& args)
+{
+    QProcess p;
+    p.start(KV_BIN_DIR "/kelmarvoxen-setup", args);
+    if (!p.waitForFinished(60000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+int rows(const QString& dataDir, const QString& table)
+{
+    TTable t;
+    t.open(dataDir, table);
+    return t.recordCount();
+}
+} // namespace
+
+TEST(ServerConf, PasswordsNeverLeaveTheConnectionString)
+{
+    const struct {
+        const char* given;
+        const char* kept;
+        bool hadPassword;
+    } cases[] = {
+        {"host=db dbname=kv user=kv", "host=db dbname=kv user=kv", false},
+        {"host=db password=secret user=kv", "host=db user=kv", true},
+        {"host=db  password = 'se cr\\'et'  user=kv", "host=db user=kv", true},
+        {"PASSWORD=x service=kv", "service=kv", true},
+        {"postgresql://kv:secret@db/kv", "postgresql://kv@db/kv", true},
+        {"postgresql://kv@db/kv?password=secret&sslmode=require",
+         "postgresql://kv@db/kv?sslmode=require", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        bool had = !c.hadPassword;
+        EXPECT_EQ(ConnInfoWithoutPassword(c.given, &had), c.kept);
+        EXPECT_EQ(had, c.hadPassword);
+        EXPECT_TRUE(ConnInfoReadable(c.given));
+    }
+    // Qt's driver takes key=value words: a URI is taken apart.
+    EXPECT_EQ(ConnInfoKeywords("postgresql://kv@db:5433/kv%20db?sslmode=require"),
+              "host='db' port=5433 dbname='kv db' user='kv' sslmode='require'");
+    EXPECT_EQ(ConnInfoKeywords(" service=kv "), "service=kv");
+
+    // Unreadable: nothing of it is shown, since a password may hide in it.
+    for (const char* bad : {"host=db password='unterminated", "just words", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ConnInfoReadable(bad));
+        EXPECT_FALSE(ConnInfoWithoutPassword(bad).contains("unterminated"));
+    }
+}
+
+TEST(ServerConf, TheFileNamesTheServerWithoutAPassword)
+{
+    QTemporaryDir tmp;
+    const QString dataDir = tmp.path() + "/data";
+    EXPECT_TRUE(ReadServerConnInfo(dataDir).isEmpty()); // no file: SQLite
+    EXPECT_THROW(WriteServerConf(dataDir, "host=db password=secret"), EDatabaseError);
+    EXPECT_FALSE(QFile::exists(dataDir + "/server.conf"));
+    WriteServerConf(dataDir, "host=db dbname=kv");
+    EXPECT_EQ(ReadServerConnInfo(dataDir), "host=db dbname=kv");
+
+    // A file that names no server is an error, never a quiet fall-back to the files.
+    for (const QByteArray& text : {QByteArray("# nothing\n\n"), QByteArray("no server here\n")}) {
+        QFile f(dataDir + "/server.conf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        EXPECT_THROW(ReadServerConnInfo(dataDir), EDatabaseError);
+        EXPECT_THROW(TDatabase::open(dataDir, ScheduleDatabase), EDatabaseError);
+    }
+}
+
+class ServerSetupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KV_REQUIRE_TEST_SERVER();
+        schema = std::make_unique<kvtest::ServerSchema>();
+        dataDir = tmp.path() + "/data/";
+    }
+
+    QTemporaryDir tmp;
+    QString dataDir;
+    std::unique_ptr<kvtest::ServerSchema> schema;
+};
+
+TEST_F(ServerSetupTest, SetupStripsThePasswordAndTheProgramsUseTheServer)
+{
+    const TRun run = runSetup({"--data-dir", dataDir, "--server",
+                               schema->connInfo() + " password=Geheim42"});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.output);
+    EXPECT_TRUE(run.output.contains("password was left out")) << qPrintable(run.output);
+    EXPECT_FALSE(run.output.contains("Geheim42"));
+    const QString conf = readAll(dataDir + "server.conf");
+    EXPECT_FALSE(conf.contains("Geheim42"));
+    EXPECT_EQ(ReadServerConnInfo(dataDir), schema->connInfo());
+    EXPECT_FALSE(QFile::exists(dataDir + "schedule.db"));
+
+    addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00");
+    EXPECT_EQ(TDatabase::open(dataDir, ScheduleDatabase).isServer(), true);
+    // Running it again keeps the rows.
+    ASSERT_EQ(runSetup({"--data-dir", dataDir, "--server", schema->connInfo()}).exitCode, 0);
+    ASSERT_EQ(runSetup({"--data-dir", dataDir}).exitCode, 0);
+    EXPECT_EQ(rows(dataDir, "EventLib"), 1);
+}
+
+TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
+{
+    SetupDataFolder(dataDir);
+    addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00", 1, 70);
+    addEvent(dataDir, "00000002", "午休", "12:00:00", "12:30:00");
+    addFile(dataDir, "00000001", "0001", "/m/a.mp3", 2);
+    addFile(dataDir, "00000001", "0002", "/m/b.mp3");
+    addEntry(dataDir, "WEEK02", "00000002", 1, "01"); // a table without a key keeps
+    addEntry(dataDir, "DAY00", "00000001", 0, "00");  // the order the rows came in
+    {
+        TTable ops;
+        ops.open(dataDir, "Operator");
+        ops.append();
+        ops.fieldByName("User").setAsString("boss");
+        ops.fieldByName("Popedom").setAsString("administrators");
+        ops.post();
+    }
+    EXPECT_NE(runSetup({"--data-dir", dataDir, "--copy-local"}).exitCode, 0); // needs --server
+
+    const TRun run = runSetup({"--data-dir", dataDir, "--server", schema->connInfo(), "--copy-local"});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.output);
+    EXPECT_TRUE(run.output.contains("copied 2 events, 2 event files, 2 library entries, 1 operators"))
+        << qPrintable(run.output);
+
+    TQuery q(dataDir);
+    q.setSql("SELECT T.ID, E.EventName, E.StartTime, E.PlayMode, E.Volume FROM Timerlib T, "
+             "EventLib E WHERE T.EventID = E.EventID");
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    TTable entries;
+    entries.open(dataDir, "Timerlib");
+    EXPECT_EQ(entries.fieldByName("ID").asString(), "WEEK02");
+    TTable files;
+    files.open(dataDir, "FileLib");
+    EXPECT_EQ(files.fieldByName("PlayTimes").asInteger(), 2);
+    TTable ops;
+    ops.open(dataDir, "Operator");
+    ASSERT_TRUE(ops.findKey({"boss"}));
+    EXPECT_EQ(ops.fieldByName("Popedom").asString(), "administrators");
+
+    // A server with rows is refused, and nothing more is copied.
+    const TRun again =
+        runSetup({"--data-dir", dataDir, "--server", schema->connInfo(), "--copy-local"});
+    EXPECT_NE(again.exitCode, 0);
+    EXPECT_TRUE(again.output.contains("holds rows already")) << qPrintable(again.output);
+    EXPECT_EQ(rows(dataDir, "EventLib"), 2);
+    EXPECT_EQ(rows(dataDir, "FileLib"), 2);
+}
+
+TEST_F(ServerSetupTest, TheWatchTellsABurstOfChangesByAnyClientOnce)
+{
+    SetupServer(schema->connInfo());
+    WriteServerConf(dataDir, schema->connInfo());
+    TScheduleWatch watch;
+    QSignalSpy changed(&watch, &TScheduleWatch::scheduleChanged);
+    ASSERT_TRUE(watch.start(dataDir));
+    EXPECT_TRUE(watch.serverReachable());
+
+    // Another client, writing in its own connection.
+    for (int i = 1; i <= 5; ++i)
+        kvtest::ServerSchema::exec(QStringLiteral("INSERT INTO %1.Timerlib (ID, EventID, PlayerId) "
+                                                  "VALUES ('DAY00', '%2', 0)")
+                                       .arg(schema->name())
+                                       .arg(i));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 1000));
+    QTest::qWait(2 * TScheduleWatch::SettleMs);
+    EXPECT_EQ(changed.count(), 1);
+
+    // A write that is rolled back tells nothing.
+    kvtest::ServerSchema::exec("BEGIN; DELETE FROM " + schema->name() + ".Timerlib; ROLLBACK");
+    QTest::qWait(3 * TScheduleWatch::SettleMs);
+    EXPECT_EQ(changed.count(), 1);
+
+    QTemporaryDir noServer;
+    TScheduleWatch idle;
+    EXPECT_FALSE(idle.start(noServer.path()));
+    EXPECT_FALSE(idle.watching());
+}
+
+// A cluster of its own, which the test stops and starts.
+TEST(ServerWatch, AServerThatGoesAwayIsToldAndFoundAgain)
+{
+    KV_REQUIRE_TEST_SERVER();
+    QTemporaryDir tmp;
+    const QString script = KV_SOURCE_DIR "/scripts/test-postgres";
+    const QString cluster = "/tmp/kv-pgwatch." + QString::number(QCoreApplication::applicationPid());
+    QProcess init;
+    init.start(script, {"init", cluster});
+    ASSERT_TRUE(init.waitForFinished(60000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    const QString connInfo = QString::fromUtf8(init.readAllStandardOutput()).trimmed();
+    auto control = [&](const char* what) {
+        return QProcess::execute(script, {QString::fromLatin1(what), cluster}) == 0;
+    };
+
+    const QString dataDir = tmp.path() + "/data";
+    SetupServer(connInfo);
+    WriteServerConf(dataDir, connInfo);
+    TScheduleWatch watch;
+    QSignalSpy lost(&watch, &TScheduleWatch::serverLost);
+    QSignalSpy back(&watch, &TScheduleWatch::serverRegained);
+    QSignalSpy changed(&watch, &TScheduleWatch::scheduleChanged);
+    ASSERT_TRUE(watch.start(dataDir));
+
+    ASSERT_TRUE(control("stop"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() > 0; }, 5000));
+    EXPECT_FALSE(watch.serverReachable());
+    TQuery q(dataDir);
+    q.setSql("SELECT EventID FROM EventLib");
+    EXPECT_THROW(q.open(), EServerUnavailable);
+
+    ASSERT_TRUE(control("start"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back.count() > 0; }, 5000));
+    EXPECT_TRUE(watch.serverReachable());
+    EXPECT_EQ(lost.count(), 1);
+    // Whatever changed meanwhile counts as a change; the query connects again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            try {
+                q.open();
+                return true;
+            } catch (const EServerUnavailable&) {
+                return false;
+            }
+        },
+        3000));
+    // Changes are heard again on the new connection.
+    changed.clear();
+    addEvent(dataDir, "00000001", "x", "08:00:00", "09:00:00");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 1000));
+
+    watch.stop();
+    control("stop");
+    QDir(cluster).removeRecursively();
+}

@@ -23,22 +23,28 @@ const QString ShutdownProgram = QStringLiteral("feradyne");
 class TTimerResume
 {
 public:
-    explicit TTimerResume(QTimer* timer) : m_timer(timer), m_wasActive(timer->isActive())
+    using TDue = std::optional<std::chrono::steady_clock::time_point>;
+    TTimerResume(QTimer* timer, TDue& due)
+        : m_timer(timer), m_due(due), m_wasActive(timer->isActive())
     {
         m_timer->stop();
     }
     ~TTimerResume()
     {
+        m_due.reset();
         if (!m_wasActive)
             return;
-        m_timer->setInterval(TScheduleClock::DelayToNextTick(Clock::now().time().msec()));
+        const int delay = TScheduleClock::DelayToNextTick(Clock::now().time().msec());
+        m_timer->setInterval(delay);
         m_timer->start();
+        m_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
     }
     TTimerResume(const TTimerResume&) = delete;
     TTimerResume& operator=(const TTimerResume&) = delete;
 
 private:
     QTimer* m_timer;
+    TDue& m_due;
     bool m_wasActive;
 };
 
@@ -75,7 +81,16 @@ int TScheduleClock::DelayToNextTick(int msec)
 
 void TScheduleClock::Tick()
 {
-    TTimerResume resume(m_core.ClockTimer());
+    if (m_tickDue) {
+        // A busy main thread holds the clock back: the log says by how much, so that a
+        // late or missed start can be explained.
+        const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - *m_tickDue)
+                              .count();
+        if (late > LateTickMs)
+            qCWarning(kvConsole) << "the schedule clock's tick came" << late << "ms late";
+    }
+    TTimerResume resume(m_core.ClockTimer(), m_tickDue);
 
     const QDateTime moment = Clock::now();
     const QTime time = moment.time();

@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QStringList>
 #include <QTime>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 class TConsoleCore;
 
@@ -33,6 +35,8 @@ public:
     static int DelayToNextTick(int msec);
     // How far after the whole and half second the ticks are placed.
     static constexpr int TickOffsetMs = 2;
+    // A tick that comes later than this after its time is logged with its delay.
+    static constexpr int LateTickMs = 100;
 
     // Starts a program detached; the shutdown goes through it. Tests replace it.
     std::function<bool(const QString& program, const QStringList& arguments,
@@ -53,4 +57,6 @@ private:
     void EndEvent(int player);
 
     TConsoleCore& m_core;
+    // When the timer's next tick is due (the steady clock), while the timer runs.
+    std::optional<std::chrono::steady_clock::time_point> m_tickDue;
 };

@@ -39,6 +39,12 @@ enum class TPlayMode : int16_t {
 // The transport buttons of a player and of the all-call page, by their Tag.
 enum class TButtonTag : int { Play = 1, Pause = 2, Stop = 3, Previous = 4, Next = 5 };
 
+// One audio file of an event. The whole path is kept, however long.
+struct TEventFileEntry {
+    QString Path;
+    int16_t PlayTimes = 0;
+};
+
 // One event of a player's day, as the schedule tables give it.
 struct TScheduledEvent {
     QTime StartTime = QTime(0, 0, 0);
@@ -47,17 +53,14 @@ struct TScheduledEvent {
     QString EventName;
     TPlayMode PlayMode = TPlayMode::InOrderOnce;
     int16_t Volume = 100; // 0..100
+    // Its files in play order, read with the day's events: the event starts from memory
+    // when the tables cannot be read at its second (a database server away).
+    QList<TEventFileEntry> Files;
 };
 
 // The event a player is in, with its row in the day's events.
 struct TEventInformation : TScheduledEvent {
     int32_t EventIndex = -1;
-};
-
-// One audio file of the current event. The whole path is kept, however long.
-struct TEventFileEntry {
-    QString Path;
-    int16_t PlayTimes = 0;
 };
 
 // A player's settings, read from the configuration file, and its run state.

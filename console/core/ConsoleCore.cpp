@@ -310,7 +310,13 @@ bool SameEvents(const QList<TScheduledEvent>& a, const QList<TScheduledEvent>& b
                       [](const TScheduledEvent& x, const TScheduledEvent& y) {
                           return x.StartTime == y.StartTime && x.EndTime == y.EndTime &&
                                  x.EventID == y.EventID && x.EventName == y.EventName &&
-                                 x.PlayMode == y.PlayMode && x.Volume == y.Volume;
+                                 x.PlayMode == y.PlayMode && x.Volume == y.Volume &&
+                                 std::equal(x.Files.begin(), x.Files.end(), y.Files.begin(),
+                                            y.Files.end(),
+                                            [](const TEventFileEntry& m, const TEventFileEntry& n) {
+                                                return m.Path == n.Path &&
+                                                       m.PlayTimes == n.PlayTimes;
+                                            });
                       });
 }
 } // namespace

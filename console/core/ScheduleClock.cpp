@@ -236,7 +236,7 @@ void TScheduleClock::StartEvent(int player, int row, const QDateTime& startAt)
         state.StartsAt = info.Event.StartTime;
     else
         LogEventStart(player);
-    LoadEventFiles(info, info.Event.EventID);
+    UseEventFiles(info, info.Event.Files);
     m_core.Playback().PlayNextEventFile(player, startAt);
 }
 

@@ -6,6 +6,7 @@
 #include "ScheduleKeys.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace
 {
@@ -19,6 +20,12 @@ const QString EventsSql =
 // PlayDegree is the one order of an event's files, shared with the designer.
 const QString FilesSql = QStringLiteral(
     "SELECT AudioFile, PlayTimes FROM FileLib WHERE EventID = :_EventID ORDER BY PlayDegree");
+
+// The files of every event of a player's day, by event, each in play order.
+const QString DaysFilesSql = QStringLiteral(
+    "SELECT F.EventID, F.AudioFile, F.PlayTimes FROM FileLib F, Timerlib T "
+    "WHERE F.EventID = T.EventID AND T.PlayerId = :_PlayerID AND T.ID = :_ID "
+    "AND T.EventType = :_EventType ORDER BY F.EventID, F.PlayDegree");
 
 // Whole seconds of a time of day.
 QTime WholeSeconds(const QTime& time)
@@ -74,6 +81,30 @@ QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType)
         q.close();
         throw;
     }
+    if (events.isEmpty())
+        return events;
+
+    TQuery& f = DM->QryFileList;
+    QHash<QString, QList<TEventFileEntry>> files;
+    try {
+        f.close();
+        f.setSql(DaysFilesSql);
+        f.setParam("_ID", library.Id);
+        f.setParam("_EventType", library.EventType);
+        f.setParam("_PlayerID", player);
+        f.prepare();
+        f.open();
+        for (f.first(); !f.eof(); f.next())
+            files[f.fieldByName("EventID").asString()].append(
+                {f.fieldByName("AudioFile").asString(),
+                 int16_t(f.fieldByName("PlayTimes").asInteger())});
+        f.close();
+    } catch (const EKvError&) {
+        f.close();
+        throw;
+    }
+    for (TScheduledEvent& e : events)
+        e.Files = files.value(e.EventID);
     return events;
 }
 
@@ -98,21 +129,28 @@ void LoadEventFiles(TPlayerInformation& info, const QString& eventId)
     if (!DM)
         throw EDatabaseError("The data module does not exist");
     TQuery& q = DM->QryFileList;
+    QList<TEventFileEntry> files;
     try {
         q.close();
         q.setSql(FilesSql);
         q.setParam("_EventID", eventId);
         q.prepare();
         q.open();
-        for (q.first(); !q.eof(); q.next()) {
-            const QString path = q.fieldByName("AudioFile").asString();
-            if (QFileInfo(path).isFile())
-                EventFileAdd(info, path, int16_t(q.fieldByName("PlayTimes").asInteger()));
-        }
+        for (q.first(); !q.eof(); q.next())
+            files.append({q.fieldByName("AudioFile").asString(),
+                          int16_t(q.fieldByName("PlayTimes").asInteger())});
         q.close();
     } catch (const EKvError&) {
         q.close();
-        EventFileClear(info);
         throw;
     }
+    UseEventFiles(info, files);
+}
+
+void UseEventFiles(TPlayerInformation& info, const QList<TEventFileEntry>& files)
+{
+    EventFileClear(info);
+    for (const TEventFileEntry& file : files)
+        if (QFileInfo(file.Path).isFile())
+            EventFileAdd(info, file.Path, file.PlayTimes);
 }

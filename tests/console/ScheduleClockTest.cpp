@@ -336,19 +336,20 @@ TEST_F(ScheduleClockTest, TimedModeCannotChangeDuringABroadcast)
     }
 }
 
-TEST_F(ScheduleClockTest, AFailingEventStartLeavesTheClockRunning)
+TEST_F(ScheduleClockTest, EventsStartFromTheDaysLoadWhenTheTablesCannotBeReadAtTheirSecond)
 {
     addEvent("E1", "08:00:00", "08:30:00", "bell.wav");
     addEvent("E2", "08:00:00", "08:30:00", "bell2.wav", 1);
     Clock::setFixed(QDateTime(Thursday, QTime(7, 0, 0)));
     form->RunItems[0][2]->trigger();
-    exec("DROP TABLE FileLib", {});
+    exec("DROP TABLE FileLib", {}); // a database server away, say
     core->ClockTimer()->start();
 
+    tickAt("07:59:59.504");
     tickAt("08:00:00.004");
     EXPECT_TRUE(core->ClockTimer()->isActive());
-    EXPECT_EQ(core->Info(1).Event.EventIndex, 0); // the second player was still served
-    EXPECT_EQ(playingFile(0), "");
+    EXPECT_EQ(playingFile(0), "bell.wav");
+    EXPECT_EQ(playingFile(1), "bell2.wav");
     core->ClockTimer()->stop();
 }
 

@@ -50,59 +50,52 @@ QList<TScheduledEvent> ReadTodaysEvents(int player, int templateType)
     return events;
 }
 
-QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType)
+// Runs one of the day's queries for a player's library and hands each row to `row`; the
+// query is closed however it ends.
+template <typename Row>
+void ReadDayRows(TQuery& q, const QString& sql, int player, const TLibraryRef& library, Row row)
 {
-    if (!DM)
-        throw EDatabaseError("The data module does not exist");
-    const TLibraryRef library = LibraryOfDate(templateType, Today.WeekDay, Today.Day, Today.Month);
-    TQuery& q = DM->QryPlayer;
-    QList<TScheduledEvent> events;
     try {
         q.close();
-        q.setSql(EventsSql);
+        q.setSql(sql);
         q.setParam("_ID", library.Id);
         q.setParam("_EventType", library.EventType);
         q.setParam("_PlayerID", player);
         q.prepare();
         q.open();
-        events.reserve(q.recordCount());
-        for (q.first(); !q.eof(); q.next()) {
-            TScheduledEvent e;
-            e.StartTime = WholeSeconds(q.fieldByName("StartTime").asTime());
-            e.EndTime = WholeSeconds(q.fieldByName("EndTime").asTime());
-            e.EventName = q.fieldByName("EventName").asString();
-            e.EventID = q.fieldByName("EventID").asString();
-            e.PlayMode = TPlayMode(NumberOr(q.fieldByName("PlayMode").asString(), 0));
-            e.Volume = int16_t(qBound(0, NumberOr(q.fieldByName("Volume").asString(), 100), 100));
-            events.append(e);
-        }
+        for (q.first(); !q.eof(); q.next())
+            row(q);
         q.close();
     } catch (const EKvError&) {
         q.close();
         throw;
     }
+}
+
+QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType)
+{
+    if (!DM)
+        throw EDatabaseError("The data module does not exist");
+    const TLibraryRef library = LibraryOfDate(templateType, Today.WeekDay, Today.Day, Today.Month);
+    QList<TScheduledEvent> events;
+    ReadDayRows(DM->QryPlayer, EventsSql, player, library, [&](TQuery& q) {
+        TScheduledEvent e;
+        e.StartTime = WholeSeconds(q.fieldByName("StartTime").asTime());
+        e.EndTime = WholeSeconds(q.fieldByName("EndTime").asTime());
+        e.EventName = q.fieldByName("EventName").asString();
+        e.EventID = q.fieldByName("EventID").asString();
+        e.PlayMode = TPlayMode(NumberOr(q.fieldByName("PlayMode").asString(), 0));
+        e.Volume = int16_t(qBound(0, NumberOr(q.fieldByName("Volume").asString(), 100), 100));
+        events.append(e);
+    });
     if (events.isEmpty())
         return events;
 
-    TQuery& f = DM->QryFileList;
     QHash<QString, QList<TEventFileEntry>> files;
-    try {
-        f.close();
-        f.setSql(DaysFilesSql);
-        f.setParam("_ID", library.Id);
-        f.setParam("_EventType", library.EventType);
-        f.setParam("_PlayerID", player);
-        f.prepare();
-        f.open();
-        for (f.first(); !f.eof(); f.next())
-            files[f.fieldByName("EventID").asString()].append(
-                {f.fieldByName("AudioFile").asString(),
-                 int16_t(f.fieldByName("PlayTimes").asInteger())});
-        f.close();
-    } catch (const EKvError&) {
-        f.close();
-        throw;
-    }
+    ReadDayRows(DM->QryFileList, DaysFilesSql, player, library, [&](TQuery& q) {
+        files[q.fieldByName("EventID").asString()].append(
+            {q.fieldByName("AudioFile").asString(), int16_t(q.fieldByName("PlayTimes").asInteger())});
+    });
     for (TScheduledEvent& e : events)
         e.Files = files.value(e.EventID);
     return events;

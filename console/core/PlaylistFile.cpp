@@ -85,6 +85,8 @@ bool WritePlaylistFile(const QString& fileName, const QList<TPlaylistEntry>& ent
 {
     QString text = QStringLiteral("[FileList]\r\n");
     for (const auto& e : entries)
-        text += QStringLiteral("%1=%2,%3\r\n").arg(e.Path).arg(e.Mode).arg(e.Seconds);
+        // One pass: a "%" and a digit in a path must not be taken for a place holder.
+        text += QStringLiteral("%1=%2,%3\r\n")
+                    .arg(e.Path, QString::number(e.Mode), QString::number(e.Seconds));
     return WriteWholeFile(fileName, text.toUtf8());
 }

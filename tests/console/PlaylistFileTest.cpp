@@ -46,12 +46,14 @@ TEST(PlaylistFile, WritesCrLfLinesAndReadsThemBack)
 
     const QList<TPlaylistEntry> entries = {{"/music/Mixed Case.mp3", 1, 185},
                                            {"/music/mixed case.mp3", 0, 3600},
-                                           {"/music/a=b 广播.wav", 2, 0}};
+                                           {"/music/a=b 广播.wav", 2, 0},
+                                           {"/music/50%1 off %2.mp3", 1, 7}};
     ASSERT_TRUE(WritePlaylistFile(fileName, entries));
     EXPECT_EQ(readAll(fileName), QStringLiteral("[FileList]\r\n"
                                                 "/music/Mixed Case.mp3=1,185\r\n"
                                                 "/music/mixed case.mp3=0,3600\r\n"
-                                                "/music/a=b 广播.wav=2,0\r\n")
+                                                "/music/a=b 广播.wav=2,0\r\n"
+                                                "/music/50%1 off %2.mp3=1,7\r\n")
                                      .toUtf8());
 
     const QList<TPlaylistEntry> back = ReadPlaylistFile(fileName);

@@ -148,6 +148,9 @@ TEST_F(AllCallSound, BothCardsPlayTheBroadcastAtOnceAndThenGoBackToTheirOwnState
     EXPECT_EQ(heard1.mid(a1, end1 - a1 + 1).count('A'), end1 - a1 + 1);
     EXPECT_EQ(heard2.mid(a2, end2 - a2 + 1).count('A'), end2 - a2 + 1);
     EXPECT_GE(end2 - a2 + 1, 13);
-    EXPECT_LE(std::abs((end1 - a1) - (end2 - a2)), 1);
-    EXPECT_LE(std::abs(a1 - a2), 2);
+    // A sanitized build runs several times slower: its run gives the timing some windows
+    // more (KV_TIMING_SLACK), as it looks for races, not for timing.
+    const int slack = qEnvironmentVariableIntValue("KV_TIMING_SLACK");
+    EXPECT_LE(std::abs((end1 - a1) - (end2 - a2)), 1 + slack);
+    EXPECT_LE(std::abs(a1 - a2), 2 + slack);
 }

@@ -113,10 +113,10 @@ bool measure(const char* backend)
         QList<TScheduledEvent> events;
         QElapsedTimer timer;
         try {
-            events = ReadTodaysEvents(0, type); // first use prepares the query
+            events = ReadTodaysEventRows(0, type); // first use prepares the query
             timer.start();
             for (int i = 0; i < LoadsPerTemplate; ++i)
-                events = ReadTodaysEvents(0, type);
+                events = ReadTodaysEventRows(0, type);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "schedule_bench: %s\n", e.what());
             return false;

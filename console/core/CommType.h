@@ -43,6 +43,7 @@ enum class TButtonTag : int { Play = 1, Pause = 2, Stop = 3, Previous = 4, Next 
 struct TEventFileEntry {
     QString Path;
     int16_t PlayTimes = 0;
+    bool operator==(const TEventFileEntry&) const = default;
 };
 
 // One event of a player's day, as the schedule tables give it.
@@ -56,6 +57,7 @@ struct TScheduledEvent {
     // Its files in play order, read with the day's events: the event starts from memory
     // when the tables cannot be read at its second (a database server away).
     QList<TEventFileEntry> Files;
+    bool operator==(const TScheduledEvent&) const = default;
 };
 
 // The event a player is in, with its row in the day's events.

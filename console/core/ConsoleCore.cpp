@@ -13,7 +13,6 @@
 #include "cbDSMixerChannel.h"
 
 #include <QFileInfo>
-#include <algorithm>
 #include <QTimer>
 #include <exception>
 
@@ -101,10 +100,7 @@ void TConsoleCore::MakePlayer(int p)
     state.Channel->OnEnd = [this](TcbDSMixerChannel* channel) {
         m_playback->ChannelEnded(channel);
     };
-    // The mixer writes the as-played log's lines for a lost and a regained card.
-    state.Channel->OnBufferLost = [p](TcbDSMixerChannel*) {
-        qCWarning(kvConsole) << "player" << p + 1 << "lost its card";
-    };
+    // A lost and a regained card are logged by the mixer, which knows the card and why.
     state.Caption = AppTitle;
     try {
         state.Channel->Open(QString());
@@ -302,25 +298,6 @@ void TConsoleCore::ReloadTimedPlayers()
             m_clock->EnterTimedMode(p);
 }
 
-namespace
-{
-bool SameEvents(const QList<TScheduledEvent>& a, const QList<TScheduledEvent>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const TScheduledEvent& x, const TScheduledEvent& y) {
-                          return x.StartTime == y.StartTime && x.EndTime == y.EndTime &&
-                                 x.EventID == y.EventID && x.EventName == y.EventName &&
-                                 x.PlayMode == y.PlayMode && x.Volume == y.Volume &&
-                                 std::equal(x.Files.begin(), x.Files.end(), y.Files.begin(),
-                                            y.Files.end(),
-                                            [](const TEventFileEntry& m, const TEventFileEntry& n) {
-                                                return m.Path == n.Path &&
-                                                       m.PlayTimes == n.PlayTimes;
-                                            });
-                      });
-}
-} // namespace
-
 void TConsoleCore::RefreshTimedPlayers()
 {
     for (int p = 0; p < PlayerCount; ++p) {
@@ -335,7 +312,7 @@ void TConsoleCore::RefreshTimedPlayers()
                                  << "keeps its events; the schedule cannot be read:" << e.what();
             continue;
         }
-        if (SameEvents(fresh, state.Stored) && !state.ScheduleMissing)
+        if (fresh == state.Stored && !state.ScheduleMissing)
             continue;
         qCInfo(kvConsole) << "player" << p + 1 << "reads today's events again: the schedule changed";
         m_clock->EnterTimedMode(p);

@@ -46,7 +46,6 @@ public:
     // Stops a player's channel, with the mixer reset when asked; a refusal is logged.
     void StopChannel(int player, bool resetMixer);
     // Plays a player's open file, from `startAt` on when given; a refusal is logged.
-    // Notes a card regained.
     void PlayChannel(int player, const QDateTime& startAt = {});
 
     // The end of the lead player's file in an all-call broadcast, with the mode of the

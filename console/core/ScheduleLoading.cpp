@@ -17,11 +17,8 @@ const QString EventsSql =
                    "AND T.EventType = :_EventType "
                    "ORDER BY StartTime ASC, E.EventID ASC");
 
-// PlayDegree is the one order of an event's files, shared with the designer.
-const QString FilesSql = QStringLiteral(
-    "SELECT AudioFile, PlayTimes FROM FileLib WHERE EventID = :_EventID ORDER BY PlayDegree");
-
-// The files of every event of a player's day, by event, each in play order.
+// The files of every event of a player's day, by event, each in play order (PlayDegree is
+// the one order of an event's files, shared with the designer).
 const QString DaysFilesSql = QStringLiteral(
     "SELECT F.EventID, F.AudioFile, F.PlayTimes FROM FileLib F, Timerlib T "
     "WHERE F.EventID = T.EventID AND T.PlayerId = :_PlayerID AND T.ID = :_ID "
@@ -40,14 +37,6 @@ int NumberOr(const QString& text, int fallback)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? value : fallback;
-}
-} // namespace
-
-QList<TScheduledEvent> ReadTodaysEvents(int player, int templateType)
-{
-    QList<TScheduledEvent> events = ReadTodaysEventRows(player, templateType);
-    StartFirstUnderWaySoon(events);
-    return events;
 }
 
 // Runs one of the day's queries for a player's library and hands each row to `row`; the
@@ -71,6 +60,7 @@ void ReadDayRows(TQuery& q, const QString& sql, int player, const TLibraryRef& l
         throw;
     }
 }
+} // namespace
 
 QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType)
 {
@@ -114,30 +104,6 @@ void StartFirstUnderWaySoon(QList<TScheduledEvent>& events)
         if (first.StartTime < now && first.EndTime > soon)
             first.StartTime = soon;
     }
-}
-
-void LoadEventFiles(TPlayerInformation& info, const QString& eventId)
-{
-    EventFileClear(info);
-    if (!DM)
-        throw EDatabaseError("The data module does not exist");
-    TQuery& q = DM->QryFileList;
-    QList<TEventFileEntry> files;
-    try {
-        q.close();
-        q.setSql(FilesSql);
-        q.setParam("_EventID", eventId);
-        q.prepare();
-        q.open();
-        for (q.first(); !q.eof(); q.next())
-            files.append({q.fieldByName("AudioFile").asString(),
-                          int16_t(q.fieldByName("PlayTimes").asInteger())});
-        q.close();
-    } catch (const EKvError&) {
-        q.close();
-        throw;
-    }
-    UseEventFiles(info, files);
 }
 
 void UseEventFiles(TPlayerInformation& info, const QList<TEventFileEntry>& files)

@@ -8,19 +8,12 @@
 #include <QString>
 
 // The player's events of today in ascending start time, for its template type, each with
-// its files. An event
-// already under way when it is the first of the day starts again two seconds from now.
-// Raises EDatabaseError when the tables cannot be read (an empty day is no error).
-QList<TScheduledEvent> ReadTodaysEvents(int player, int templateType);
-// The same events as the tables hold them, the first one's start unchanged.
+// its files in play order, as the tables hold them. Raises EDatabaseError when the tables
+// cannot be read (an empty day is no error).
 QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType);
 // The first event of the day, if already under way, starts two seconds from now.
 void StartFirstUnderWaySoon(QList<TScheduledEvent>& events);
 
-// Fills the player's event file list with the event's files in play order, skipping
-// files that do not exist. Raises EDatabaseError, with the list left empty, when the
-// files cannot be read.
-void LoadEventFiles(TPlayerInformation& info, const QString& eventId);
 // Fills the player's event file list with the files given (an event's, read with the
 // day), skipping files that do not exist now.
 void UseEventFiles(TPlayerInformation& info, const QList<TEventFileEntry>& files);

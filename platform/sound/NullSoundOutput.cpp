@@ -116,13 +116,6 @@ int64_t TNullSoundOutput::ClockUs() const
     return int64_t(m_frames.load() * 1000000 / SoundOutputRate);
 }
 
-uint32_t TNullSoundOutput::TickCount() const
-{
-    if (m_clock == RealTime)
-        return TSoundOutput::TickCount();
-    return uint32_t(m_frames.load() * 1000 / SoundOutputRate);
-}
-
 void TNullSoundOutput::Advance(uint32_t frames)
 {
     if (m_clock != Manual)

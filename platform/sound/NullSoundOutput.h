@@ -29,7 +29,6 @@ public:
     QStringList CardNames() const override { return m_names; }
     QStringList CardIds() const override;
     ESoundResult Open(int index, std::shared_ptr<TSoundDevice>& device) override;
-    uint32_t TickCount() const override;
     int64_t ClockUs() const override;
     bool Silent() const override { return true; }
     bool FreeRunning() const override { return m_clock == RealTime; }

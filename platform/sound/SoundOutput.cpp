@@ -14,9 +14,3 @@ int64_t TSoundOutput::ClockUs() const
 {
     return SteadyClockUs();
 }
-
-uint32_t TSoundOutput::TickCount() const
-{
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}

@@ -41,8 +41,8 @@ public:
     virtual QStringList CardIds() const = 0;
     // Opens card `index` (0 ≤ index < CardNames().size()).
     virtual ESoundResult Open(int index, std::shared_ptr<TSoundDevice>& device) = 0;
-    // Milliseconds of a monotonic clock, wrapping at 2^32: the channels' refill clock.
-    virtual uint32_t TickCount() const;
+    // Milliseconds of ClockUs(), wrapping at 2^32: the channels' refill clock.
+    uint32_t TickCount() const { return uint32_t(ClockUs() / 1000); }
     // Microseconds of the clock that a buffer's start time is given in (PlayAt): the
     // steady clock, or the silent back end's manual clock. Any thread.
     virtual int64_t ClockUs() const;

@@ -11,6 +11,8 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTreeWidget>
 #include <memory>
 
@@ -207,9 +209,17 @@ TEST_F(ScheduleLoadingTest, EventFilesAreReadInPlayOrderSkippingMissingOnes)
     RewriteEventFiles(TDatabase::open(dir, ScheduleDatabase), "00000001",
                       {{b, 4}, {a, 2}, {programDir.path() + "/gone.mp3", 1}, {longPath, 3}});
 
+    // An event none of whose files exist.
+    addEvent(dir, "00000099", "九十九", "10:00:00", "11:00:00");
+    addFile(dir, "00000099", "0001", programDir.path() + "/gone.mp3", 1);
+    addEntry(dir, "DAY00", "00000001", 0, "00");
+    addEntry(dir, "DAY00", "00000099", 0, "00");
+    const QList<TScheduledEvent> day = ReadTodaysEventRows(0, 0);
+    ASSERT_EQ(day.size(), 2);
+
     TPlayerInformation info;
     EventFileAdd(info, "/old.mp3", 1);
-    LoadEventFiles(info, "00000001");
+    UseEventFiles(info, day[0].Files);
     const auto& files = info.FileList;
     ASSERT_EQ(files.size(), 3);
     EXPECT_EQ(files[0].Path, b);
@@ -219,16 +229,26 @@ TEST_F(ScheduleLoadingTest, EventFilesAreReadInPlayOrderSkippingMissingOnes)
     EXPECT_EQ(files[2].PlayTimes, 3);
 
     // An event none of whose files exist gives an empty list.
-    LoadEventFiles(info, "00000099");
+    UseEventFiles(info, day[1].Files);
     EXPECT_TRUE(info.FileList.isEmpty());
 }
 
 TEST_F(ScheduleLoadingTest, UnreadableEventFilesRaiseToTheCaller)
 {
-    TPlayerInformation info;
-    EventFileAdd(info, "/old.mp3", 1);
-    EXPECT_THROW(LoadEventFiles(info, "00000001"), EDatabaseError);
-    EXPECT_TRUE(info.FileList.isEmpty());
+    setUpTables();
+    addEvent(DataDir(), "00000001", "一", "08:00:00", "09:00:00");
+    addEntry(DataDir(), "DAY00", "00000001", 0, "00");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "drop-file-table");
+        db.setDatabaseName(DataDir() + "schedule.db");
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec("DROP TABLE FileLib"));
+    }
+    QSqlDatabase::removeDatabase("drop-file-table");
+    EXPECT_THROW(ReadTodaysEventRows(0, 0), EDatabaseError);
+    // A day whose files cannot be read is not loaded: the player has no events.
+    EXPECT_FALSE(core->LoadTodaySchedule(0));
+    EXPECT_TRUE(core->Player(0).Events.isEmpty());
     EXPECT_TRUE(operatorAnswers.messages.isEmpty());
 }
 

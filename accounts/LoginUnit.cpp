@@ -62,10 +62,7 @@ void TLoginForm::ButtonOkClick()
     try {
         // The rows as they are now: another console may have changed them, and a login
         // without the tables' server fails here.
-        if (m_table.active())
-            m_table.refresh();
-        else
-            m_table.open(DataDir(), OperatorTable);
+        m_table.refresh();
         if (!m_table.findKey({user})) {
             SpendPasswordCheck(typed);
             refuse("用户名不存在，请重新输入！");

@@ -184,10 +184,8 @@ QWidget* TSetParamsForm::BuildSystemPage()
     for (QCheckBox* box : {CheckBoxAutoRun, CheckBoxShowLogo, CheckBoxMinimize, CheckBoxSysKey})
         otherLayout->addWidget(box);
 
-    // The spin edits follow "是否定时关机"; any box of the page re-evaluates them.
-    for (QCheckBox* box :
-         {CheckBoxClosePC, CheckBoxAutoRun, CheckBoxShowLogo, CheckBoxMinimize, CheckBoxSysKey})
-        connect(box, &QCheckBox::toggled, this, [this] { UpdateSpinEdits(); });
+    // The spin edits follow "是否定时关机".
+    connect(CheckBoxClosePC, &QCheckBox::toggled, this, [this] { UpdateSpinEdits(); });
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(shutdown);
@@ -338,8 +336,8 @@ bool TSetParamsForm::Accept()
     params.KaveshFlag = CheckBoxSysKey->isChecked();
     params.DirWatchAutoRun = CheckBoxRunDirWatch->isChecked();
     if (params.CloseFlag)
-        params.CloseTime = QString::asprintf("%.2d:%.2d:%.2d", spSkinSpinEditHH->value(),
-                                             spSkinSpinEditMM->value(), spSkinSpinEditSS->value());
+        params.CloseTime = TimeText(QTime(spSkinSpinEditHH->value(), spSkinSpinEditMM->value(),
+                                          spSkinSpinEditSS->value()));
 
     TDirWatchSettings watch;
     watch.Format = EditAudioType->text();

@@ -2,6 +2,7 @@
 
 #include "CommUtils.h"
 #include "ConsoleLog.h"
+#include "WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <memory>
 
@@ -135,15 +135,10 @@ bool StartupShortcut(ShortcutMode mode)
         return false;
     case ShortcutMode::Create: {
         QDir().mkpath(QFileInfo(path).path());
-        QSaveFile file(path);
-        const QByteArray text =
-            StartupEntryText(QCoreApplication::applicationFilePath(),
-                             withoutTrailingSlash(ProgramDir()))
-                .toUtf8();
-        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
-            return true;
-        qCWarning(kvConsole) << "Start-up entry not written:" << path << file.errorString();
-        return false;
+        // Whole or not at all; a refusal is logged with its cause.
+        return WriteWholeFile(path, StartupEntryText(QCoreApplication::applicationFilePath(),
+                                                     withoutTrailingSlash(ProgramDir()))
+                                        .toUtf8());
     }
     }
     return false;

@@ -76,5 +76,7 @@ void TToolPlugins::ToolsClick(QAction* item)
         execute(m_mainWindow);
     else
         qCInfo(kvConsole) << m_items[tag].LibraryPath << "has no stExecute";
-    library.unload();
+    // The plug-in stays mapped, as the accounts library does: its windows may leave events
+    // and type information behind that point into it, and unloading it under them crashes
+    // the console. The next click finds the same library.
 }

@@ -40,7 +40,7 @@ public:
 
     const TToolPlugInsItems& Items() const { return m_items; }
     // ID_TOOLSClick: Tag 100 (the menu itself) does nothing; another Tag loads that
-    // plug-in, calls its stExecute with the main window and unloads it.
+    // plug-in (it stays loaded) and calls its stExecute with the main window.
     void ToolsClick(QAction* item);
     // Closing: the list is emptied.
     void Clear() { m_items.clear(); }

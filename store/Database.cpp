@@ -55,6 +55,7 @@ struct TConnection {
     QString name;
     QString key; // in the registry
     QString path;
+    QString connInfo; // a server's connection string, to connect again once lost
     bool server = false;
     bool lost = false;
     ~TConnection()
@@ -163,6 +164,7 @@ TDatabase TDatabase::openServer(const QString& connInfo)
     conn->key = key;
     conn->name = connectionName(key);
     conn->path = shown;
+    conn->connInfo = connInfo;
     conn->server = true;
     QSqlError error;
     {
@@ -177,6 +179,10 @@ TDatabase TDatabase::openServer(const QString& connInfo)
         QString options = ConnInfoKeywords(connInfo);
         if (!options.contains("connect_timeout"))
             options += QStringLiteral(" connect_timeout=%1").arg(ServerConnectTimeoutS);
+        // A server host that vanishes without closing the connection would hold a
+        // statement (and the main thread) until the system gives up, minutes later.
+        if (!options.contains("tcp_user_timeout"))
+            options += QStringLiteral(" tcp_user_timeout=%1").arg(ServerConnectTimeoutS * 1000);
         db.setConnectOptions(options);
         if (!db.open())
             error = db.lastError();
@@ -245,6 +251,13 @@ TDatabase TDatabase::connect(const QString& dataDir, const QString& file, bool c
     }
     registry().insert(key, conn);
     return TDatabase(conn);
+}
+
+TDatabase TDatabase::reconnected() const
+{
+    if (!m_conn || !m_conn->server || connectionStands())
+        return *this;
+    return openServer(m_conn->connInfo);
 }
 
 QSqlDatabase TDatabase::connection() const

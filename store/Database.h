@@ -64,6 +64,9 @@ public:
     bool isServer() const;
     // True once the server's connection broke: a holder opens the database again.
     bool isLost() const;
+    // This database, or for a server whose connection broke a new connection to it
+    // (EServerUnavailable while it does not answer).
+    TDatabase reconnected() const;
     // For a server: whether its connection still stands as far as the client knows
     // (a server gone quiet is found only by a statement); a broken one is marked lost.
     bool connectionStands() const;

@@ -40,8 +40,7 @@ bool TScheduleWatch::start(const QString& dataDir)
     m_shown = ConnInfoWithoutPassword(m_connInfo);
     m_reachable = true;
     m_check.start();
-    if (!subscribe())
-        m_reachable = false; // told by subscribe()
+    subscribe(); // a server away is told by it
     return true;
 }
 
@@ -105,26 +104,13 @@ void TScheduleWatch::setLost(const QString& reason)
 
 void TScheduleWatch::check()
 {
+    // A watch that is subscribed was reachable when it subscribed.
     if (m_db.isOpen() && m_db.connectionStands()) {
         QSqlQuery ping(m_db.connection());
-        if (ping.exec("SELECT 1")) {
-            if (!m_reachable) {
-                m_reachable = true;
-                qCInfo(kvStore) << "The database server" << m_shown << "is back";
-                emit serverRegained();
-            }
-            return;
-        }
-        const QSqlError error = ping.lastError();
-        ping.finish();
-        try {
-            m_db.raise("The database server does not answer", error);
-        } catch (const EKvError& e) {
-            if (m_db.connectionStands())
-                return; // the server answered with an error, but it is there
-            setLost(e.message());
-        }
-    } else if (m_reachable) {
+        if (ping.exec("SELECT 1") || m_db.connectionStands())
+            return; // an error from a server that is there is no loss
+        setLost(ping.lastError().text());
+    } else {
         setLost("the connection broke");
     }
     // Away: the connection is made again, and on success every change missed meanwhile

@@ -161,7 +161,7 @@ QString ReadServerConnInfo(const QString& dataDir)
 void WriteServerConf(const QString& dataDir, const QString& connInfo)
 {
     bool hadPassword = false;
-    const QString clean = ConnInfoWithoutPassword(connInfo, &hadPassword);
+    ConnInfoWithoutPassword(connInfo, &hadPassword);
     if (hadPassword || !ConnInfoReadable(connInfo))
         throw EDatabaseError("The connection string must be readable and hold no password");
     if (!QDir().mkpath(dataDir))

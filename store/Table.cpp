@@ -183,6 +183,9 @@ void TTable::refresh()
 {
     requireActive();
     checkBrowseMode();
+    // The rows come afresh, so a server that went away and came back is met on a new
+    // connection.
+    m_db = m_db.reconnected();
     const qint64 id = m_current >= 0 ? m_rowIds.value(m_current, -1) : -1;
     load(id, m_current);
 }

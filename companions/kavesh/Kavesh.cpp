@@ -6,9 +6,8 @@
 #include "KeyBlockLog.h"
 #include "XSession.h"
 
+#include <QtGlobal>
 #include <iterator>
-
-#define KV_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace
 {
@@ -31,7 +30,7 @@ const TSystemKey SystemKeys[] = {
 };
 } // namespace
 
-KV_EXPORT void InstallHook()
+extern "C" Q_DECL_EXPORT void InstallHook()
 {
     if (session())
         return;
@@ -46,7 +45,7 @@ KV_EXPORT void InstallHook()
     qCInfo(kvKeyBlock) << "system hot keys blocked:" << held << "of" << std::size(SystemKeys);
 }
 
-KV_EXPORT void UnInstallHook()
+extern "C" Q_DECL_EXPORT void UnInstallHook()
 {
     if (!session())
         return;

@@ -211,8 +211,9 @@ QList<unsigned long> TXSession::WindowsOfType(const QStringList& types)
         return found;
     TErrorTrap trap(m_display); // windows may go away while they are looked at
     const Window root = DefaultRootWindow(m_display);
-    QList<Window> candidates = children(m_display, root);
-    for (Window top : children(m_display, root))
+    const QList<Window> tops = children(m_display, root);
+    QList<Window> candidates = tops;
+    for (Window top : tops)
         candidates += children(m_display, top); // clients inside a window manager's frames
     for (Window window : candidates) {
         bool match = false;

@@ -6,7 +6,7 @@
 #include "KeyBlockLog.h"
 #include "XSession.h"
 
-#define KV_EXPORT extern "C" __attribute__((visibility("default")))
+#include <QtGlobal>
 
 namespace
 {
@@ -22,7 +22,7 @@ std::unique_ptr<TXSession>& session()
 }
 } // namespace
 
-KV_EXPORT void LoadWinLogoLib()
+extern "C" Q_DECL_EXPORT void LoadWinLogoLib()
 {
     if (session())
         return;
@@ -38,7 +38,7 @@ KV_EXPORT void LoadWinLogoLib()
     qCInfo(kvKeyBlock) << "desktop hidden:" << windows.size() << "panel and desktop windows";
 }
 
-KV_EXPORT void UnLoadWinLogoLib()
+extern "C" Q_DECL_EXPORT void UnLoadWinLogoLib()
 {
     // Not loaded in this run: a connection just to show what an earlier run hid.
     std::unique_ptr<TXSession> own = session() ? std::move(session()) : TXSession::Open();

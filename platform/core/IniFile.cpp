@@ -277,20 +277,9 @@ template <typename Change> void TIniFile::update(Change change)
         change(m_lines);
         return;
     }
-    Lines disk;
-    if (!load(disk))
-        raiseWriteError(); // never replace a file that could not be read
-    Lines changed = disk;
-    change(changed);
-    try {
-        save(changed);
-    } catch (const std::exception& e) {
-        // The file on disk is as it was; the lines go back to it.
-        qCInfo(kvCore) << "cannot write" << m_fileName << ":" << e.what();
-        m_lines = std::move(disk);
-        throw;
-    }
-    m_lines = std::move(changed);
+    BeginUpdate();
+    change(m_lines);
+    EndUpdate();
 }
 
 void TIniFile::BeginUpdate()
@@ -298,7 +287,8 @@ void TIniFile::BeginUpdate()
     Lines disk;
     if (!load(disk))
         raiseWriteError(); // never replace a file that could not be read
-    m_lines = std::move(disk);
+    m_lines = disk;
+    m_before = std::move(disk);
     m_updating = true;
 }
 
@@ -310,11 +300,11 @@ void TIniFile::EndUpdate()
     } catch (const std::exception& e) {
         // The file on disk is as it was; the lines go back to it.
         qCInfo(kvCore) << "cannot write" << m_fileName << ":" << e.what();
-        Lines disk;
-        if (load(disk))
-            m_lines = std::move(disk);
+        m_lines = std::move(m_before);
+        m_before.clear();
         throw;
     }
+    m_before.clear();
 }
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)

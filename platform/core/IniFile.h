@@ -94,5 +94,6 @@ private:
 
     QString m_fileName;
     Lines m_lines;
+    Lines m_before; // between BeginUpdate and EndUpdate: the file as it was on disk
     bool m_updating = false;
 };

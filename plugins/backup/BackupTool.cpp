@@ -10,13 +10,12 @@
 #include <QFileDialog>
 #include <QProgressDialog>
 
-#define KV_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace
 {
 // Texts handed to the console are made on the heap (QString::fromUtf8, arg), never
-// QStringLiteral: a literal's characters stay in this library, which is unloaded when
-// the tool returns, while the console may keep the text (a message's title).
+// QStringLiteral: a literal's characters stay in this library, and the console may keep
+// the text (a message's title) longer than a plug-in can count on being loaded.
 QString title()
 {
     return QString::fromUtf8("数据备份");
@@ -32,12 +31,12 @@ QString doingText(const QString& doing)
 }
 } // namespace
 
-KV_EXPORT const char* stGetMenuName()
+extern "C" Q_DECL_EXPORT const char* stGetMenuName()
 {
     return "数据备份";
 }
 
-KV_EXPORT void stExecute(QWidget* mainWindow)
+extern "C" Q_DECL_EXPORT void stExecute(QWidget* mainWindow)
 {
     QFileDialog chooser(mainWindow, QStringLiteral("请选择备份存放的目录:"));
     chooser.setObjectName("BackupFolderDialog");

@@ -1,5 +1,5 @@
 #include "AllCall.h"
-#include "../store/ScheduleRows.h"
+#include "ScheduleRows.h"
 #include "DmData.h"
 #include "LEDMeter.h"
 #include "PlaybackFixture.h"

@@ -1,7 +1,7 @@
 // The console core on its own: no window is made. Playback, the schedule clock and the
 // as-played log, on the silent back end's manual clock and the clock seam.
 #include "ConsoleCore.h"
-#include "../store/ScheduleRows.h"
+#include "ScheduleRows.h"
 #include "ConsoleFixture.h"
 #include "DmData.h"
 #include "PlayLog.h"

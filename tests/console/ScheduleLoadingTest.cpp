@@ -1,5 +1,5 @@
 #include "ScheduleLoading.h"
-#include "../store/ScheduleRows.h"
+#include "ScheduleRows.h"
 #include "ConsoleCore.h"
 #include "ConsoleFixture.h"
 #include "DmData.h"

@@ -2,7 +2,7 @@
 // The designer window on a fresh data folder of a private program folder, the clock held
 // still and the operator's answers recorded; dialogs opened by the window are answered
 // by the test.
-#include "../store/ScheduleRows.h"
+#include "ScheduleRows.h"
 #include "Clock.h"
 #include "DesignUnit.h"
 #include "Folders.h"

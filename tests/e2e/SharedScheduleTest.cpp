@@ -4,9 +4,9 @@
 // the server stopped and started again between two events must not cost the second.
 #include "DataFolderSetup.h"
 #include "MonitorRecorder.h"
+#include "ScheduleRows.h"
 #include "ServerConf.h"
 #include "SoundFiles.h"
-#include "Table.h"
 #include "TestServer.h"
 #include "TestSupport.h"
 
@@ -99,33 +99,14 @@ struct TConsole {
     }
 };
 
+// An event of player 1 in the day library, with one file.
 void AddEvent(const QString& dataDir, const QString& id, const QDateTime& start,
               const QDateTime& end, const QString& file)
 {
-    TTable events, files, entries;
-    events.open(dataDir, "EventLib");
-    events.append();
-    events.fieldByName("EventID").setAsString(id);
-    events.fieldByName("EventName").setAsString(id);
-    events.fieldByName("StartTime").setAsTime(start.time());
-    events.fieldByName("EndTime").setAsTime(end.time());
-    events.fieldByName("PlayMode").setAsInteger(0);
-    events.fieldByName("Volume").setAsInteger(100);
-    events.post();
-    files.open(dataDir, "FileLib");
-    files.append();
-    files.fieldByName("EventID").setAsString(id);
-    files.fieldByName("PlayDegree").setAsString("0001");
-    files.fieldByName("AudioFile").setAsString(file);
-    files.fieldByName("PlayTimes").setAsInteger(1);
-    files.post();
-    entries.open(dataDir, "Timerlib");
-    entries.append();
-    entries.fieldByName("ID").setAsString("DAY00");
-    entries.fieldByName("EventID").setAsString(id);
-    entries.fieldByName("PlayerId").setAsInteger(0);
-    entries.fieldByName("EventType").setAsString("00");
-    entries.post();
+    kvtest::addEvent(dataDir, id, id, start.time().toString("HH:mm:ss"),
+                     end.time().toString("HH:mm:ss"));
+    kvtest::addFile(dataDir, id, "0001", file);
+    kvtest::addEntry(dataDir, "DAY00", id, 0, "00");
 }
 
 QDateTime WholeSecond(const QDateTime& t)

@@ -58,6 +58,7 @@ bool copyPages(sqlite3* destination, sqlite3* source, const std::function<void(d
     int busy = 0;
     int restarts = 0;
     int lastRemaining = -1;
+    double lastProgress = 0;
     int rc = SQLITE_OK;
     while (true) {
         const int pages = restarts >= RestartsBeforeOneStep ? -1 : qMax(1, pagesPerStep);
@@ -65,9 +66,13 @@ bool copyPages(sqlite3* destination, sqlite3* source, const std::function<void(d
         if (rc == SQLITE_DONE)
             break;
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            // A writer holds the database: wait in short steps, telling the progress (the
+            // tool's window keeps the console's events going meanwhile).
             if (++busy > BusyTries)
                 break;
             QThread::msleep(BusyWaitMs);
+            if (progress)
+                progress(lastProgress);
             continue;
         }
         if (rc != SQLITE_OK)
@@ -78,8 +83,10 @@ bool copyPages(sqlite3* destination, sqlite3* source, const std::function<void(d
         if (lastRemaining >= 0 && remaining > lastRemaining)
             ++restarts;
         lastRemaining = remaining;
-        if (progress && total > 0)
-            progress(double(total - remaining) / total);
+        if (total > 0)
+            lastProgress = double(total - remaining) / total;
+        if (progress)
+            progress(lastProgress);
     }
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
@@ -147,7 +154,6 @@ bool BackupDatabase(const QString& source, const QString& target,
                    SQLITE_OK) {
             error = to.message().isEmpty() ? resultText(rc) : to.message();
         } else {
-            sqlite3_busy_timeout(from.db, 5000);
             if (copyPages(to.db, from.db, progress, pagesPerStep, error)) {
                 // The copy is one file of its own, with no write-ahead log beside it.
                 sqlite3_exec(to.db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);

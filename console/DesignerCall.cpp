@@ -4,8 +4,8 @@
 #include "CommUtils.h"
 #include "ConsoleLog.h"
 #include "MainUnit.h"
+#include "ProgramLibrary.h"
 
-#include <QLibrary>
 #include <cstdint>
 
 namespace
@@ -15,20 +15,12 @@ using TExecuteDesign = bool (*)(QWidget* application, uint16_t playerCount, int3
 
 bool callDesigner(TCardMainForm& form)
 {
-    QLibrary library(ProgramDir() + DesignerLibraryName);
-    if (!library.load()) {
-        qCInfo(kvConsole) << "No schedule designer:" << library.errorString();
+    const auto execute = reinterpret_cast<TExecuteDesign>(ProgramLibraryExport(
+        ProgramDir() + DesignerLibraryName, "stExecuteDesign", QStringLiteral("schedule designer")));
+    if (!execute)
         return false;
-    }
-    bool ok = false;
-    if (auto execute = reinterpret_cast<TExecuteDesign>(library.resolve("stExecuteDesign"))) {
-        const QByteArray skin = ParamInfo.SkinPath.toUtf8();
-        ok = execute(&form, PlayerCount, form.y(), form.x(), skin.constData());
-    } else {
-        qCInfo(kvConsole) << "The schedule designer has no stExecuteDesign";
-    }
-    library.unload();
-    return ok;
+    const QByteArray skin = ParamInfo.SkinPath.toUtf8();
+    return execute(&form, PlayerCount, form.y(), form.x(), skin.constData());
 }
 } // namespace
 

@@ -3,11 +3,10 @@
 #include "CommUtils.h"
 #include "ConsoleLog.h"
 #include "MainUnit.h"
+#include "ProgramLibrary.h"
 #include "SystemIntegration.h"
 
 #include <QAction>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -16,29 +15,12 @@
 
 namespace
 {
-// The accounts library, loaded for each call.
+// The accounts library, loaded for each call and left mapped.
 template <typename Fn> bool withAccountsLibrary(const char* exportName, const Fn& call)
 {
-    QLibrary library(ProgramDir() + AccountsLibraryName);
-    if (!QFileInfo::exists(library.fileName())) {
-        qCInfo(kvConsole) << "No accounts library" << library.fileName();
-        return false;
-    }
-    if (!library.load()) {
-        qCInfo(kvConsole) << "No accounts library:" << library.errorString();
-        return false;
-    }
-    const QFunctionPointer fn = library.resolve(exportName);
-    if (!fn) {
-        qCWarning(kvConsole) << "The accounts library has no export" << exportName;
-        library.unload();
-        return false;
-    }
-    // The library stays mapped after the call: Qt may still hold events and type
-    // information that point into a widgets library, and unloading it under them
-    // crashes the console. The next load finds the same library; nothing of one call's
-    // dialogs or tables survives into the next.
-    return call(fn);
+    const QFunctionPointer fn = ProgramLibraryExport(ProgramDir() + AccountsLibraryName,
+                                                     exportName, QStringLiteral("accounts library"));
+    return fn && call(fn);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "ConsoleLog.h"
 #include "Folders.h"
+#include "ProgramLibrary.h"
 
 #include <QAction>
 #include <QDir>
@@ -67,16 +68,7 @@ void TToolPlugins::ToolsClick(QAction* item)
     const int tag = item->property("Tag").toInt();
     if (tag == ToolsMenuTag || tag < 0 || tag >= m_items.size())
         return;
-    QLibrary library(m_items[tag].LibraryPath);
-    if (!library.load()) {
-        qCInfo(kvConsole) << "Tool plug-in not loaded:" << library.errorString();
-        return;
-    }
-    if (auto execute = reinterpret_cast<TExecute>(library.resolve("stExecute")))
+    if (auto execute = reinterpret_cast<TExecute>(ProgramLibraryExport(
+            m_items[tag].LibraryPath, "stExecute", QStringLiteral("tool plug-in"))))
         execute(m_mainWindow);
-    else
-        qCInfo(kvConsole) << m_items[tag].LibraryPath << "has no stExecute";
-    // The plug-in stays mapped, as the accounts library does: its windows may leave events
-    // and type information behind that point into it, and unloading it under them crashes
-    // the console. The next click finds the same library.
 }

@@ -1,9 +1,9 @@
 #include "Database.h"
 
 #include "ServerConf.h"
+#include "ServerProbe.h"
 #include "StoreLog.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -19,12 +19,6 @@
 namespace
 {
 constexpr int BusyTimeoutMs = 5000;
-// A server that did not answer is not asked again sooner, so that a caller retrying on
-// every tick does not wait on the network every time.
-constexpr int ServerRetryMs = 1000;
-// How long a connection waits for a server that does not answer, unless the
-// connection string says otherwise.
-constexpr int ServerConnectTimeoutS = 2;
 
 struct TTableHome {
     const char* name;
@@ -74,13 +68,6 @@ struct TConnection {
 
 namespace
 {
-// Servers that did not answer, by connection string, and when they may be asked again.
-QHash<QString, QDeadlineTimer>& serverPauses()
-{
-    static QHash<QString, QDeadlineTimer> p;
-    return p;
-}
-
 // Whether libpq still counts a server connection as standing.
 bool stands(const TConnection& conn)
 {
@@ -156,9 +143,12 @@ TDatabase TDatabase::openServer(const QString& connInfo)
             return TDatabase(existing);
         markLost(existing);
     }
-    const auto pause = serverPauses().constFind(connInfo);
-    if (pause != serverPauses().constEnd() && !pause->hasExpired())
-        throw EServerUnavailable("The database server did not answer a moment ago: " + shown);
+    // A server that did not answer is asked for by the prober; nobody here waits on it.
+    QString awayReason;
+    if (ServerProbe::Away(connInfo, &awayReason))
+        throw EServerUnavailable("The database server " + shown +
+                                 " cannot be reached (asked for again in the background): " +
+                                 awayReason);
 
     auto conn = std::make_shared<TConnection>();
     conn->key = key;
@@ -175,20 +165,13 @@ TDatabase TDatabase::openServer(const QString& connInfo)
             throw EDatabaseError("The PostgreSQL driver of Qt SQL is not installed");
         }
         // The driver passes its options to libpq as they stand: the whole connection
-        // string goes there, with a time limit on connecting unless it has one.
-        QString options = ConnInfoKeywords(connInfo);
-        if (!options.contains("connect_timeout"))
-            options += QStringLiteral(" connect_timeout=%1").arg(ServerConnectTimeoutS);
-        // A server host that vanishes without closing the connection would hold a
-        // statement (and the main thread) until the system gives up, minutes later.
-        if (!options.contains("tcp_user_timeout"))
-            options += QStringLiteral(" tcp_user_timeout=%1").arg(ServerConnectTimeoutS * 1000);
-        db.setConnectOptions(options);
+        // string goes there, with the store's time limits.
+        db.setConnectOptions(ServerConnectionString(connInfo));
         if (!db.open())
             error = db.lastError();
     }
     if (error.isValid()) {
-        serverPauses().insert(connInfo, QDeadlineTimer(ServerRetryMs));
+        ServerProbe::Failed(connInfo, error.text());
         lock.unlock();
         conn.reset();
         bool ok = false;
@@ -197,7 +180,7 @@ TDatabase TDatabase::openServer(const QString& connInfo)
                                      error.text(),
                                  ok ? code : 0);
     }
-    serverPauses().remove(connInfo);
+    ServerProbe::Connected(connInfo);
     registry().insert(key, conn);
     return TDatabase(conn);
 }

@@ -7,7 +7,9 @@
 // When the data folder holds server.conf, the same tables live on a PostgreSQL server
 // instead (both "files" in the one server database): open() connects there, and
 // everything above the store stays unaware of it. A server connection that breaks is
-// dropped, and the next open() makes a new one (not more often than once a second).
+// dropped, and the next open() makes a new one; a server that could not be connected to
+// counts as away until the store's prober hears from it (ServerProbe.h), and open()
+// raises at once meanwhile.
 #include "KvError.h"
 
 #include <QSqlDatabase>

@@ -138,6 +138,18 @@ QString ConnInfoKeywords(const QString& connInfo)
     return words.join(' ');
 }
 
+QString ServerConnectionString(const QString& connInfo)
+{
+    QString options = ConnInfoKeywords(connInfo);
+    if (!options.contains("connect_timeout"))
+        options += QStringLiteral(" connect_timeout=%1").arg(ServerConnectTimeoutS);
+    // A server host that vanishes without closing the connection would hold a
+    // statement (and the main thread) until the system gives up, minutes later.
+    if (!options.contains("tcp_user_timeout"))
+        options += QStringLiteral(" tcp_user_timeout=%1").arg(ServerConnectTimeoutS * 1000);
+    return options;
+}
+
 QString ReadServerConnInfo(const QString& dataDir)
 {
     const QString path = QDir(dataDir).filePath(ServerConfFile);

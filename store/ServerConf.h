@@ -20,6 +20,11 @@ QString ConnInfoWithoutPassword(const QString& connInfo, bool* hadPassword = nul
 // The connection string as key=value words (a URI's parts taken apart), the form that
 // Qt's PostgreSQL driver passes on whole.
 QString ConnInfoKeywords(const QString& connInfo);
+// The connection string as key=value words with the store's time limits added where it
+// sets none: connecting waits at most ServerConnectTimeoutS, and so does a statement on
+// a connection whose host vanished without closing it (tcp_user_timeout).
+QString ServerConnectionString(const QString& connInfo);
+constexpr int ServerConnectTimeoutS = 2;
 // True when the text is a libpq connection string that can be read: key=value pairs
 // (values bare or in single quotes) or a postgres:// or postgresql:// URI.
 bool ConnInfoReadable(const QString& connInfo);

@@ -1,15 +1,20 @@
 // Putting the tables on a database server: server.conf, the setup program's --server
 // and --copy-local, and the watch that tells of changes and of the server's absence.
+#include "ChildProcess.h"
 #include "Query.h"
 #include "ScheduleRows.h"
 #include "ScheduleWatch.h"
 #include "ServerConf.h"
+#include "ServerProbe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
 
 using kvtest::addEntry;
 using kvtest::addEvent;
@@ -216,21 +221,54 @@ TEST_F(ServerSetupTest, TheWatchTellsABurstOfChangesByAnyClientOnce)
     EXPECT_FALSE(idle.watching());
 }
 
-// A cluster of its own, which the test stops and starts.
+// A cluster of its own, which a test stops, starts and freezes: the shared test server
+// goes on serving the other tests.
+class TOwnCluster
+{
+public:
+    explicit TOwnCluster(const QString& tag)
+        : m_folder(QStringLiteral("/tmp/kv-pg%1.%2").arg(tag).arg(QCoreApplication::applicationPid()))
+    {
+        QByteArray output;
+        if (kvtest::runProgram(Script, {"init", m_folder}, &output) == 0)
+            m_connInfo = QString::fromUtf8(output).trimmed();
+    }
+    ~TOwnCluster()
+    {
+        freeze(false);
+        control("stop");
+        QDir(m_folder).removeRecursively();
+    }
+    const QString& connInfo() const { return m_connInfo; }
+    bool control(const char* what) const
+    {
+        return kvtest::runProgram(Script, {QString::fromLatin1(what), m_folder}) == 0;
+    }
+    // A frozen server's system still takes connections, which nobody answers: as a
+    // server host behind a cut network.
+    bool freeze(bool frozen) const
+    {
+        QFile pidFile(m_folder + "/data/postmaster.pid");
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return false;
+        const pid_t pid = pid_t(pidFile.readLine().trimmed().toInt());
+        return pid > 0 && ::kill(pid, frozen ? SIGSTOP : SIGCONT) == 0;
+    }
+
+private:
+    static constexpr const char* Script = KV_SOURCE_DIR "/scripts/test-postgres";
+    QString m_folder;
+    QString m_connInfo;
+};
+
 TEST(ServerWatch, AServerThatGoesAwayIsToldAndFoundAgain)
 {
     KV_REQUIRE_TEST_SERVER();
     QTemporaryDir tmp;
-    const QString script = KV_SOURCE_DIR "/scripts/test-postgres";
-    const QString cluster = "/tmp/kv-pgwatch." + QString::number(QCoreApplication::applicationPid());
-    QProcess init;
-    init.start(script, {"init", cluster});
-    ASSERT_TRUE(init.waitForFinished(60000));
-    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
-    const QString connInfo = QString::fromUtf8(init.readAllStandardOutput()).trimmed();
-    auto control = [&](const char* what) {
-        return QProcess::execute(script, {QString::fromLatin1(what), cluster}) == 0;
-    };
+    const TOwnCluster cluster("watch");
+    const QString connInfo = cluster.connInfo();
+    ASSERT_FALSE(connInfo.isEmpty());
+    auto control = [&](const char* what) { return cluster.control(what); };
 
     const QString dataDir = tmp.path() + "/data";
     SetupServer(connInfo);
@@ -249,7 +287,8 @@ TEST(ServerWatch, AServerThatGoesAwayIsToldAndFoundAgain)
     EXPECT_THROW(q.open(), EServerUnavailable);
 
     ASSERT_TRUE(control("start"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return back.count() > 0; }, 5000));
+    // Found by the store's prober, which asks a silent server less often as time goes by.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back.count() > 0; }, 2 * ServerProbe::LongestPauseMs));
     EXPECT_TRUE(watch.serverReachable());
     EXPECT_EQ(lost.count(), 1);
     // Whatever changed meanwhile counts as a change; the query connects again.
@@ -270,6 +309,43 @@ TEST(ServerWatch, AServerThatGoesAwayIsToldAndFoundAgain)
     EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 1000));
 
     watch.stop();
-    control("stop");
-    QDir(cluster).removeRecursively();
+}
+
+TEST(ServerProbe, OpensNeverWaitOnAServerKnownToBeAway)
+{
+    KV_REQUIRE_TEST_SERVER();
+    QTemporaryDir tmp;
+    const TOwnCluster cluster("probe");
+    ASSERT_FALSE(cluster.connInfo().isEmpty());
+    const QString dataDir = tmp.path() + "/data";
+    SetupServer(cluster.connInfo());
+    WriteServerConf(dataDir, cluster.connInfo());
+    // How long an open that fails takes, in ms.
+    auto failingOpen = [&] {
+        QElapsedTimer t;
+        t.start();
+        EXPECT_THROW(TDatabase::open(dataDir, ScheduleDatabase), EServerUnavailable);
+        return t.elapsed();
+    };
+
+    ASSERT_TRUE(cluster.freeze(true));
+    // The first open waits for the time limit on connecting (2 s), and the server then
+    // counts as away: the opens that follow, as the clock's ticks would make them, go
+    // to no network while the prober asks for the server and waits on it.
+    EXPECT_GE(failingOpen(), 1000);
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_LT(failingOpen(), 500) << "open " << i;
+        QTest::qWait(100);
+    }
+    // It answers again: an open connects once the prober has heard it.
+    ASSERT_TRUE(cluster.freeze(false));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            try {
+                return TDatabase::open(dataDir, ScheduleDatabase).isServer();
+            } catch (const EServerUnavailable&) {
+                return false;
+            }
+        },
+        2 * ServerProbe::LongestPauseMs));
 }

@@ -6,8 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -150,11 +156,38 @@ QString ServerConnectionString(const QString& connInfo)
     return options;
 }
 
-QString ReadServerConnInfo(const QString& dataDir)
+namespace
 {
-    const QString path = QDir(dataDir).filePath(ServerConfFile);
-    if (!QFileInfo::exists(path))
-        return {};
+// What a server.conf held when last read, by its path, with what tells a rewrite: the
+// file's identity, size and modification time (a whole-file write makes a new file).
+struct TReadConf {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    QString connInfo;
+
+    bool sameFile(const struct stat& st) const
+    {
+        return device == st.st_dev && inode == st.st_ino && size == st.st_size &&
+               modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec;
+    }
+};
+
+QMutex& readConfLock()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<QString, TReadConf>& readConfs()
+{
+    static QHash<QString, TReadConf> r;
+    return r;
+}
+
+QString readConf(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         throw EDatabaseError("Cannot read " + path + ": " + file.errorString());
@@ -168,6 +201,33 @@ QString ReadServerConnInfo(const QString& dataDir)
         return text;
     }
     throw EDatabaseError(path + " names no server");
+}
+} // namespace
+
+QString ReadServerConnInfo(const QString& dataDir)
+{
+    // Asked at every open of a table, so read once and again only after a change.
+    const QString path = QFileInfo(QDir(dataDir).filePath(ServerConfFile)).absoluteFilePath();
+    struct stat st {};
+    QMutexLocker lock(&readConfLock());
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        readConfs().remove(path);
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        throw EDatabaseError("Cannot read " + path + ": " + QString::fromLocal8Bit(strerror(errno)));
+    }
+    const auto known = readConfs().constFind(path);
+    if (known != readConfs().constEnd() && known->sameFile(st))
+        return known->connInfo;
+    readConfs().remove(path);
+    TReadConf conf;
+    conf.connInfo = readConf(path); // raises: an unreadable file is read again next time
+    conf.device = st.st_dev;
+    conf.inode = st.st_ino;
+    conf.size = st.st_size;
+    conf.modified = st.st_mtim;
+    readConfs().insert(path, conf);
+    return conf.connInfo;
 }
 
 void WriteServerConf(const QString& dataDir, const QString& connInfo)

@@ -9,6 +9,8 @@ inline const QString ServerConfFile = QStringLiteral("server.conf");
 
 // The connection string of dataDir/server.conf; empty when there is no such file.
 // Raises EDatabaseError when the file exists but cannot be read or names no server.
+// The file is read again only when it changed (another file, size or modification
+// time), so that a setup run that rewrites it is seen at the next open.
 QString ReadServerConnInfo(const QString& dataDir);
 // Writes dataDir/server.conf whole; raises when it cannot, or when the connection
 // string holds a password.

@@ -95,6 +95,9 @@ TEST(ServerConf, TheFileNamesTheServerWithoutAPassword)
     EXPECT_FALSE(QFile::exists(dataDir + "/server.conf"));
     WriteServerConf(dataDir, "host=db dbname=kv");
     EXPECT_EQ(ReadServerConnInfo(dataDir), "host=db dbname=kv");
+    // It is read once, yet a setup run that names another server is seen at once.
+    WriteServerConf(dataDir, "host=db dbname=kw");
+    EXPECT_EQ(ReadServerConnInfo(dataDir), "host=db dbname=kw");
 
     // A file that names no server is an error, never a quiet fall-back to the files.
     for (const QByteArray& text : {QByteArray("# nothing\n\n"), QByteArray("no server here\n")}) {
@@ -105,6 +108,8 @@ TEST(ServerConf, TheFileNamesTheServerWithoutAPassword)
         EXPECT_THROW(ReadServerConnInfo(dataDir), EDatabaseError);
         EXPECT_THROW(TDatabase::open(dataDir, ScheduleDatabase), EDatabaseError);
     }
+    ASSERT_TRUE(QFile::remove(dataDir + "/server.conf"));
+    EXPECT_TRUE(ReadServerConnInfo(dataDir).isEmpty());
 }
 
 class ServerSetupTest : public ::testing::Test

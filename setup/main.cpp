@@ -108,13 +108,10 @@ int addAdministrator(const QString& dataDir, const QString& user)
 // The tables on the server, the local rows copied there on request, and server.conf.
 int setUpServer(const QString& dataDir, const QString& given, bool copyLocal)
 {
-    bool hadPassword = false;
-    const QString connInfo = ConnInfoWithoutPassword(given, &hadPassword);
-    if (!ConnInfoReadable(given)) {
-        std::fprintf(stderr, "kelmarvoxen-setup: the connection string cannot be read\n");
-        return 1;
-    }
-    if (hadPassword)
+    // Checked once, before the server is touched; a refusal names its reason.
+    const TServerConnInfo checked(given);
+    const QString& connInfo = checked.text();
+    if (checked.passwordLeftOut())
         std::fprintf(stderr, "kelmarvoxen-setup: the password was left out of the connection "
                              "string; libpq reads it from ~/.pgpass (or the service file)\n");
     SetupServer(connInfo);
@@ -124,7 +121,7 @@ int setUpServer(const QString& dataDir, const QString& given, bool copyLocal)
         std::printf("copied %d events, %d event files, %d library entries, %d operators\n",
                     n.events, n.files, n.entries, n.operators);
     }
-    WriteServerConf(dataDir, connInfo);
+    WriteServerConf(dataDir, checked);
     std::printf("the programs of this folder use the server (%s)\n",
                 qPrintable(QDir::toNativeSeparators(QDir(dataDir).filePath(ServerConfFile))));
     return 0;

@@ -150,6 +150,7 @@ TDatabase TDatabase::openServer(const QString& connInfo)
                                  " cannot be reached (asked for again in the background): " +
                                  awayReason);
 
+    const TServerConnect parts = ServerConnectParts(connInfo);
     auto conn = std::make_shared<TConnection>();
     conn->key = key;
     conn->name = connectionName(key);
@@ -164,9 +165,11 @@ TDatabase TDatabase::openServer(const QString& connInfo)
             conn.reset();
             throw EDatabaseError("The PostgreSQL driver of Qt SQL is not installed");
         }
-        // The driver passes its options to libpq as they stand: the whole connection
-        // string goes there, with the store's time limits.
-        db.setConnectOptions(ServerConnectionString(connInfo));
+        db.setHostName(parts.host);
+        db.setDatabaseName(parts.dbname);
+        db.setUserName(parts.user);
+        db.setPassword(parts.password);
+        db.setConnectOptions(parts.options);
         if (!db.open())
             error = db.lastError();
     }

@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -144,16 +146,81 @@ QString ConnInfoKeywords(const QString& connInfo)
     return words.join(' ');
 }
 
+namespace
+{
+// A value as libpq reads it: without its quotes, a backslash taking the next character
+// as it is.
+QString valueOf(const QString& text)
+{
+    const bool quoted = text.startsWith('\'');
+    const qsizetype end = quoted ? text.size() - 1 : text.size();
+    QString value;
+    for (qsizetype i = quoted ? 1 : 0; i < end; ++i) {
+        if (text[i] == '\\' && i + 1 < end)
+            ++i;
+        value += text[i];
+    }
+    return value;
+}
+
+bool hasKey(const QList<TConnPair>& pairs, const QString& key)
+{
+    return std::any_of(pairs.cbegin(), pairs.cend(), [&](const TConnPair& p) { return p.key == key; });
+}
+} // namespace
+
 QString ServerConnectionString(const QString& connInfo)
 {
-    QString options = ConnInfoKeywords(connInfo);
-    if (!options.contains("connect_timeout"))
-        options += QStringLiteral(" connect_timeout=%1").arg(ServerConnectTimeoutS);
+    QString words = ConnInfoKeywords(connInfo);
+    QList<TConnPair> pairs;
+    splitPairs(words, pairs);
+    if (!hasKey(pairs, "connect_timeout"))
+        words += QStringLiteral(" connect_timeout=%1").arg(ServerConnectTimeoutS);
     // A server host that vanishes without closing the connection would hold a
     // statement (and the main thread) until the system gives up, minutes later.
-    if (!options.contains("tcp_user_timeout"))
-        options += QStringLiteral(" tcp_user_timeout=%1").arg(ServerConnectTimeoutS * 1000);
-    return options;
+    if (!hasKey(pairs, "tcp_user_timeout"))
+        words += QStringLiteral(" tcp_user_timeout=%1").arg(ServerConnectTimeoutS * 1000);
+    return words;
+}
+
+TServerConnect ServerConnectParts(const QString& connInfo)
+{
+    QList<TConnPair> pairs;
+    if (!splitPairs(ServerConnectionString(connInfo), pairs))
+        throw EDatabaseError("The connection string of the database server cannot be read");
+    TServerConnect parts;
+    const std::pair<const char*, QString*> setters[] = {
+        {"host", &parts.host},
+        {"dbname", &parts.dbname},
+        {"user", &parts.user},
+        {"password", &parts.password},
+    };
+    QStringList options;
+    for (const TConnPair& p : pairs) {
+        // A setting given twice counts with its last value, as in libpq.
+        const auto setter = std::find_if(std::begin(setters), std::end(setters),
+                                         [&](const auto& s) { return p.key == QLatin1String(s.first); });
+        if (setter != std::end(setters)) {
+            *setter->second = valueOf(p.text);
+            continue;
+        }
+        if (p.text.contains(';'))
+            throw EDatabaseError(
+                "The setting " + p.key +
+                " of the database server's connection string holds a \";\", which the "
+                "connection cannot pass on (name such settings in a service file instead)");
+        options.append(p.key + "=" + p.text);
+    }
+    parts.options = options.join(' ');
+    return parts;
+}
+
+TServerConnInfo::TServerConnInfo(const QString& given)
+{
+    if (!ConnInfoReadable(given))
+        throw EDatabaseError("The connection string cannot be read");
+    m_text = ConnInfoWithoutPassword(given, &m_passwordLeftOut);
+    ServerConnectParts(m_text); // raises for a value that cannot be passed on
 }
 
 namespace
@@ -230,19 +297,15 @@ QString ReadServerConnInfo(const QString& dataDir)
     return conf.connInfo;
 }
 
-void WriteServerConf(const QString& dataDir, const QString& connInfo)
+void WriteServerConf(const QString& dataDir, const TServerConnInfo& connInfo)
 {
-    bool hadPassword = false;
-    ConnInfoWithoutPassword(connInfo, &hadPassword);
-    if (hadPassword || !ConnInfoReadable(connInfo))
-        throw EDatabaseError("The connection string must be readable and hold no password");
     if (!QDir().mkpath(dataDir))
         throw EDatabaseError("Cannot create the data folder " + dataDir);
     const QByteArray text =
         "# The database server that holds the schedule and the operators (a libpq\n"
         "# connection string; the password comes from ~/.pgpass or the service file).\n"
         "# Without this file the programs use the SQLite files of this folder.\n" +
-        connInfo.trimmed().toUtf8() + "\n";
+        connInfo.text().toUtf8() + "\n";
     if (!WriteWholeFile(QDir(dataDir).filePath(ServerConfFile), text))
         throw EDatabaseError("Cannot write " + QDir(dataDir).filePath(ServerConfFile));
 }

@@ -12,9 +12,24 @@ inline const QString ServerConfFile = QStringLiteral("server.conf");
 // The file is read again only when it changed (another file, size or modification
 // time), so that a setup run that rewrites it is seen at the next open.
 QString ReadServerConnInfo(const QString& dataDir);
-// Writes dataDir/server.conf whole; raises when it cannot, or when the connection
-// string holds a password.
-void WriteServerConf(const QString& dataDir, const QString& connInfo);
+// A connection string fit for server.conf, checked once when made: readable, every
+// value one that reaches the server whole (ServerConnectParts), and without a password
+// (a given one is left out: libpq reads it from ~/.pgpass or the service file).
+class TServerConnInfo
+{
+public:
+    // Raises EDatabaseError with the reason when the text cannot be used.
+    explicit TServerConnInfo(const QString& given);
+    const QString& text() const { return m_text; }
+    bool passwordLeftOut() const { return m_passwordLeftOut; }
+
+private:
+    QString m_text;
+    bool m_passwordLeftOut = false;
+};
+
+// Writes dataDir/server.conf whole; raises when it cannot.
+void WriteServerConf(const QString& dataDir, const TServerConnInfo& connInfo);
 
 // The connection string without any password (key "password", or the password of a
 // URI's user part); hadPassword tells whether one was removed.
@@ -27,6 +42,22 @@ QString ConnInfoKeywords(const QString& connInfo);
 // a connection whose host vanished without closing it (tcp_user_timeout).
 QString ServerConnectionString(const QString& connInfo);
 constexpr int ServerConnectTimeoutS = 2;
+
+// A connection string as Qt's PostgreSQL driver takes it. The driver hands its connect
+// options to libpq with every ";" turned into a space, also inside a quoted value; the
+// host, the database, the user and the password have setters of their own, whose values
+// it quotes whole, so those go there and the rest (with the store's time limits) goes
+// as the options.
+struct TServerConnect {
+    QString host;
+    QString dbname;
+    QString user;
+    QString password;
+    QString options;
+};
+// Raises EDatabaseError naming the setting when a value of the options holds a ";",
+// which would reach the server changed.
+TServerConnect ServerConnectParts(const QString& connInfo);
 // True when the text is a libpq connection string that can be read: key=value pairs
 // (values bare or in single quotes) or a postgres:// or postgresql:// URI.
 bool ConnInfoReadable(const QString& connInfo);

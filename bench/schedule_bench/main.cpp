@@ -167,7 +167,7 @@ int main(int argc, char** argv)
         bool ok = false;
         try {
             SetupServer(connInfo);
-            WriteServerConf(DataDir(), connInfo);
+            WriteServerConf(DataDir(), TServerConnInfo(connInfo));
             fillSchedule(DataDir());
             runOnServer(connInfo, "ANALYZE");
             ok = measure("PostgreSQL");

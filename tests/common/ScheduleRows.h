@@ -80,7 +80,7 @@ protected:
         KV_REQUIRE_TEST_SERVER();
         schema = std::make_unique<ServerSchema>();
         SetupServer(schema->connInfo());
-        WriteServerConf(dataDir, schema->connInfo());
+        WriteServerConf(dataDir, TServerConnInfo(schema->connInfo()));
     }
     bool onServer() const { return bool(schema); }
 

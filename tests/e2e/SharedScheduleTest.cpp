@@ -54,7 +54,7 @@ struct TConsole {
         program = home.path() + "/program";
         if (!kvtest::copyProgramFolder(program))
             return false;
-        WriteServerConf(program + "/data", connInfo);
+        WriteServerConf(program + "/data", TServerConnInfo(connInfo));
         QDir().mkpath(home.path() + "/config/Kelmarvoxen");
         QDir().mkpath(home.path() + "/run");
         QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner |
@@ -172,7 +172,7 @@ TEST(SharedSchedule, BothConsolesPlayTheServersEventsAndOutliveARestart)
     if (end2.date() != now.date())
         GTEST_SKIP() << "too close to midnight for a day-library event";
     QTemporaryDir placing;
-    WriteServerConf(placing.path(), connInfo);
+    WriteServerConf(placing.path(), TServerConnInfo(connInfo));
     AddEvent(placing.path(), "00000001", start1, end1, tone);
     AddEvent(placing.path(), "00000002", start2, end2, tone);
 

@@ -91,12 +91,15 @@ TEST(ServerConf, TheFileNamesTheServerWithoutAPassword)
     QTemporaryDir tmp;
     const QString dataDir = tmp.path() + "/data";
     EXPECT_TRUE(ReadServerConnInfo(dataDir).isEmpty()); // no file: SQLite
-    EXPECT_THROW(WriteServerConf(dataDir, "host=db password=secret"), EDatabaseError);
-    EXPECT_FALSE(QFile::exists(dataDir + "/server.conf"));
-    WriteServerConf(dataDir, "host=db dbname=kv");
+    // A password never reaches the file: it is left out when the string is checked.
+    const TServerConnInfo withPassword("host=db password=secret");
+    EXPECT_TRUE(withPassword.passwordLeftOut());
+    EXPECT_EQ(withPassword.text(), "host=db");
+    EXPECT_THROW(TServerConnInfo("host=db password='unterminated"), EDatabaseError);
+    WriteServerConf(dataDir, TServerConnInfo("host=db dbname=kv"));
     EXPECT_EQ(ReadServerConnInfo(dataDir), "host=db dbname=kv");
     // It is read once, yet a setup run that names another server is seen at once.
-    WriteServerConf(dataDir, "host=db dbname=kw");
+    WriteServerConf(dataDir, TServerConnInfo("host=db dbname=kw"));
     EXPECT_EQ(ReadServerConnInfo(dataDir), "host=db dbname=kw");
 
     // A file that names no server is an error, never a quiet fall-back to the files.
@@ -110,6 +113,43 @@ TEST(ServerConf, TheFileNamesTheServerWithoutAPassword)
     }
     ASSERT_TRUE(QFile::remove(dataDir + "/server.conf"));
     EXPECT_TRUE(ReadServerConnInfo(dataDir).isEmpty());
+}
+
+// Qt's driver turns every ";" of its connect options into a space: the settings with a
+// setter of their own go there whole, and any other value holding one is refused.
+TEST(ServerConf, ValuesWithASemicolonGoThroughTheSettersOrAreRefused)
+{
+    const QString limits = " connect_timeout=2 tcp_user_timeout=2000";
+    const struct {
+        const char* given;
+        const char* host;
+        const char* dbname;
+        const char* user;
+        QString options;
+    } cases[] = {
+        {"host=db dbname='kv;x' user=a\\;b sslmode=require", "db", "kv;x", "a;b",
+         "sslmode=require" + limits},
+        {"postgresql://kv@db/kv%3Bx?application_name=kv", "db", "kv;x", "kv",
+         "application_name='kv'" + limits},
+        {"host=a host='b;c' service=kv connect_timeout=5", "b;c", "", "",
+         "service=kv connect_timeout=5 tcp_user_timeout=2000"},
+        {"dbname='it\\'s' tcp_user_timeout=0", "", "it's", "", "tcp_user_timeout=0 connect_timeout=2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const TServerConnect parts = ServerConnectParts(c.given);
+        EXPECT_EQ(parts.host, c.host);
+        EXPECT_EQ(parts.dbname, c.dbname);
+        EXPECT_EQ(parts.user, c.user);
+        EXPECT_EQ(parts.options, c.options);
+        EXPECT_NO_THROW(TServerConnInfo{c.given});
+    }
+    for (const char* refused : {"host=db options='-c search_path=kv;x'", "application_name=a;b",
+                                "postgresql://db/kv?application_name=a%3Bb"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(ServerConnectParts(refused), EDatabaseError);
+        EXPECT_THROW(TServerConnInfo{refused}, EDatabaseError);
+    }
 }
 
 class ServerSetupTest : public ::testing::Test
@@ -145,6 +185,41 @@ TEST_F(ServerSetupTest, SetupStripsThePasswordAndTheProgramsUseTheServer)
     ASSERT_EQ(runSetup({"--data-dir", dataDir, "--server", schema->connInfo()}).exitCode, 0);
     ASSERT_EQ(runSetup({"--data-dir", dataDir}).exitCode, 0);
     EXPECT_EQ(rows(dataDir, "EventLib"), 1);
+}
+
+TEST_F(ServerSetupTest, ASemicolonInAValueReachesTheServerOrTheSetupRefusesIt)
+{
+    // A role whose name holds a ";", allowed to make the tables in the test's schema.
+    struct TRole {
+        QString name = QStringLiteral("kv;%1").arg(QCoreApplication::applicationPid());
+        ~TRole()
+        {
+            try {
+                kvtest::ServerSchema::exec(
+                    QStringLiteral("DROP OWNED BY \"%1\"; DROP ROLE \"%1\"").arg(name));
+            } catch (const EKvError& e) {
+                ADD_FAILURE() << "the test role stays: " << e.message().toStdString();
+            }
+        }
+    } role;
+    kvtest::ServerSchema::exec(QStringLiteral("CREATE ROLE \"%1\" LOGIN; GRANT ALL ON SCHEMA %2 TO \"%1\"")
+                                   .arg(role.name, schema->name()));
+    const QString connInfo = schema->connInfo() + " user='" + role.name + "'";
+
+    const TRun refused =
+        runSetup({"--data-dir", dataDir, "--server", connInfo + " application_name='kv;1'"});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(refused.output.contains("application_name")) << qPrintable(refused.output);
+    EXPECT_FALSE(QFile::exists(dataDir + "server.conf"));
+
+    const TRun run = runSetup({"--data-dir", dataDir, "--server", connInfo});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.output);
+    addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00");
+    TQuery q(dataDir);
+    q.setSql("SELECT current_user AS who, (SELECT count(*) FROM EventLib) AS events");
+    q.open();
+    EXPECT_EQ(q.fieldByName("who").asString(), role.name);
+    EXPECT_EQ(q.fieldByName("events").asInteger(), 1);
 }
 
 TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
@@ -199,7 +274,7 @@ TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
 TEST_F(ServerSetupTest, TheWatchTellsABurstOfChangesByAnyClientOnce)
 {
     SetupServer(schema->connInfo());
-    WriteServerConf(dataDir, schema->connInfo());
+    WriteServerConf(dataDir, TServerConnInfo(schema->connInfo()));
     TScheduleWatch watch;
     QSignalSpy changed(&watch, &TScheduleWatch::scheduleChanged);
     ASSERT_TRUE(watch.start(dataDir));
@@ -277,7 +352,7 @@ TEST(ServerWatch, AServerThatGoesAwayIsToldAndFoundAgain)
 
     const QString dataDir = tmp.path() + "/data";
     SetupServer(connInfo);
-    WriteServerConf(dataDir, connInfo);
+    WriteServerConf(dataDir, TServerConnInfo(connInfo));
     TScheduleWatch watch;
     QSignalSpy lost(&watch, &TScheduleWatch::serverLost);
     QSignalSpy back(&watch, &TScheduleWatch::serverRegained);
@@ -324,7 +399,7 @@ TEST(ServerProbe, OpensNeverWaitOnAServerKnownToBeAway)
     ASSERT_FALSE(cluster.connInfo().isEmpty());
     const QString dataDir = tmp.path() + "/data";
     SetupServer(cluster.connInfo());
-    WriteServerConf(dataDir, cluster.connInfo());
+    WriteServerConf(dataDir, TServerConnInfo(cluster.connInfo()));
     // How long an open that fails takes, in ms.
     auto failingOpen = [&] {
         QElapsedTimer t;

@@ -60,7 +60,7 @@ void TTable::open(const TDatabase& db, const QString& tableName)
 {
     close();
     const QString name = TDatabase::canonicalTableName(tableName);
-    if (name.isEmpty() || !db.isOpen() || !db.hasTable(name))
+    if (name.isEmpty() || !db.isOpen())
         throw EDatabaseError("Table does not exist: " + tableName + " in " + db.path());
     m_db = db;
     m_table = name;
@@ -94,8 +94,12 @@ void TTable::open(const TDatabase& db, const QString& tableName)
         if (pk > 0)
             keyByPosition.insert(pk, defs.last().name);
     }
-    if (defs.isEmpty())
-        throw EDatabaseError("Table has no fields: " + name + " in " + m_db.path());
+    // One question to the catalogue: a table that is not there has no fields.
+    if (defs.isEmpty()) {
+        m_db = TDatabase();
+        m_table.clear();
+        throw EDatabaseError("Table does not exist: " + tableName + " in " + db.path());
+    }
     setFieldDefs(defs);
     m_keyFields = keyByPosition.values();
     m_state = TDataSetState::Browse;

@@ -228,7 +228,7 @@ void TConsoleCore::SaveRandomFlags()
         WriteRandomFlag(p, m_players[p].Random);
 }
 
-bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock)
+bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const QList<TScheduledEvent>* read)
 {
     if (player < 0 || player >= PlayerCount)
         return false;
@@ -240,7 +240,7 @@ bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock)
     state.NextSecond = Clock::now().time().msecsSinceStartOfDay() / 1000;
     bool loaded = true;
     try {
-        state.Stored = ReadTodaysEventRows(player, state.Info.ModuleType);
+        state.Stored = read ? *read : ReadTodaysEventRows(player, state.Info.ModuleType);
         state.Events = state.Stored;
         StartFirstUnderWaySoon(state.Events);
     } catch (const EKvError& e) {
@@ -314,8 +314,8 @@ void TConsoleCore::RefreshTimedPlayers()
         }
         if (fresh == state.Stored && !state.ScheduleMissing)
             continue;
-        qCInfo(kvConsole) << "player" << p + 1 << "reads today's events again: the schedule changed";
-        m_clock->EnterTimedMode(p);
+        qCInfo(kvConsole) << "player" << p + 1 << "loads today's events again: the schedule changed";
+        m_clock->EnterTimedMode(p, &fresh);
     }
 }
 

@@ -106,9 +106,11 @@ public:
     void LoadRandomFlags();
     void SaveRandomFlags();
 
-    // Today's events of a timed player, afresh from the tables. False, with the list
-    // empty and scheduleUnreadable signalled, when the tables cannot be read.
-    bool LoadTodaySchedule(int player, bool fromClock = false);
+    // Today's events of a timed player, afresh from the tables, or those just `read`
+    // from them. False, with the list empty and scheduleUnreadable signalled, when the
+    // tables cannot be read.
+    bool LoadTodaySchedule(int player, bool fromClock = false,
+                           const QList<TScheduledEvent>* read = nullptr);
     // LoadTodaySchedule until it succeeds, at most `attempts` times.
     bool LoadTodayScheduleRetrying(int player, int attempts = 101);
     // The current event's row: selected in the event list.

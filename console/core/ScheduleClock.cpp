@@ -270,7 +270,7 @@ void TScheduleClock::EndEvent(int player)
     PlayLog::EventEnded(player, state.Info.Event.EventName);
 }
 
-void TScheduleClock::EnterTimedMode(int player)
+void TScheduleClock::EnterTimedMode(int player, const QList<TScheduledEvent>* read)
 {
     TPlayerState& state = m_core.Player(player);
     TPlayerInformation& info = state.Info;
@@ -281,7 +281,10 @@ void TScheduleClock::EnterTimedMode(int player)
     EventFileClear(info);
     m_core.ShowProgress(player, 0);
     info.Event.EventName.clear();
-    m_core.LoadTodayScheduleRetrying(player);
+    if (read)
+        m_core.LoadTodaySchedule(player, false, read);
+    else
+        m_core.LoadTodayScheduleRetrying(player);
     if (!info.TimedRunning)
         PlayLog::TimedMode(player, true);
     info.TimedRunning = true;

@@ -13,6 +13,7 @@
 #include <optional>
 
 class TConsoleCore;
+struct TScheduledEvent;
 
 class TScheduleClock : public QObject
 {
@@ -25,8 +26,9 @@ public:
     // The players of a run or stop item's Tag: 0 player 1, 1 player 2, 2 both.
     static QList<int> PlayersOfTag(int tag);
     // Puts a player into timed mode afresh: stopped, its event lists emptied, today's
-    // schedule loaded. Also the way back from an all-call broadcast.
-    void EnterTimedMode(int player);
+    // schedule loaded (or the events just `read` from the tables taken). Also the way
+    // back from an all-call broadcast.
+    void EnterTimedMode(int player, const QList<TScheduledEvent>* read = nullptr);
     // Takes a player out of timed mode: stopped, its lists emptied, its file closed.
     void LeaveTimedMode(int player);
 

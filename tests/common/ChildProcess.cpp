@@ -115,6 +115,8 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
     }
     if (setup.discardErrors)
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    else if (setup.errorsWithOutput)
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     if (!directory.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
 

@@ -35,6 +35,7 @@ public:
         Output output = Output::Inherit;
         QString outputFile;
         bool discardErrors = false;
+        bool errorsWithOutput = false; // standard error goes where the output goes
         QString workingDirectory;
         // NAME=value entries set in the child's environment, on top of the test's own.
         QStringList setEnvironment;

@@ -2,15 +2,20 @@
 // The PostgreSQL server of the tests (started by ./test, its connection string in
 // KV_TEST_PG) and a schema of its own for each test, so that tests running side by
 // side never see each other's rows. Header only: for the tests that link the store.
+#include "ChildProcess.h"
 #include "DataFolderSetup.h"
 #include "Database.h"
 #include "ServerConf.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace kvtest
 {
@@ -70,6 +75,52 @@ public:
 
 private:
     QString m_name;
+};
+
+// A cluster of its own (scripts/test-postgres), which a test stops, starts and freezes
+// while the shared test server goes on serving the other tests. Stopped and removed at
+// the end.
+class OwnCluster
+{
+public:
+    explicit OwnCluster(const QString& tag)
+        : m_folder(QStringLiteral("/tmp/kv-pg%1.%2").arg(tag).arg(QCoreApplication::applicationPid()))
+    {
+        QByteArray output;
+        if (runProgram(Script, {"init", m_folder}, &output) == 0)
+            m_connInfo = QString::fromUtf8(output).trimmed();
+    }
+    ~OwnCluster()
+    {
+        freeze(false);
+        control("stop");
+        QDir(m_folder).removeRecursively();
+    }
+    OwnCluster(const OwnCluster&) = delete;
+    OwnCluster& operator=(const OwnCluster&) = delete;
+
+    // Empty when the cluster could not be made.
+    const QString& connInfo() const { return m_connInfo; }
+    // "stop" (clients are cut off) or "start".
+    bool control(const char* what) const
+    {
+        return runProgram(Script, {QString::fromLatin1(what), m_folder}) == 0;
+    }
+    // A frozen server's system still takes connections, which nobody answers: as a
+    // server host behind a cut network.
+    bool freeze(bool frozen) const
+    {
+        QFile pidFile(m_folder + "/data/postmaster.pid");
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return false;
+        const pid_t pid = pid_t(pidFile.readLine().trimmed().toInt());
+        return pid > 0 && ::kill(pid, frozen ? SIGSTOP : SIGCONT) == 0;
+    }
+
+private:
+    static constexpr const char* Script = KV_SOURCE_DIR "/scripts/test-postgres";
+    QString m_folder;
+    QString m_connInfo;
 };
 
 } // namespace kvtest

@@ -2,6 +2,7 @@
 // server: each plays player 1 in timed mode on its own null sink. Events placed through
 // the server's tables after both started must sound on both sinks at their seconds, and
 // the server stopped and started again between two events must not cost the second.
+#include "ChildProcess.h"
 #include "DataFolderSetup.h"
 #include "MonitorRecorder.h"
 #include "ScheduleRows.h"
@@ -13,7 +14,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -47,7 +47,7 @@ double LoudShare(const QByteArray& mono16, double from, double to)
 struct TConsole {
     QTemporaryDir home;
     QString program;
-    std::unique_ptr<QProcess> process;
+    kvtest::ChildProcess process;
 
     bool prepare(const QString& connInfo, int card)
     {
@@ -68,19 +68,15 @@ struct TConsole {
                   QByteArray::number(card) + "\r\n播放器二=" + QByteArray::number(card) + "\r\n");
         return true;
     }
-    void start()
+    bool start()
     {
-        process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", qEnvironmentVariable("KV_XDISPLAY"));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
-        env.insert("XDG_STATE_HOME", home.path() + "/state");
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->setWorkingDirectory(home.path());
-        process->start(program + "/kelmarvoxen", {});
+        kvtest::ChildProcess::Setup setup;
+        setup.setEnvironment = {"DISPLAY=" + qEnvironmentVariable("KV_XDISPLAY"),
+                                "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + home.path() + "/config",
+                                "XDG_RUNTIME_DIR=" + home.path() + "/run",
+                                "XDG_STATE_HOME=" + home.path() + "/state"};
+        setup.workingDirectory = home.path();
+        return process.start(program + "/kelmarvoxen", {}, setup);
     }
     QString log() const
     {
@@ -89,12 +85,12 @@ struct TConsole {
     }
     ~TConsole()
     {
-        if (!process)
+        if (!process.running())
             return;
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished();
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished();
         }
     }
 };
@@ -125,22 +121,9 @@ TEST(SharedSchedule, BothConsolesPlayTheServersEventsAndOutliveARestart)
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("KV_XDISPLAY"));
 
     // A server of its own, as this test stops and starts it.
-    const QString script = KV_SOURCE_DIR "/scripts/test-postgres";
-    const QString cluster =
-        "/tmp/kv-pgshared." + QString::number(QCoreApplication::applicationPid());
-    QProcess init;
-    init.start(script, {"init", cluster});
-    ASSERT_TRUE(init.waitForFinished(60000));
-    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
-    const QString connInfo = QString::fromUtf8(init.readAllStandardOutput()).trimmed();
-    struct TClusterEnd {
-        QString script, cluster;
-        ~TClusterEnd()
-        {
-            QProcess::execute(script, {"stop", cluster});
-            QDir(cluster).removeRecursively();
-        }
-    } clusterEnd{script, cluster};
+    const kvtest::OwnCluster cluster("shared");
+    const QString connInfo = cluster.connInfo();
+    ASSERT_FALSE(connInfo.isEmpty());
     SetupServer(connInfo);
 
     QTemporaryDir sounds;
@@ -153,9 +136,8 @@ TEST(SharedSchedule, BothConsolesPlayTheServersEventsAndOutliveARestart)
     kvtest::MonitorRecorder card1("card1", 1);
     kvtest::MonitorRecorder card2("card2", 1);
     ASSERT_TRUE(card1.started() && card2.started());
-    a.start();
-    b.start();
-    ASSERT_TRUE(a.process->waitForStarted() && b.process->waitForStarted());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
     // Both consoles up, in timed mode with an empty day.
     const QDateTime ready = QDateTime::currentDateTime().addSecs(3);
     while (QDateTime::currentDateTime() < ready) {
@@ -180,15 +162,15 @@ TEST(SharedSchedule, BothConsolesPlayTheServersEventsAndOutliveARestart)
     while (QDateTime::currentDateTime() < end2.addMSecs(1500)) {
         card1.drain(10);
         card2.drain(10);
-        ASSERT_EQ(a.process->state(), QProcess::Running) << "console A ended early";
-        ASSERT_EQ(b.process->state(), QProcess::Running) << "console B ended early";
+        ASSERT_TRUE(a.process.running()) << "console A ended early";
+        ASSERT_TRUE(b.process.running()) << "console B ended early";
         const QDateTime t = QDateTime::currentDateTime();
         if (!stopped && t > end1.addSecs(1)) {
-            ASSERT_EQ(QProcess::execute(script, {"stop", cluster}), 0);
+            ASSERT_TRUE(cluster.control("stop"));
             stopped = true;
         }
         if (stopped && !restarted && t > end1.addSecs(3)) {
-            ASSERT_EQ(QProcess::execute(script, {"start", cluster}), 0);
+            ASSERT_TRUE(cluster.control("start"));
             restarted = true;
         }
     }

@@ -10,11 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <csignal>
 
 using kvtest::addEntry;
 using kvtest::addEvent;
@@ -27,14 +24,19 @@ struct TRun {
     QString output;
 };
 
+// The setup program's exit code and what it wrote to either output.
 TRun runSetup(const QStringList& args)
 {
-    QProcess p;
-    p.start(KV_BIN_DIR "/kelmarvoxen-setup", args);
-    if (!p.waitForFinished(60000))
+    kvtest::ChildProcess setup;
+    kvtest::ChildProcess::Setup how;
+    how.output = kvtest::ChildProcess::Output::Capture;
+    how.errorsWithOutput = true;
+    if (!setup.start(KV_BIN_DIR "/kelmarvoxen-setup", args, how))
         return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+    const QByteArray output = setup.read(60000, true);
+    if (!setup.waitForFinished(5000))
+        return {};
+    return {setup.exitedNormally() ? setup.exitCode() : -1, QString::fromUtf8(output)};
 }
 
 QString readAll(const QString& path)
@@ -222,6 +224,14 @@ TEST_F(ServerSetupTest, ASemicolonInAValueReachesTheServerOrTheSetupRefusesIt)
     EXPECT_EQ(q.fieldByName("events").asInteger(), 1);
 }
 
+TEST_F(ServerSetupTest, ATableTheServerLacksIsMissing)
+{
+    WriteServerConf(dataDir, TServerConnInfo(schema->connInfo())); // no tables made
+    TTable t;
+    EXPECT_THROW(t.open(dataDir, "EventLib"), EDatabaseError);
+    EXPECT_FALSE(t.active());
+}
+
 TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
 {
     SetupDataFolder(dataDir);
@@ -301,51 +311,11 @@ TEST_F(ServerSetupTest, TheWatchTellsABurstOfChangesByAnyClientOnce)
     EXPECT_FALSE(idle.watching());
 }
 
-// A cluster of its own, which a test stops, starts and freezes: the shared test server
-// goes on serving the other tests.
-class TOwnCluster
-{
-public:
-    explicit TOwnCluster(const QString& tag)
-        : m_folder(QStringLiteral("/tmp/kv-pg%1.%2").arg(tag).arg(QCoreApplication::applicationPid()))
-    {
-        QByteArray output;
-        if (kvtest::runProgram(Script, {"init", m_folder}, &output) == 0)
-            m_connInfo = QString::fromUtf8(output).trimmed();
-    }
-    ~TOwnCluster()
-    {
-        freeze(false);
-        control("stop");
-        QDir(m_folder).removeRecursively();
-    }
-    const QString& connInfo() const { return m_connInfo; }
-    bool control(const char* what) const
-    {
-        return kvtest::runProgram(Script, {QString::fromLatin1(what), m_folder}) == 0;
-    }
-    // A frozen server's system still takes connections, which nobody answers: as a
-    // server host behind a cut network.
-    bool freeze(bool frozen) const
-    {
-        QFile pidFile(m_folder + "/data/postmaster.pid");
-        if (!pidFile.open(QIODevice::ReadOnly))
-            return false;
-        const pid_t pid = pid_t(pidFile.readLine().trimmed().toInt());
-        return pid > 0 && ::kill(pid, frozen ? SIGSTOP : SIGCONT) == 0;
-    }
-
-private:
-    static constexpr const char* Script = KV_SOURCE_DIR "/scripts/test-postgres";
-    QString m_folder;
-    QString m_connInfo;
-};
-
 TEST(ServerWatch, AServerThatGoesAwayIsToldAndFoundAgain)
 {
     KV_REQUIRE_TEST_SERVER();
     QTemporaryDir tmp;
-    const TOwnCluster cluster("watch");
+    const kvtest::OwnCluster cluster("watch");
     const QString connInfo = cluster.connInfo();
     ASSERT_FALSE(connInfo.isEmpty());
     auto control = [&](const char* what) { return cluster.control(what); };
@@ -395,7 +365,7 @@ TEST(ServerProbe, OpensNeverWaitOnAServerKnownToBeAway)
 {
     KV_REQUIRE_TEST_SERVER();
     QTemporaryDir tmp;
-    const TOwnCluster cluster("probe");
+    const kvtest::OwnCluster cluster("probe");
     ASSERT_FALSE(cluster.connInfo().isEmpty());
     const QString dataDir = tmp.path() + "/data";
     SetupServer(cluster.connInfo());

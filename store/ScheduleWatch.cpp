@@ -1,6 +1,7 @@
 #include "ScheduleWatch.h"
 
 #include "ServerConf.h"
+#include "ServerProbe.h"
 #include "StoreLog.h"
 
 #include <QSqlDriver>
@@ -105,16 +106,21 @@ void TScheduleWatch::setLost(const QString& reason)
 void TScheduleWatch::check()
 {
     // A watch that is subscribed was reachable when it subscribed.
-    if (m_db.isOpen() && m_db.connectionStands()) {
-        QSqlQuery ping(m_db.connection());
-        if (ping.exec("SELECT 1") || m_db.connectionStands())
-            return; // an error from a server that is there is no loss
-        setLost(ping.lastError().text());
-    } else {
-        setLost("the connection broke");
+    if (m_db.isOpen()) {
+        QString reason = QStringLiteral("the connection broke");
+        if (m_db.connectionStands()) {
+            QSqlQuery ping(m_db.connection());
+            if (ping.exec("SELECT 1") || m_db.connectionStands())
+                return; // an error from a server that is there is no loss
+            reason = ping.lastError().text();
+        }
+        setLost(reason);
+        // The store's prober asks for the server from now on: connecting here again at
+        // once would hold the main thread up to the time limit if its host vanished.
+        ServerProbe::Failed(m_connInfo, reason);
     }
-    // Away: the connection is made again, and on success every change missed meanwhile
-    // counts as one.
+    // Away: the connection is made again once the prober heard the server (until then
+    // the attempt costs nothing), and every change missed meanwhile counts as one.
     if (subscribe()) {
         m_reachable = true;
         qCInfo(kvStore) << "The database server" << m_shown << "is back";

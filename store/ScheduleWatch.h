@@ -3,7 +3,8 @@
 // and when the server goes away and comes back. The server announces every committed
 // change of the schedule tables (a trigger); the watch listens on the thread's server
 // connection, asks the server once a second whether it is still there, and connects
-// again by itself. For a data folder without a server it does nothing.
+// again by itself once the store's prober heard the server (ServerProbe.h), never
+// waiting on a server that is away. For a data folder without a server it does nothing.
 #include "Database.h"
 
 #include <QObject>

@@ -116,6 +116,54 @@ void TcbDSMixer::SelectDevice(int index)
         m_deviceIndex = index;
 }
 
+QString TcbDSMixer::SelectedCardId() const
+{
+    return m_output->CardIds().value(m_deviceIndex);
+}
+
+TDeviceListNotifier* TcbDSMixer::DeviceListNotifier()
+{
+    static TDeviceListNotifier notifier;
+    return &notifier;
+}
+
+bool TcbDSMixer::UpdateDeviceList()
+{
+    if (!m_output->UpdateCards())
+        return false;
+    emit DeviceListNotifier()->DeviceListChanged();
+    return true;
+}
+
+void TcbDSMixer::ChangeCard(int index)
+{
+    if (index < 0 || index >= m_output->CardIds().size())
+        return;
+    m_deviceIndex = index;
+    if (!m_device || m_device->CardId() == SelectedCardId())
+        return; // nothing open (the next opening takes it), or already on it
+    qCInfo(kvAudio).noquote() << "player" << Tag + 1 << "moves to the card"
+                              << m_output->CardNames().value(index);
+    // What plays keeps its place and carries on on the new card.
+    for (TcbDSMixerChannel* channel : std::as_const(m_channels))
+        channel->SuspendForCard();
+    m_device.reset();
+    const bool waiting = std::any_of(m_channels.begin(), m_channels.end(),
+                                     [](TcbDSMixerChannel* c) { return c->WaitingForCard(); });
+    if (!waiting)
+        return;
+    try {
+        EnsureDirectSound();
+    } catch (const EDirectXError& e) {
+        NoteCardLost(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (m_cardMissing)
+        return;
+    for (TcbDSMixerChannel* channel : std::as_const(m_channels))
+        channel->CardBack();
+}
+
 void TcbDSMixer::SetFrequency(int hz)
 {
     m_frequency = std::clamp(hz, 100, 100000);
@@ -132,7 +180,7 @@ void TcbDSMixer::Reset()
     ReleaseChannelBuffers();
     // Opening a card connects to the sound server and waits for a stream: the card in use
     // stays open while it is still the one selected and still there.
-    if (m_device && (m_device->Lost() || m_device->CardIndex() != m_deviceIndex))
+    if (m_device && (m_device->Lost() || m_device->CardId() != SelectedCardId()))
         m_device.reset();
 }
 
@@ -146,6 +194,9 @@ void TcbDSMixer::EnsureDirectSound()
             channel->SuspendForCard();
         m_device.reset();
     }
+    // A card list that changed (a sound server that came late, a card plugged in) is
+    // taken first: its users select their cards in it before this one is opened.
+    UpdateDeviceList();
     std::shared_ptr<TSoundDevice> device;
     CheckSoundResult(m_output->Open(m_deviceIndex, device));
     m_device = device;

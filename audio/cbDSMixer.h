@@ -8,7 +8,11 @@
 // asked for again every second while one of the channels waits for it; the mixer
 // signals CardLost and CardRegained, writes both to the as-played log under its Tag
 // (the player), and the waiting channels carry on where they were.
-// The card list (DeviceNames / DeviceGuids) is the sound output's, fixed for the run.
+// The card list (DeviceNames / DeviceGuids) is the sound output's. It changes when a
+// sound server comes after the start or a card is plugged in or out: UpdateDeviceList()
+// takes the new list (before a card is opened, and when the console looks), and
+// DeviceListChanged on DeviceListNotifier() tells its users at once, so that they
+// select their cards in it (ChangeCard) before anything opens a card.
 // Every result of the sound-output layer passes through CheckDSResult, which raises
 // EDirectXError with DirectSound's code and text for it.
 #include "KvError.h"
@@ -67,6 +71,14 @@ inline void CheckSoundResult(ESoundResult result)
     CheckDSResult(SoundResultCode(result));
 }
 
+// Tells the main thread that the card list changed (UpdateDeviceList()).
+class TDeviceListNotifier : public QObject
+{
+    Q_OBJECT
+signals:
+    void DeviceListChanged();
+};
+
 enum TacahBitsPerSample { bs8Bit, bs16Bit };
 enum TacahLevel { lNormal, lPriority, lExclusive };
 
@@ -92,6 +104,15 @@ public:
     // ignored.
     void SelectDevice(int index);
     int DeviceIndex() const { return m_deviceIndex; }
+    // Selects a card in a new card list and moves onto it at once: a card that is open
+    // and is the one selected stays open and nothing that plays on it is touched; on
+    // another card, the channels keep their places and play on from there on the new
+    // one (or wait for it, as for a lost card). An index outside the list is ignored.
+    void ChangeCard(int index);
+    // Takes the sound output's newest card list; when it changed, DeviceListChanged is
+    // signalled (its receivers run before this returns) and the result is true.
+    bool UpdateDeviceList();
+    static TDeviceListNotifier* DeviceListNotifier();
 
     // Releases every channel's sound buffer; then the card, if it is no longer the one
     // selected or went away.
@@ -133,6 +154,8 @@ private:
     void RemoveChannel(TcbDSMixerChannel* channel);
     void ReleaseChannelBuffers();
     void CardIsBack();
+    // The identifier of the selected card in the list in force.
+    QString SelectedCardId() const;
 
     std::shared_ptr<TSoundOutput> m_output;
     std::shared_ptr<TSoundDevice> m_device;

@@ -130,10 +130,15 @@ public:
     void ApplyPlayerSettings(int player);
     void ReloadAllCallList();
 
-    // Looks whether each player can sound (a sound server answers, its card is there) and
-    // signals soundWarningChanged for each player whose warning changed. The position
-    // timer calls it.
+    // Takes a changed card list first (a sound server that came late, a card plugged in
+    // or out: SoundCardsChanged), then looks whether each player can sound (a sound
+    // server answers, its card is there) and signals soundWarningChanged for each player
+    // whose warning changed. The position timer calls it.
     void CheckSound();
+    // The card list changed: SoundCardNames is filled again and every player's card is
+    // selected afresh from its setting (Info.Device); a player that already sounds on
+    // that card is not touched, one on another card moves and plays on there.
+    void SoundCardsChanged();
 
     // Whole seconds of an audio file, measured by the measuring channel; 0 when it
     // cannot be read.
@@ -179,6 +184,9 @@ signals:
 
 private:
     void MakePlayer(int player);
+    void FillSoundCardNames();
+    // The player's card in SoundCardNames: its setting modulo the number of cards.
+    int CardOf(int player) const;
 
     TPlayerState m_players[PlayerCount];
     TPlayList* m_lists[ListCount] = {};

@@ -1,5 +1,6 @@
 #include "AudioAnalysis.h"
 #include "ChildProcess.h"
+#include "LoneSoundServer.h"
 #include "MonitorRecorder.h"
 #include "PlayLog.h"
 #include "SoundFiles.h"
@@ -134,58 +135,6 @@ TEST_F(PulseSound, VolumeAndPanInHundredthsOfADecibel)
 namespace
 {
 
-// A sound server of its own with one null sink, "lone", so that stopping it leaves the
-// shared one to the other tests.
-class LoneServer
-{
-public:
-    LoneServer()
-    {
-        QDir().mkpath(m_dir.filePath("run"));
-        QFile::setPermissions(m_dir.filePath("run"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir().mkpath(m_dir.filePath("home"));
-    }
-    ~LoneServer() { Stop(); }
-
-    QString Address() const { return "unix:" + m_dir.filePath("native"); }
-
-    // Starts the server and waits until it answers.
-    bool Start()
-    {
-        kvtest::ChildProcess::Setup setup;
-        setup.setEnvironment = {"XDG_RUNTIME_DIR=" + m_dir.filePath("run"),
-                                "HOME=" + m_dir.filePath("home")};
-        setup.unsetEnvironment = {"PULSE_SERVER"};
-        setup.output = kvtest::ChildProcess::Output::Discard;
-        setup.discardErrors = true;
-        if (!m_server.start("pulseaudio",
-                            {"--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n",
-                             "--use-pid-file=no", "--load=module-null-sink sink_name=lone",
-                             "--load=module-native-protocol-unix socket=" +
-                                 m_dir.filePath("native")},
-                            setup))
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!TPulseSoundOutput::Connect(Address(), 500) && waited.elapsed() < 10000)
-            QTest::qWait(100);
-        return waited.elapsed() < 10000;
-    }
-
-    void Stop()
-    {
-        if (m_server.running()) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
-
-private:
-    QTemporaryDir m_dir;
-    kvtest::ChildProcess m_server;
-};
-
 // Waits until the channel's position has moved on from `from` (it plays).
 bool PlaysOnFrom(TcbDSMixerChannel* channel, int from, int waitMs)
 {
@@ -222,7 +171,7 @@ QString PlayLogText()
 // place, and plays on once the server is back; the as-played log says what happened.
 TEST_F(PulseSound, AServerThatRestartsIsWaitedForAndThePlayerPlaysOn)
 {
-    LoneServer server;
+    kvtest::LoneSoundServer server;
     ASSERT_TRUE(server.Start());
     const std::shared_ptr<TPulseSoundOutput> lone = TPulseSoundOutput::Create(server.Address(), 500);
     SetSoundOutput(lone);
@@ -267,7 +216,7 @@ TEST_F(PulseSound, AServerThatRestartsIsWaitedForAndThePlayerPlaysOn)
 // server has started.
 TEST_F(PulseSound, WithNoServerAtTheStartSoundComesOnceTheServerStarts)
 {
-    LoneServer server;
+    kvtest::LoneSoundServer server;
     const std::shared_ptr<TPulseSoundOutput> output = TPulseSoundOutput::Create(server.Address(), 500);
     SetSoundOutput(output);
     EXPECT_FALSE(output->Available());
@@ -327,6 +276,35 @@ TEST_F(PulseSound, AnUnpluggedCardIsWaitedForAndNothingIsHeardElsewhere)
     mixer.Reset();
     delete channel;
     kvtest::runProgram("pactl", {"unload-module", module}, nullptr, 5000);
+}
+
+// A card plugged in while the console runs is listed, and one taken out leaves the list.
+TEST_F(PulseSound, TheCardListFollowsCardsPluggedInAndOut)
+{
+    const std::shared_ptr<TPulseSoundOutput> output = TPulseSoundOutput::Create();
+    const auto listedWithin = [&](bool listed) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000) {
+            output->UpdateCards();
+            if (output->CardNames().contains("Card4") == listed)
+                return output->CardIds().contains("card4") == listed;
+            QTest::qWait(50);
+        }
+        return false;
+    };
+    const QStringList before = output->CardNames();
+    QByteArray module;
+    ASSERT_EQ(kvtest::runProgram("pactl",
+                                 {"load-module", "module-null-sink", "sink_name=card4",
+                                  "sink_properties=device.description=Card4"},
+                                 &module, 5000),
+              0);
+    EXPECT_TRUE(listedWithin(true));
+    EXPECT_EQ(output->CardNames().mid(0, before.size()), before);
+    kvtest::runProgram("pactl", {"unload-module", QString::fromUtf8(module).trimmed()}, nullptr, 5000);
+    EXPECT_TRUE(listedWithin(false));
+    EXPECT_EQ(output->CardNames(), before);
 }
 
 // The refill does not wait for the main thread: blocked for 6 s in the middle of a 10 s

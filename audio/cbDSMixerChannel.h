@@ -109,8 +109,10 @@ public:
     // when the time has passed): the buffer is filled now and the card plays silence
     // until then. A channel that waits for its card plays when the card is back.
     void PlayIn(int delayMs);
-    void Pause(); // Play() resumes at the same place
-    void Stop();  // and rewinds to 0
+    // Play() resumes at the same place. What the card had queued is dropped, so that the
+    // pause is heard at once; the place is then where the sound was last heard.
+    void Pause();
+    void Stop(); // at once (what the card had queued is dropped), and rewinds to 0
     // Stops, then moves to `ms`; a following Play() starts there.
     void SetPosition(int ms);
     int Position(); // ms played
@@ -169,7 +171,9 @@ private:
     bool WriteSilence(uint32_t offset, uint32_t length);
     // Copies `source` (nullptr: silence) into the buffer; false when the buffer was lost.
     bool WriteBuffer(uint32_t offset, uint32_t length, const uint8_t* source);
-    void StopLocked();
+    // Stops and rewinds; with `cut`, what the card has queued of the sound is dropped (a
+    // stop, a seek), without it it plays out (the file's end).
+    void StopLocked(bool cut);
     void WaitForCard(const QString& reason);
     QString CardMissingReason() const;
     void BufferLost();

@@ -218,6 +218,24 @@ public:
         pa_threaded_mainloop_unlock(m_connection.Loop);
     }
 
+    // The stream's queue holds mixed audio for about QueueUs: dropped, the cut is heard
+    // within the sink's own latency.
+    bool CutQueue() override
+    {
+        bool dropped = false;
+        pa_threaded_mainloop_lock(m_connection.Loop);
+        if (!Renderer().AnyPlaying() && m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+            if (pa_operation* operation = pa_stream_flush(m_stream, nullptr, nullptr)) {
+                pa_operation_unref(operation);
+                dropped = true;
+            }
+        }
+        pa_threaded_mainloop_unlock(m_connection.Loop);
+        return dropped;
+    }
+
+    int64_t QueuedUs() const override { return m_latencyUs.load(std::memory_order_relaxed); }
+
 private:
     // How far the stream is kept ahead of the card.
     static constexpr int64_t QueueUs = 150000;
@@ -231,8 +249,9 @@ private:
         pa_usec_t latency = 0;
         int negative = 0;
         if (pa_stream_get_latency(stream, &latency, &negative) == 0)
-            self->m_latencyUs = negative ? -int64_t(latency) : int64_t(latency);
-        const int64_t heardUs = SteadyClockUs() + self->m_latencyUs;
+            self->m_latencyUs.store(negative ? -int64_t(latency) : int64_t(latency),
+                                    std::memory_order_relaxed);
+        const int64_t heardUs = SteadyClockUs() + self->m_latencyUs.load(std::memory_order_relaxed);
         uint64_t done = 0;
         while (bytes >= 4) {
             void* data = nullptr;
@@ -267,7 +286,7 @@ private:
 
     TPulseConnection m_connection;
     pa_stream* m_stream = nullptr;
-    int64_t m_latencyUs = 0; // sound thread
+    std::atomic<int64_t> m_latencyUs{0}; // written by the sound thread
 };
 
 std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Connect(const QString& server, int timeoutMs)

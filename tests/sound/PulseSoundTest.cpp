@@ -9,6 +9,7 @@
 #include "sound/PulseSoundOutput.h"
 #include "sound/SoundSystem.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <thread>
 
@@ -276,6 +278,62 @@ TEST_F(PulseSound, AnUnpluggedCardIsWaitedForAndNothingIsHeardElsewhere)
     mixer.Reset();
     delete channel;
     kvtest::runProgram("pactl", {"unload-module", module}, nullptr, 5000);
+}
+
+// A stop, a pause and a seek are heard at once: what the card had queued of the sound
+// (about 150 ms) is dropped rather than played out after the cut.
+TEST_F(PulseSound, ACutIsHeardAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TcbDSMixerChannel*)> cut;
+    };
+    const Case cases[] = {
+        {"stop", [](TcbDSMixerChannel* c) { c->Stop(); }},
+        {"pause", [](TcbDSMixerChannel* c) { c->Pause(); }},
+        {"seek", [](TcbDSMixerChannel* c) { c->SetPosition(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::MonitorRecorder recorder("card2");
+        ASSERT_TRUE(recorder.recording());
+        TcbDSMixer mixer;
+        mixer.SelectDevice(CardIndex("Card2"));
+        auto* channel = new TcbDSMixerChannel(&mixer);
+        channel->Open(Tone);
+        channel->Play();
+        QTest::qWait(800);
+        const qint64 cutAt = QDateTime::currentMSecsSinceEpoch();
+        c.cut(channel);
+        QTest::qWait(400);
+        const auto heard = SplitStereo(recorder.stop()).Left;
+        // The tone is at half scale: the last sample above a tenth of it is the last heard.
+        const auto last = std::find_if(heard.rbegin(), heard.rend(),
+                                       [](int16_t s) { return std::abs(int(s)) > 1600; });
+        ASSERT_NE(last, heard.rend()) << "nothing heard";
+        const qint64 lastHeard =
+            recorder.startedAt() + qint64(heard.rend() - last) * 1000 / kvtest::MonitorRecorder::Rate;
+        // A queue played out would sound about 150 ms on.
+        EXPECT_LT(lastHeard - cutAt, 70);
+    }
+
+    // The pause keeps the place last heard, not the one the card's queue had reached,
+    // and playing on starts there.
+    TcbDSMixer mixer;
+    mixer.SelectDevice(CardIndex("Card2"));
+    auto* channel = new TcbDSMixerChannel(&mixer);
+    channel->Open(Tone);
+    channel->Play();
+    QTest::qWait(800);
+    const int queued = channel->Position();
+    channel->Pause();
+    const int heard = channel->Position();
+    EXPECT_LT(heard, queued - 50);
+    EXPECT_GT(heard, queued - 400);
+    channel->Play();
+    QTest::qWait(300);
+    EXPECT_EQ(channel->State(), TChannelState::Playing);
+    EXPECT_GT(channel->Position(), heard + 150);
 }
 
 // A card plugged in while the console runs is listed, and one taken out leaves the list.

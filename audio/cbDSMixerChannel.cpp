@@ -359,16 +359,16 @@ void TcbDSMixerChannel::DoTick()
 
 void TcbDSMixerChannel::Play()
 {
-    PlayFrom(0);
+    PlayAt(0);
 }
 
 void TcbDSMixerChannel::PlayIn(int delayMs)
 {
     // The moment is fixed before the buffer is filled, which takes its time.
-    PlayFrom(m_mixer->Output()->ClockUs() + int64_t(delayMs) * 1000);
+    PlayAt(m_mixer->Output()->ClockUs() + int64_t(delayMs) * 1000);
 }
 
-void TcbDSMixerChannel::PlayFrom(int64_t startUs)
+void TcbDSMixerChannel::PlayAt(int64_t startUs)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_state == TChannelState::Playing && (m_buffer || m_waitingForCard))
@@ -395,6 +395,13 @@ void TcbDSMixerChannel::PlayFrom(int64_t startUs)
     CheckSoundResult(result);
     m_state = TChannelState::Playing;
     m_timer.start();
+}
+
+void TcbDSMixerChannel::StopAt(int64_t stopUs)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_buffer)
+        m_buffer->StopAt(stopUs);
 }
 
 void TcbDSMixerChannel::Pause()

@@ -109,6 +109,13 @@ public:
     // when the time has passed): the buffer is filled now and the card plays silence
     // until then. A channel that waits for its card plays when the card is back.
     void PlayIn(int delayMs);
+    // As PlayIn(), at `startUs` on the output's clock (TSoundOutput::ClockUs()).
+    void PlayAt(int64_t startUs);
+    // The sound falls silent from `stopUs` on the output's clock on (the next file of
+    // the player takes over there); the channel stays playing until it is stopped.
+    // PlaysOn lifts it; so does a new start.
+    static constexpr int64_t PlaysOn = INT64_MAX;
+    void StopAt(int64_t stopUs);
     // Play() resumes at the same place. What the card had queued is dropped, so that the
     // pause is heard at once; the place is then where the sound was last heard.
     void Pause();
@@ -155,8 +162,6 @@ public:
 
 private:
     void DoTick();
-    // Play() from `startUs` on the output's clock (0: at once).
-    void PlayFrom(int64_t startUs);
     void EnsureBuffer();
     // False when the buffer was found lost (the caller decides what follows).
     bool Refill();

@@ -130,10 +130,13 @@ void TConsoleCore::Stop()
 void TConsoleCore::FreeAudio()
 {
     for (auto& state : m_players) {
-        if (state.Channel)
-            state.Channel->Stop();
-        delete state.Channel;
-        state.Channel = nullptr;
+        for (TcbDSMixerChannel** channel : {&state.Channel, &state.Spare}) {
+            if (*channel)
+                (*channel)->Stop();
+            delete *channel;
+            *channel = nullptr;
+        }
+        state.ReadyRow = -1;
         delete state.Mixer;
         state.Mixer = nullptr;
     }

@@ -38,6 +38,12 @@ struct TPlayerState {
     // at that second.
     QTime StartsAt;
     QString FileStartsAt;
+    // A busy player's next event made ready ahead of its second on a second channel of
+    // the player's mixer (made when first needed): the row of that event, -1 when none.
+    // The spare sounds from the second on while Channel plays up to it; at the second
+    // the two change places.
+    TcbDSMixerChannel* Spare = nullptr;
+    int ReadyRow = -1;
     QList<TScheduledEvent> Events; // today's events in start order
     QList<TScheduledEvent> Stored; // the same as the tables held them when read
     QList<int> Started;            // rows of Events started since they were loaded

@@ -53,6 +53,11 @@ ESoundResult TSoundBuffer::PlayAt(int64_t startUs)
     return ESoundResult::Ok;
 }
 
+void TSoundBuffer::StopAt(int64_t stopUs)
+{
+    m_ring->SetStopTime(stopUs);
+}
+
 ESoundResult TSoundBuffer::Stop(bool cut, bool* dropped)
 {
     if (dropped)

@@ -46,6 +46,9 @@ public:
     // Plays from the moment `startUs` (the output's clock, TSoundOutput::ClockUs()) on:
     // the card plays silence until then; a moment already past plays at once.
     ESoundResult PlayAt(int64_t startUs);
+    // A playing buffer falls silent from the moment `stopUs` (the output's clock) on, its
+    // cursor where it got to; a later Play() or PlayAt() lifts it.
+    void StopAt(int64_t stopUs);
     // Stops; the cursor stays. With `cut`, what the card has queued of this buffer and
     // not yet played is dropped (the operator's stop, a pause, a seek), unless another
     // buffer plays on the card; without it (the end of the audio) the queue plays out.

@@ -77,7 +77,12 @@ uint32_t SoundResultCode(ESoundResult result)
     return DSResult::Generic;
 }
 
-TcbDSMixer::TcbDSMixer(QObject* parent) : QObject(parent), m_output(SoundOutput()) {}
+TcbDSMixer::TcbDSMixer(QObject* parent)
+    : QObject(parent), m_output(SoundOutput()), m_cardId(m_output->CardIds().value(0))
+{
+    connect(DeviceListNotifier(), &TDeviceListNotifier::DeviceListChanged, this,
+            &TcbDSMixer::FollowCard);
+}
 
 TcbDSMixer::~TcbDSMixer()
 {
@@ -112,13 +117,20 @@ QString TcbDSMixer::DeviceName(int index) const
 
 void TcbDSMixer::SelectDevice(int index)
 {
-    if (index >= 0 && index < m_output->CardIds().size())
+    if (index >= 0 && index < m_output->CardIds().size()) {
         m_deviceIndex = index;
+        m_cardId = m_output->CardIds().at(index);
+    }
 }
 
-QString TcbDSMixer::SelectedCardId() const
+void TcbDSMixer::FollowCard()
 {
-    return m_output->CardIds().value(m_deviceIndex);
+    m_deviceIndex = int(m_output->CardIds().indexOf(m_cardId));
+}
+
+QString TcbDSMixer::SelectedCardName() const
+{
+    return m_deviceIndex >= 0 ? m_output->CardNames().value(m_deviceIndex) : m_cardId;
 }
 
 TDeviceListNotifier* TcbDSMixer::DeviceListNotifier()
@@ -139,8 +151,8 @@ void TcbDSMixer::ChangeCard(int index)
 {
     if (index < 0 || index >= m_output->CardIds().size())
         return;
-    m_deviceIndex = index;
-    if (!m_device || m_device->CardId() == SelectedCardId())
+    SelectDevice(index);
+    if (!m_device || m_device->CardId() == m_cardId)
         return; // nothing open (the next opening takes it), or already on it
     qCInfo(kvAudio).noquote() << "player" << Tag + 1 << "moves to the card"
                               << m_output->CardNames().value(index);
@@ -180,7 +192,7 @@ void TcbDSMixer::Reset()
     ReleaseChannelBuffers();
     // Opening a card connects to the sound server and waits for a stream: the card in use
     // stays open while it is still the one selected and still there.
-    if (m_device && (m_device->Lost() || m_device->CardId() != SelectedCardId()))
+    if (m_device && (m_device->Lost() || m_device->CardId() != m_cardId))
         m_device.reset();
 }
 
@@ -223,7 +235,7 @@ void TcbDSMixer::NoteCardLost(const QString& reason)
         return;
     m_cardMissing = true;
     m_triedOnce = false;
-    const QString card = m_output->CardNames().value(m_deviceIndex);
+    const QString card = SelectedCardName();
     qCWarning(kvAudio).noquote() << "player" << Tag + 1 << "lost its card" << card << "-"
                                  << reason << "- waiting for it";
     PlayLog::CardLost(Tag, card, reason);
@@ -252,7 +264,7 @@ bool TcbDSMixer::TryReopen()
 void TcbDSMixer::CardIsBack()
 {
     m_cardMissing = false;
-    const QString card = m_output->CardNames().value(m_deviceIndex);
+    const QString card = SelectedCardName();
     qCInfo(kvAudio).noquote() << "player" << Tag + 1 << "has its card" << card << "again";
     PlayLog::CardRegained(Tag, card);
     emit CardRegained();

@@ -12,7 +12,9 @@
 // sound server comes after the start or a card is plugged in or out: UpdateDeviceList()
 // takes the new list (before a card is opened, and when the console looks), and
 // DeviceListChanged on DeviceListNotifier() tells its users at once, so that they
-// select their cards in it (ChangeCard) before anything opens a card.
+// select their cards in it (ChangeCard) before anything opens a card. Every mixer keeps
+// the card it selected by its identifier meanwhile (FollowCard): indices move when
+// cards come and go, and a card taken out is waited for, never replaced by another.
 // Every result of the sound-output layer passes through CheckDSResult, which raises
 // EDirectXError with DirectSound's code and text for it.
 #include "KvError.h"
@@ -103,7 +105,12 @@ public:
     // Takes effect at the next opening (after Reset()); an index outside the list is
     // ignored.
     void SelectDevice(int index);
+    // The selected card's place in the list; -1 while that card is not in the list (taken
+    // out: it is waited for).
     int DeviceIndex() const { return m_deviceIndex; }
+    // The card list changed: the selection follows the selected card to its new place,
+    // or to none while it is not listed.
+    void FollowCard();
     // Selects a card in a new card list and moves onto it at once: a card that is open
     // and is the one selected stays open and nothing that plays on it is touched; on
     // another card, the channels keep their places and play on from there on the new
@@ -154,13 +161,14 @@ private:
     void RemoveChannel(TcbDSMixerChannel* channel);
     void ReleaseChannelBuffers();
     void CardIsBack();
-    // The identifier of the selected card in the list in force.
-    QString SelectedCardId() const;
+    // The selected card's name for the log.
+    QString SelectedCardName() const;
 
     std::shared_ptr<TSoundOutput> m_output;
     std::shared_ptr<TSoundDevice> m_device;
     bool m_stereo = true;
     int m_deviceIndex = 0;
+    QString m_cardId; // the selected card's identifier
     int m_frequency = 44100;
     uint32_t m_speakerConfig = 4;
     TacahBitsPerSample m_bitsPerSample = bs16Bit;

@@ -92,7 +92,7 @@ void TConsoleCore::MakePlayer(int p)
     static_cast<TPlayerSettings&>(state.Info) = PlayerSettings[p];
     state.Mixer = new TcbDSMixer(this);
     state.Mixer->Tag = p;
-    state.Mixer->SelectDevice(CardOf(p));
+    SelectCard(p);
     state.Mixer->Reset();
     state.Channel = new TcbDSMixerChannel(state.Mixer, this);
     state.Channel->Tag = p;
@@ -161,6 +161,13 @@ int TConsoleCore::CardOf(int player) const
     return m_players[player].Info.Device % qMax(1, int(SoundCardNames.size()));
 }
 
+void TConsoleCore::SelectCard(int player)
+{
+    TPlayerState& state = m_players[player];
+    state.Mixer->SelectDevice(CardOf(player));
+    state.CardStandsIn = state.Info.Device >= SoundCardNames.size();
+}
+
 void TConsoleCore::SoundCardsChanged()
 {
     FillSoundCardNames();
@@ -169,11 +176,16 @@ void TConsoleCore::SoundCardsChanged()
         TPlayerState& state = m_players[p];
         if (!state.Mixer)
             continue;
+        if (!state.CardStandsIn) {
+            state.Mixer->FollowCard();
+            continue;
+        }
         try {
             state.Mixer->ChangeCard(CardOf(p));
         } catch (const std::exception& e) {
             qCWarning(kvConsole) << "player" << p + 1 << "cannot move to its card:" << e.what();
         }
+        state.CardStandsIn = state.Info.Device >= SoundCardNames.size();
     }
     CheckSound();
 }
@@ -188,10 +200,10 @@ void TConsoleCore::CheckSound()
         // The output and the card say themselves in the log when they go and come back.
         if (state.Mixer && !state.Mixer->Output()->Available())
             warning = QStringLiteral("声音服务器未响应,等待中");
-        else if (state.Mixer && state.Mixer->CardMissing())
+        else if (state.Mixer && (state.Mixer->CardMissing() || state.Mixer->DeviceIndex() < 0))
             warning = QStringLiteral("声卡已断开,等待恢复");
-        else if (state.Info.Device >= SoundCardNames.size())
-            // Not (yet) plugged in: the player sounds on the card its setting wraps to.
+        else if (state.CardStandsIn)
+            // Not plugged in at the start: the player sounds on the card its setting wraps to.
             warning = QStringLiteral("所选声卡未找到,暂用%1").arg(SoundCardNames.value(CardOf(p)));
         if (warning == state.SoundWarning)
             continue;
@@ -367,7 +379,7 @@ void TConsoleCore::ApplyPlayerSettings(int player)
     if (cardChanged && state.Mixer) {
         m_playback->StopAndClose(player);
         try {
-            state.Mixer->SelectDevice(CardOf(player));
+            SelectCard(player);
             state.Mixer->Reset();
         } catch (const std::exception& e) {
             qCWarning(kvConsole) << "player" << player + 1 << "cannot change its card:" << e.what();

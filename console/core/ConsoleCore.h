@@ -50,6 +50,9 @@ struct TPlayerState {
     int NextSecond = -1;           // the first second of the day the clock has not looked at
     bool ScheduleMissing = false;  // today's events could not be read: the clock retries
     QString SoundWarning;          // why the player cannot sound now; empty when it can
+    // Info.Device named a card not in the list when the card was selected: the card its
+    // setting wraps round to stands in until the named one comes.
+    bool CardStandsIn = false;
     // What the player's panel shows.
     QString Caption;                           // LabelFileName
     QString Elapsed = QStringLiteral("00:00"); // LabelDuration
@@ -141,9 +144,11 @@ public:
     // server answers, its card is there) and signals soundWarningChanged for each player
     // whose warning changed. The position timer calls it.
     void CheckSound();
-    // The card list changed: SoundCardNames is filled again and every player's card is
-    // selected afresh from its setting (Info.Device); a player that already sounds on
-    // that card is not touched, one on another card moves and plays on there.
+    // The card list changed: SoundCardNames is filled again. A player whose card stood in
+    // for one that was not there takes the card of its setting (Info.Device) afresh: it
+    // moves and plays on there, or is not touched when that is the card it is on. Every
+    // other player keeps its card, wherever it now stands in the list, and waits for it
+    // while it is taken out.
     void SoundCardsChanged();
 
     // Whole seconds of an audio file, measured by the measuring channel; 0 when it
@@ -193,6 +198,8 @@ private:
     void FillSoundCardNames();
     // The player's card in SoundCardNames: its setting modulo the number of cards.
     int CardOf(int player) const;
+    // Selects the player's card from its setting.
+    void SelectCard(int player);
 
     TPlayerState m_players[PlayerCount];
     TPlayList* m_lists[ListCount] = {};

@@ -135,15 +135,17 @@ TEST_F(ConsoleCoreTest, TheClockPlaysAnEventAndTheLogTellsItsStartAndEnd)
 }
 
 // Cards that come after the start (a sound server that came late, a card plugged in):
-// every player takes the card of its setting. One already on it plays on untouched; one
-// that sounded on the card its setting wrapped round to moves and plays on from its place.
+// a player whose card stood in for the card of its setting takes it, moving and playing
+// on from its place; a player on its own card plays on untouched. A card taken out is
+// waited for, never replaced by another.
 TEST_F(ConsoleCoreTest, CardsThatComeLaterAreTakenByThePlayersSetToThem)
 {
     const QString tone = programDir.path() + "/tone.wav";
     ASSERT_TRUE(kvtest::writeTone(tone, {}, 440, 16384, 20000));
-    core->Info(0).Device = 1;
-    core->Player(0).Mixer->SelectDevice(1);
-    core->Info(1).Device = 2; // no third card yet: card 1 stands in
+    PlayerSettings[0].Device = 1;
+    PlayerSettings[1].Device = 2; // no third card yet: card 1 stands in
+    for (int p = 0; p < PlayerCount; ++p)
+        core->ApplyPlayerSettings(p);
     core->CheckSound();
     EXPECT_EQ(core->Player(1).SoundWarning, "所选声卡未找到,暂用[一]Card1");
     sound->SetCapture(true);
@@ -179,6 +181,17 @@ TEST_F(ConsoleCoreTest, CardsThatComeLaterAreTakenByThePlayersSetToThem)
     EXPECT_EQ(kvtest::Peak(kvtest::SplitStereo(sound->Captured(0)).Left), 0);
     EXPECT_GT(kvtest::Peak(kvtest::SplitStereo(sound->Captured(1)).Left), 8000);
     EXPECT_GT(kvtest::Peak(kvtest::SplitStereo(sound->Captured(2)).Left), 8000);
+
+    // Card 3 taken out and plugged in again.
+    sound->ChangeCards({"Card1", "Card2"});
+    core->CheckSound();
+    EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), -1);
+    EXPECT_EQ(core->Player(1).SoundWarning, "声卡已断开,等待恢复");
+    EXPECT_EQ(core->Player(0).Mixer->DeviceIndex(), 1);
+    sound->ChangeCards({"Card1", "Card2", "Card3"});
+    core->CheckSound();
+    EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), 2);
+    EXPECT_EQ(core->Player(1).SoundWarning, "");
 }
 
 TEST_F(ConsoleCoreTest, APlayerThatCannotSoundIsWarnedUntilItCanAgain)

@@ -86,6 +86,17 @@ protected:
         card2 = recorder2.stop();
     }
 
+    // A channel of the mixer that has played the tone on card2 for a while.
+    TcbDSMixerChannel* PlayingTone(TcbDSMixer& mixer)
+    {
+        mixer.SelectDevice(CardIndex("Card2"));
+        auto* channel = new TcbDSMixerChannel(&mixer);
+        channel->Open(Tone);
+        channel->Play();
+        QTest::qWait(800);
+        return channel;
+    }
+
     std::shared_ptr<TPulseSoundOutput> Output;
 };
 
@@ -298,11 +309,7 @@ TEST_F(PulseSound, ACutIsHeardAtOnce)
         kvtest::MonitorRecorder recorder("card2");
         ASSERT_TRUE(recorder.recording());
         TcbDSMixer mixer;
-        mixer.SelectDevice(CardIndex("Card2"));
-        auto* channel = new TcbDSMixerChannel(&mixer);
-        channel->Open(Tone);
-        channel->Play();
-        QTest::qWait(800);
+        TcbDSMixerChannel* channel = PlayingTone(mixer);
         const qint64 cutAt = QDateTime::currentMSecsSinceEpoch();
         c.cut(channel);
         QTest::qWait(400);
@@ -320,11 +327,7 @@ TEST_F(PulseSound, ACutIsHeardAtOnce)
     // The pause keeps the place last heard, not the one the card's queue had reached,
     // and playing on starts there.
     TcbDSMixer mixer;
-    mixer.SelectDevice(CardIndex("Card2"));
-    auto* channel = new TcbDSMixerChannel(&mixer);
-    channel->Open(Tone);
-    channel->Play();
-    QTest::qWait(800);
+    TcbDSMixerChannel* channel = PlayingTone(mixer);
     const int queued = channel->Position();
     channel->Pause();
     const int heard = channel->Position();

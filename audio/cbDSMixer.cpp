@@ -77,7 +77,12 @@ uint32_t SoundResultCode(ESoundResult result)
     return DSResult::Generic;
 }
 
-TcbDSMixer::TcbDSMixer(QObject* parent) : QObject(parent), m_output(SoundOutput()) {}
+TcbDSMixer::TcbDSMixer(QObject* parent)
+    : QObject(parent), m_output(SoundOutput()), m_cardId(m_output->CardIds().value(0))
+{
+    connect(DeviceListNotifier(), &TDeviceListNotifier::DeviceListChanged, this,
+            &TcbDSMixer::FollowCard);
+}
 
 TcbDSMixer::~TcbDSMixer()
 {
@@ -112,8 +117,63 @@ QString TcbDSMixer::DeviceName(int index) const
 
 void TcbDSMixer::SelectDevice(int index)
 {
-    if (index >= 0 && index < m_output->CardIds().size())
+    if (index >= 0 && index < m_output->CardIds().size()) {
         m_deviceIndex = index;
+        m_cardId = m_output->CardIds().at(index);
+    }
+}
+
+void TcbDSMixer::FollowCard()
+{
+    m_deviceIndex = int(m_output->CardIds().indexOf(m_cardId));
+}
+
+QString TcbDSMixer::SelectedCardName() const
+{
+    return m_deviceIndex >= 0 ? m_output->CardNames().value(m_deviceIndex) : m_cardId;
+}
+
+TDeviceListNotifier* TcbDSMixer::DeviceListNotifier()
+{
+    static TDeviceListNotifier notifier;
+    return &notifier;
+}
+
+bool TcbDSMixer::UpdateDeviceList()
+{
+    if (!m_output->UpdateCards())
+        return false;
+    emit DeviceListNotifier()->DeviceListChanged();
+    return true;
+}
+
+void TcbDSMixer::ChangeCard(int index)
+{
+    if (index < 0 || index >= m_output->CardIds().size())
+        return;
+    SelectDevice(index);
+    if (!m_device || m_device->CardId() == m_cardId)
+        return; // nothing open (the next opening takes it), or already on it
+    qCInfo(kvAudio).noquote() << "player" << Tag + 1 << "moves to the card"
+                              << m_output->CardNames().value(index);
+    // What plays keeps its place and carries on on the new card.
+    for (TcbDSMixerChannel* channel : std::as_const(m_channels))
+        channel->SuspendForCard();
+    m_device.reset();
+    const bool waiting = std::any_of(m_channels.begin(), m_channels.end(),
+                                     [](TcbDSMixerChannel* c) { return c->WaitingForCard(); });
+    if (!waiting)
+        return;
+    try {
+        EnsureDirectSound();
+    } catch (const EDirectXError& e) {
+        NoteCardLost(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (m_cardMissing)
+        return;
+    for (TcbDSMixerChannel* channel : std::as_const(m_channels))
+        channel->CardBack();
 }
 
 void TcbDSMixer::SetFrequency(int hz)
@@ -132,7 +192,7 @@ void TcbDSMixer::Reset()
     ReleaseChannelBuffers();
     // Opening a card connects to the sound server and waits for a stream: the card in use
     // stays open while it is still the one selected and still there.
-    if (m_device && (m_device->Lost() || m_device->CardIndex() != m_deviceIndex))
+    if (m_device && (m_device->Lost() || m_device->CardId() != m_cardId))
         m_device.reset();
 }
 
@@ -146,6 +206,9 @@ void TcbDSMixer::EnsureDirectSound()
             channel->SuspendForCard();
         m_device.reset();
     }
+    // A card list that changed (a sound server that came late, a card plugged in) is
+    // taken first: its users select their cards in it before this one is opened.
+    UpdateDeviceList();
     std::shared_ptr<TSoundDevice> device;
     CheckSoundResult(m_output->Open(m_deviceIndex, device));
     m_device = device;
@@ -172,7 +235,7 @@ void TcbDSMixer::NoteCardLost(const QString& reason)
         return;
     m_cardMissing = true;
     m_triedOnce = false;
-    const QString card = m_output->CardNames().value(m_deviceIndex);
+    const QString card = SelectedCardName();
     qCWarning(kvAudio).noquote() << "player" << Tag + 1 << "lost its card" << card << "-"
                                  << reason << "- waiting for it";
     PlayLog::CardLost(Tag, card, reason);
@@ -201,7 +264,7 @@ bool TcbDSMixer::TryReopen()
 void TcbDSMixer::CardIsBack()
 {
     m_cardMissing = false;
-    const QString card = m_output->CardNames().value(m_deviceIndex);
+    const QString card = SelectedCardName();
     qCInfo(kvAudio).noquote() << "player" << Tag + 1 << "has its card" << card << "again";
     PlayLog::CardRegained(Tag, card);
     emit CardRegained();

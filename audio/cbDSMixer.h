@@ -8,7 +8,13 @@
 // asked for again every second while one of the channels waits for it; the mixer
 // signals CardLost and CardRegained, writes both to the as-played log under its Tag
 // (the player), and the waiting channels carry on where they were.
-// The card list (DeviceNames / DeviceGuids) is the sound output's, fixed for the run.
+// The card list (DeviceNames / DeviceGuids) is the sound output's. It changes when a
+// sound server comes after the start or a card is plugged in or out: UpdateDeviceList()
+// takes the new list (before a card is opened, and when the console looks), and
+// DeviceListChanged on DeviceListNotifier() tells its users at once, so that they
+// select their cards in it (ChangeCard) before anything opens a card. Every mixer keeps
+// the card it selected by its identifier meanwhile (FollowCard): indices move when
+// cards come and go, and a card taken out is waited for, never replaced by another.
 // Every result of the sound-output layer passes through CheckDSResult, which raises
 // EDirectXError with DirectSound's code and text for it.
 #include "KvError.h"
@@ -67,6 +73,14 @@ inline void CheckSoundResult(ESoundResult result)
     CheckDSResult(SoundResultCode(result));
 }
 
+// Tells the main thread that the card list changed (UpdateDeviceList()).
+class TDeviceListNotifier : public QObject
+{
+    Q_OBJECT
+signals:
+    void DeviceListChanged();
+};
+
 enum TacahBitsPerSample { bs8Bit, bs16Bit };
 enum TacahLevel { lNormal, lPriority, lExclusive };
 
@@ -91,7 +105,21 @@ public:
     // Takes effect at the next opening (after Reset()); an index outside the list is
     // ignored.
     void SelectDevice(int index);
+    // The selected card's place in the list; -1 while that card is not in the list (taken
+    // out: it is waited for).
     int DeviceIndex() const { return m_deviceIndex; }
+    // The card list changed: the selection follows the selected card to its new place,
+    // or to none while it is not listed.
+    void FollowCard();
+    // Selects a card in a new card list and moves onto it at once: a card that is open
+    // and is the one selected stays open and nothing that plays on it is touched; on
+    // another card, the channels keep their places and play on from there on the new
+    // one (or wait for it, as for a lost card). An index outside the list is ignored.
+    void ChangeCard(int index);
+    // Takes the sound output's newest card list; when it changed, DeviceListChanged is
+    // signalled (its receivers run before this returns) and the result is true.
+    bool UpdateDeviceList();
+    static TDeviceListNotifier* DeviceListNotifier();
 
     // Releases every channel's sound buffer; then the card, if it is no longer the one
     // selected or went away.
@@ -133,11 +161,14 @@ private:
     void RemoveChannel(TcbDSMixerChannel* channel);
     void ReleaseChannelBuffers();
     void CardIsBack();
+    // The selected card's name for the log.
+    QString SelectedCardName() const;
 
     std::shared_ptr<TSoundOutput> m_output;
     std::shared_ptr<TSoundDevice> m_device;
     bool m_stereo = true;
     int m_deviceIndex = 0;
+    QString m_cardId; // the selected card's identifier
     int m_frequency = 44100;
     uint32_t m_speakerConfig = 4;
     TacahBitsPerSample m_bitsPerSample = bs16Bit;

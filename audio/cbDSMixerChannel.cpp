@@ -340,8 +340,9 @@ void TcbDSMixerChannel::DoTick()
                m_buffer->Played() - m_playedAtPrime >= uint64_t(m_endWritten) + m_bufferSize;
     };
     if (m_primed && passedEnd()) {
-        // The cursor has passed the end of the file's audio.
-        StopLocked();
+        // The cursor has passed the end of the file's audio; its last part may still be
+        // on its way to the card and plays out.
+        StopLocked(false);
         if (OnEnd)
             OnEnd(this);
         return;
@@ -358,16 +359,16 @@ void TcbDSMixerChannel::DoTick()
 
 void TcbDSMixerChannel::Play()
 {
-    PlayFrom(0);
+    PlayAt(0);
 }
 
 void TcbDSMixerChannel::PlayIn(int delayMs)
 {
     // The moment is fixed before the buffer is filled, which takes its time.
-    PlayFrom(m_mixer->Output()->ClockUs() + int64_t(delayMs) * 1000);
+    PlayAt(m_mixer->Output()->ClockUs() + int64_t(delayMs) * 1000);
 }
 
-void TcbDSMixerChannel::PlayFrom(int64_t startUs)
+void TcbDSMixerChannel::PlayAt(int64_t startUs)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_state == TChannelState::Playing && (m_buffer || m_waitingForCard))
@@ -396,6 +397,13 @@ void TcbDSMixerChannel::PlayFrom(int64_t startUs)
     m_timer.start();
 }
 
+void TcbDSMixerChannel::StopAt(int64_t stopUs)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_buffer)
+        m_buffer->StopAt(stopUs);
+}
+
 void TcbDSMixerChannel::Pause()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -410,17 +418,32 @@ void TcbDSMixerChannel::Pause()
     if (m_state != TChannelState::Playing)
         return;
     m_timer.stop();
-    CheckSoundResult(m_buffer->Stop());
+    // The card's queue is dropped with the cut: the place heard lies that much behind the
+    // cursor, and playing on starts there (the ring is filled afresh from it).
+    const int64_t queuedUs = m_buffer->QueuedUs();
+    bool dropped = false;
+    CheckSoundResult(m_buffer->Stop(true, &dropped));
+    m_state = TChannelState::Paused;
+    if (!dropped || queuedUs <= 0 || !m_primed)
+        return;
+    const uint64_t playedBytes = m_buffer->Played() - m_playedAtPrime;
+    const int64_t playedMs = int64_t(playedBytes * 1000 / m_reader->Format().AvgBytesPerSec);
+    const int64_t droppedMs = std::min(queuedUs / 1000, playedMs);
+    if (droppedMs <= 0)
+        return;
+    const int64_t heard = std::max<int64_t>(0, int64_t(m_positions.TimeAt(PlayCursor())) - droppedMs);
+    StopLocked(false);
+    m_reader->Seek(heard * 10000);
     m_state = TChannelState::Paused;
 }
 
 void TcbDSMixerChannel::Stop()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    StopLocked();
+    StopLocked(true);
 }
 
-void TcbDSMixerChannel::StopLocked()
+void TcbDSMixerChannel::StopLocked(bool cut)
 {
     if (!m_buffer) {
         if (m_waitingForCard) {
@@ -432,7 +455,7 @@ void TcbDSMixerChannel::StopLocked()
         return;
     }
     m_timer.stop();
-    CheckSoundResult(m_buffer->Stop());
+    CheckSoundResult(m_buffer->Stop(cut));
     m_state = TChannelState::Stopped;
     CheckSoundResult(m_buffer->SetCurrentPosition(0));
     m_writePosition = 0;
@@ -448,7 +471,7 @@ void TcbDSMixerChannel::SetPosition(int ms)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_reader)
         return;
-    StopLocked();
+    StopLocked(true);
     m_reader->Seek(int64_t(std::max(ms, 0)) * 10000);
 }
 
@@ -517,7 +540,7 @@ void TcbDSMixerChannel::ReleaseBuffer()
     m_timer.stop();
     if (m_buffer) {
         try {
-            StopLocked();
+            StopLocked(true);
         } catch (const std::exception& e) {
             // Released all the same; the run state is reset below.
             qCWarning(kvAudio) << "stopping" << m_fileName << "on release failed:" << e.what();

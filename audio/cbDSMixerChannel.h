@@ -109,8 +109,17 @@ public:
     // when the time has passed): the buffer is filled now and the card plays silence
     // until then. A channel that waits for its card plays when the card is back.
     void PlayIn(int delayMs);
-    void Pause(); // Play() resumes at the same place
-    void Stop();  // and rewinds to 0
+    // As PlayIn(), at `startUs` on the output's clock (TSoundOutput::ClockUs()).
+    void PlayAt(int64_t startUs);
+    // The sound falls silent from `stopUs` on the output's clock on (the next file of
+    // the player takes over there); the channel stays playing until it is stopped.
+    // PlaysOn lifts it; so does a new start.
+    static constexpr int64_t PlaysOn = INT64_MAX;
+    void StopAt(int64_t stopUs);
+    // Play() resumes at the same place. What the card had queued is dropped, so that the
+    // pause is heard at once; the place is then where the sound was last heard.
+    void Pause();
+    void Stop(); // at once (what the card had queued is dropped), and rewinds to 0
     // Stops, then moves to `ms`; a following Play() starts there.
     void SetPosition(int ms);
     int Position(); // ms played
@@ -153,8 +162,6 @@ public:
 
 private:
     void DoTick();
-    // Play() from `startUs` on the output's clock (0: at once).
-    void PlayFrom(int64_t startUs);
     void EnsureBuffer();
     // False when the buffer was found lost (the caller decides what follows).
     bool Refill();
@@ -169,7 +176,9 @@ private:
     bool WriteSilence(uint32_t offset, uint32_t length);
     // Copies `source` (nullptr: silence) into the buffer; false when the buffer was lost.
     bool WriteBuffer(uint32_t offset, uint32_t length, const uint8_t* source);
-    void StopLocked();
+    // Stops and rewinds; with `cut`, what the card has queued of the sound is dropped (a
+    // stop, a seek), without it it plays out (the file's end).
+    void StopLocked(bool cut);
     void WaitForCard(const QString& reason);
     QString CardMissingReason() const;
     void BufferLost();

@@ -321,10 +321,14 @@ bool TSetParamsForm::Accept()
 {
     TParamInfo params = ParamInfo;
     TPlayerSettingsList players = PlayerSettingsList();
+    const int cards = qMax(1, int(SoundCardNames.size()));
     for (int p = 0; p < PlayerCount; ++p) {
         const QTreeWidgetItem* row = ListViewSetCard->topLevelItem(p);
         TPlayerSettings& s = players[p];
-        s.Device = uint8_t(positionIn(SoundCardNames, row->text(ColCard)));
+        // A card left as it was shown keeps its setting: one not plugged in now (shown as
+        // the card its setting wraps round to) is the player's again once it is.
+        if (row->text(ColCard) != SoundCardNames.value(s.Device % cards))
+            s.Device = uint8_t(positionIn(SoundCardNames, row->text(ColCard)));
         s.StartUp = row->text(ColStart) == StartModeNames.value(1);
         s.ModuleType = uint8_t(positionIn(TemplateTypeNames, row->text(ColTemplate)));
         s.PanType = uint8_t(positionIn(PanNames, row->text(ColPan)));

@@ -48,7 +48,20 @@ void TAllCall::StartRow(int row)
         playback.StopChannel(p, false);
         playback.StartFile(p, broadcast.File);
     }
-    // The channels start together once every one of them holds the file.
+    // The channels start together once every one of them holds the file and its card is
+    // open: a card opened while the others already play (its first use costs a connection
+    // to the sound server) would start its player late.
+    for (int p = 0; p < PlayerCount; ++p) {
+        TPlayerState& state = m_core.Player(p);
+        if (!state.InBroadcast || !state.Mixer)
+            continue;
+        try {
+            state.Mixer->EnsureDirectSound();
+        } catch (const std::exception& e) {
+            // Its channel waits for the card when told to play.
+            qCWarning(kvConsole) << "player" << p + 1 << "has no card for the broadcast:" << e.what();
+        }
+    }
     for (int p = 0; p < PlayerCount; ++p) {
         TcbDSMixerChannel* channel = m_core.Channel(p);
         if (!m_core.Player(p).InBroadcast || !channel || channel->FileName() != broadcast.File)

@@ -55,11 +55,10 @@ TConsoleCore::TConsoleCore(QObject* parent) : QObject(parent)
     // The measuring channel on card 0, and the card list.
     m_measureMixer = new TcbDSMixer(this);
     m_measureMixer->SelectDevice(0);
-    SoundCardNames.clear();
-    const QStringList cards = TcbDSMixer::DeviceNames();
-    for (int i = 0; i < cards.size(); ++i)
-        SoundCardNames.append(QString("[%1]%2").arg(NumeralNames.value(i), cards[i]));
+    FillSoundCardNames();
     m_measureChannel = new TcbDSMixerChannel(m_measureMixer, this);
+    connect(TcbDSMixer::DeviceListNotifier(), &TDeviceListNotifier::DeviceListChanged, this,
+            &TConsoleCore::SoundCardsChanged);
 
     for (int list = 0; list < ListCount; ++list) {
         m_lists[list] = new TPlayList(list, this);
@@ -93,7 +92,7 @@ void TConsoleCore::MakePlayer(int p)
     static_cast<TPlayerSettings&>(state.Info) = PlayerSettings[p];
     state.Mixer = new TcbDSMixer(this);
     state.Mixer->Tag = p;
-    state.Mixer->SelectDevice(state.Info.Device % qMax(1, int(SoundCardNames.size())));
+    SelectCard(p);
     state.Mixer->Reset();
     state.Channel = new TcbDSMixerChannel(state.Mixer, this);
     state.Channel->Tag = p;
@@ -131,10 +130,13 @@ void TConsoleCore::Stop()
 void TConsoleCore::FreeAudio()
 {
     for (auto& state : m_players) {
-        if (state.Channel)
-            state.Channel->Stop();
-        delete state.Channel;
-        state.Channel = nullptr;
+        for (TcbDSMixerChannel** channel : {&state.Channel, &state.Spare}) {
+            if (*channel)
+                (*channel)->Stop();
+            delete *channel;
+            *channel = nullptr;
+        }
+        state.ReadyRow = -1;
         delete state.Mixer;
         state.Mixer = nullptr;
     }
@@ -146,16 +148,63 @@ void TConsoleCore::FreeAudio()
     m_measureMixer = nullptr;
 }
 
+void TConsoleCore::FillSoundCardNames()
+{
+    SoundCardNames.clear();
+    const QStringList cards = TcbDSMixer::DeviceNames();
+    for (int i = 0; i < cards.size(); ++i)
+        SoundCardNames.append(QString("[%1]%2").arg(NumeralNames.value(i), cards[i]));
+}
+
+int TConsoleCore::CardOf(int player) const
+{
+    return m_players[player].Info.Device % qMax(1, int(SoundCardNames.size()));
+}
+
+void TConsoleCore::SelectCard(int player)
+{
+    TPlayerState& state = m_players[player];
+    state.Mixer->SelectDevice(CardOf(player));
+    state.CardStandsIn = state.Info.Device >= SoundCardNames.size();
+}
+
+void TConsoleCore::SoundCardsChanged()
+{
+    FillSoundCardNames();
+    qCInfo(kvConsole).noquote() << "the sound cards changed:" << SoundCardNames.join(", ");
+    for (int p = 0; p < PlayerCount; ++p) {
+        TPlayerState& state = m_players[p];
+        if (!state.Mixer)
+            continue;
+        if (!state.CardStandsIn) {
+            state.Mixer->FollowCard();
+            continue;
+        }
+        try {
+            state.Mixer->ChangeCard(CardOf(p));
+        } catch (const std::exception& e) {
+            qCWarning(kvConsole) << "player" << p + 1 << "cannot move to its card:" << e.what();
+        }
+        state.CardStandsIn = state.Info.Device >= SoundCardNames.size();
+    }
+    CheckSound();
+}
+
 void TConsoleCore::CheckSound()
 {
+    if (m_measureMixer)
+        m_measureMixer->UpdateDeviceList(); // signals SoundCardsChanged
     for (int p = 0; p < PlayerCount; ++p) {
         TPlayerState& state = m_players[p];
         QString warning;
         // The output and the card say themselves in the log when they go and come back.
         if (state.Mixer && !state.Mixer->Output()->Available())
             warning = QStringLiteral("声音服务器未响应,等待中");
-        else if (state.Mixer && state.Mixer->CardMissing())
+        else if (state.Mixer && (state.Mixer->CardMissing() || state.Mixer->DeviceIndex() < 0))
             warning = QStringLiteral("声卡已断开,等待恢复");
+        else if (state.CardStandsIn)
+            // Not plugged in at the start: the player sounds on the card its setting wraps to.
+            warning = QStringLiteral("所选声卡未找到,暂用%1").arg(SoundCardNames.value(CardOf(p)));
         if (warning == state.SoundWarning)
             continue;
         state.SoundWarning = warning;
@@ -330,7 +379,7 @@ void TConsoleCore::ApplyPlayerSettings(int player)
     if (cardChanged && state.Mixer) {
         m_playback->StopAndClose(player);
         try {
-            state.Mixer->SelectDevice(settings.Device % qMax(1, int(SoundCardNames.size())));
+            SelectCard(player);
             state.Mixer->Reset();
         } catch (const std::exception& e) {
             qCWarning(kvConsole) << "player" << player + 1 << "cannot change its card:" << e.what();

@@ -38,12 +38,21 @@ struct TPlayerState {
     // at that second.
     QTime StartsAt;
     QString FileStartsAt;
+    // A busy player's next event made ready ahead of its second on a second channel of
+    // the player's mixer (made when first needed): the row of that event, -1 when none.
+    // The spare sounds from the second on while Channel plays up to it; at the second
+    // the two change places.
+    TcbDSMixerChannel* Spare = nullptr;
+    int ReadyRow = -1;
     QList<TScheduledEvent> Events; // today's events in start order
     QList<TScheduledEvent> Stored; // the same as the tables held them when read
     QList<int> Started;            // rows of Events started since they were loaded
     int NextSecond = -1;           // the first second of the day the clock has not looked at
     bool ScheduleMissing = false;  // today's events could not be read: the clock retries
     QString SoundWarning;          // why the player cannot sound now; empty when it can
+    // Info.Device named a card not in the list when the card was selected: the card its
+    // setting wraps round to stands in until the named one comes.
+    bool CardStandsIn = false;
     // What the player's panel shows.
     QString Caption;                           // LabelFileName
     QString Elapsed = QStringLiteral("00:00"); // LabelDuration
@@ -132,10 +141,17 @@ public:
     void ApplyPlayerSettings(int player);
     void ReloadAllCallList();
 
-    // Looks whether each player can sound (a sound server answers, its card is there) and
-    // signals soundWarningChanged for each player whose warning changed. The position
-    // timer calls it.
+    // Takes a changed card list first (a sound server that came late, a card plugged in
+    // or out: SoundCardsChanged), then looks whether each player can sound (a sound
+    // server answers, its card is there) and signals soundWarningChanged for each player
+    // whose warning changed. The position timer calls it.
     void CheckSound();
+    // The card list changed: SoundCardNames is filled again. A player whose card stood in
+    // for one that was not there takes the card of its setting (Info.Device) afresh: it
+    // moves and plays on there, or is not touched when that is the card it is on. Every
+    // other player keeps its card, wherever it now stands in the list, and waits for it
+    // while it is taken out.
+    void SoundCardsChanged();
 
     // Whole seconds of an audio file, measured by the measuring channel; 0 when it
     // cannot be read.
@@ -181,6 +197,11 @@ signals:
 
 private:
     void MakePlayer(int player);
+    void FillSoundCardNames();
+    // The player's card in SoundCardNames: its setting modulo the number of cards.
+    int CardOf(int player) const;
+    // Selects the player's card from its setting.
+    void SelectCard(int player);
 
     TPlayerState m_players[PlayerCount];
     TPlayList* m_lists[ListCount] = {};

@@ -5,6 +5,7 @@
 #include "ConsoleCore.h"
 #include "ConsoleLog.h"
 #include "PlayLog.h"
+#include "ScheduleLoading.h"
 #include "cbDSMixerChannel.h"
 
 #include <QFileInfo>
@@ -19,6 +20,12 @@ bool ValidPlayer(int player)
     return player >= 0 && player < PlayerCount;
 }
 
+// An event's volume, 0 to 100 percent, in hundredths of a decibel.
+int EventVolume(const TScheduledEvent& event)
+{
+    return qBound(0, int(event.Volume), 100) * 50 - 5000;
+}
+
 } // namespace
 
 TPlayback::TPlayback(TConsoleCore& core) : QObject(&core), m_core(core)
@@ -26,12 +33,13 @@ TPlayback::TPlayback(TConsoleCore& core) : QObject(&core), m_core(core)
     setObjectName("Playback");
 }
 
-void TPlayback::StartFile(int player, const QString& path, const QDateTime& startAt)
+void TPlayback::StartFile(int player, const QString& path, const QDateTime& startAt, bool ready)
 {
     if (!ValidPlayer(player) || !QFileInfo(path).isFile())
         return;
     TPlayerState& state = m_core.Player(player);
     TPlayerInformation& info = state.Info;
+    CancelReady(player);
 
     if (!info.TimedRunning || info.PlayCount < 1)
         info.PlayCount = 1;
@@ -44,23 +52,29 @@ void TPlayback::StartFile(int player, const QString& path, const QDateTime& star
     TcbDSMixerChannel* channel = state.Channel;
     if (!channel)
         return;
+    ready = ready && channel->FileName() == path && channel->State() == TChannelState::Playing;
     try {
-        if (!channel->FileName().isEmpty()) {
-            channel->Stop();
-            if (state.Mixer)
-                state.Mixer->Reset();
-        }
-        channel->Open(QString());
-        channel->Open(path);
-        channel->SetPan(PanValue(info.PanType));
-        if (!info.Event.EventName.isEmpty())
-            state.Volume = qBound(0, int(info.Event.Volume), 100) * 50 - 5000;
-        if (!state.InBroadcast) {
-            // The volume first: the file's first sample is heard at the event's volume.
-            channel->SetVolume(state.Volume);
-            PlayChannel(player, startAt);
+        if (ready) {
+            // Opened ahead, with the player's pan and the event's volume, and playing.
+            state.Volume = channel->Volume();
         } else {
-            channel->SetVolume(m_core.Broadcast().Volume);
+            if (!channel->FileName().isEmpty()) {
+                channel->Stop();
+                if (state.Mixer)
+                    state.Mixer->Reset();
+            }
+            channel->Open(QString());
+            channel->Open(path);
+            channel->SetPan(PanValue(info.PanType));
+            if (!info.Event.EventName.isEmpty())
+                state.Volume = EventVolume(info.Event);
+            if (!state.InBroadcast) {
+                // The volume first: the file's first sample is heard at the event's volume.
+                channel->SetVolume(state.Volume);
+                PlayChannel(player, startAt);
+            } else {
+                channel->SetVolume(m_core.Broadcast().Volume);
+            }
         }
         // A file made ready ahead is logged when it sounds (the schedule clock's second).
         if (startAt.isValid())
@@ -81,7 +95,7 @@ void TPlayback::StartFile(int player, const QString& path, const QDateTime& star
     }
 }
 
-void TPlayback::PlayNextEventFile(int player, const QDateTime& startAt)
+void TPlayback::PlayNextEventFile(int player, const QDateTime& startAt, bool ready)
 {
     if (!ValidPlayer(player))
         return;
@@ -90,7 +104,7 @@ void TPlayback::PlayNextEventFile(int player, const QDateTime& startAt)
         return;
     const TEventFileEntry first = info.FileList.first();
     info.PlayCount = uint8_t(first.PlayTimes & 0xFF);
-    StartFile(player, first.Path, startAt);
+    StartFile(player, first.Path, startAt, ready);
     switch (info.Event.PlayMode) {
     case TPlayMode::InOrderRepeating:
         EventFileRotate(info);
@@ -108,8 +122,72 @@ void TPlayback::PlayNextEventFile(int player, const QDateTime& startAt)
 
 void TPlayback::ChannelEnded(TcbDSMixerChannel* channel)
 {
-    if (channel)
+    // A spare channel's end is not the player's.
+    if (channel && ValidPlayer(channel->Tag) && channel == m_core.Channel(channel->Tag))
         EndOfFile(channel->Tag);
+}
+
+void TPlayback::ReadyNextEvent(int player, int row, const QDateTime& startAt)
+{
+    if (!ValidPlayer(player))
+        return;
+    TPlayerState& state = m_core.Player(player);
+    if (!state.Mixer || !state.Channel || row < 0 || row >= state.Events.size())
+        return;
+    const TScheduledEvent& event = state.Events.at(row);
+    TPlayerInformation files;
+    UseEventFiles(files, event.Files);
+    if (files.FileList.isEmpty())
+        return; // nothing to sound: the second's tick starts the event as it is
+    const QString path = files.FileList.first().Path;
+    if (!state.Spare) {
+        state.Spare = new TcbDSMixerChannel(state.Mixer, &m_core);
+        state.Spare->Tag = player;
+        state.Spare->OnEnd = [this](TcbDSMixerChannel* channel) { ChannelEnded(channel); };
+    }
+    try {
+        state.Spare->Open(path);
+        state.Spare->SetPan(PanValue(state.Info.PanType));
+        state.Spare->SetVolume(EventVolume(event));
+        // One moment for both: the next file's first frame follows the last one heard.
+        const int64_t at = state.Mixer->Output()->ClockUs() +
+                           std::clamp<qint64>(Clock::now().msecsTo(startAt), 0, 60000) * 1000;
+        state.Spare->PlayAt(at);
+        state.Channel->StopAt(at);
+        state.ReadyRow = row;
+    } catch (const std::exception& e) {
+        qCWarning(kvConsole) << "player" << player + 1 << "cannot make" << event.EventName
+                             << "ready ahead; it starts at its second:" << e.what();
+        state.ReadyRow = row;
+        CancelReady(player);
+    }
+}
+
+bool TPlayback::TakeReady(int player, int row)
+{
+    TPlayerState& state = m_core.Player(player);
+    const bool ready = state.ReadyRow >= 0 && state.ReadyRow == row && state.Spare;
+    if (ready)
+        state.ReadyRow = -1;
+    else
+        CancelReady(player);
+    return ready;
+}
+
+void TPlayback::CancelReady(int player)
+{
+    TPlayerState& state = m_core.Player(player);
+    if (state.ReadyRow < 0)
+        return;
+    state.ReadyRow = -1;
+    try {
+        if (state.Spare)
+            state.Spare->Stop();
+        if (state.Channel)
+            state.Channel->StopAt(TcbDSMixerChannel::PlaysOn);
+    } catch (const std::exception& e) {
+        qCWarning(kvConsole) << "player" << player + 1 << "cannot drop the event made ready:" << e.what();
+    }
 }
 
 void TPlayback::EndOfFile(int player)
@@ -129,6 +207,10 @@ void TPlayback::EndOfFile(int player)
             AllCallFileEnded(mode);
         return;
     }
+
+    // The next event is ready to sound at its second: the player waits for it.
+    if (state.ReadyRow >= 0)
+        return;
 
     // A count already at 0 (a start that never played) counts as used up.
     if (info.PlayCount > 0)
@@ -215,6 +297,7 @@ void TPlayback::ClearMeters(int player)
 void TPlayback::StopChannel(int player, bool resetMixer)
 {
     TPlayerState& state = m_core.Player(player);
+    CancelReady(player);
     if (!state.Channel)
         return;
     try {
@@ -257,6 +340,7 @@ void TPlayback::StopAndClose(int player)
     if (!ValidPlayer(player))
         return;
     TPlayerState& state = m_core.Player(player);
+    CancelReady(player);
     if (state.Channel) {
         try {
             state.Channel->Stop();

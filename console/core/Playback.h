@@ -23,10 +23,22 @@ public:
     // broadcast to start), from `startAt` on when that is given (the clock seam's time):
     // the file is made ready now and heard from then. A missing file changes nothing; a
     // file that cannot be opened leaves the player silent and is logged as refused.
-    void StartFile(int player, const QString& path, const QDateTime& startAt = {});
+    // With `ready`, the player's channel already plays the file from its start time on
+    // (ReadyNextEvent); it is only taken over.
+    void StartFile(int player, const QString& path, const QDateTime& startAt = {},
+                   bool ready = false);
     // Starts the first file of the current event (from `startAt` on, as StartFile) and
     // moves the event file list on by the event's play mode.
-    void PlayNextEventFile(int player, const QDateTime& startAt = {});
+    void PlayNextEventFile(int player, const QDateTime& startAt = {}, bool ready = false);
+    // A player that still sounds gets the first file of the event at `row` ready on its
+    // spare channel, heard from `startAt` (the clock seam's time) on, while its own
+    // channel plays up to then. Nothing changes on the player until TakeReady().
+    void ReadyNextEvent(int player, int row, const QDateTime& startAt);
+    // At the event's second: true when the event at `row` was made ready; the caller
+    // stops the player's channel and then swaps Channel and Spare.
+    bool TakeReady(int player, int row);
+    // The ready event will not start: the spare stops, the channel plays on.
+    void CancelReady(int player);
     // A player channel has played its file to the end.
     void ChannelEnded(TcbDSMixerChannel* channel);
     void EndOfFile(int player);

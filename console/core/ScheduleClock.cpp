@@ -205,21 +205,28 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, const QDateTime& mo
 void TScheduleClock::ReadyNextSecond(int player, const QTime& now, const QDateTime& moment)
 {
     TPlayerState& state = m_core.Player(player);
-    // A player still in an event or playing waits for the second itself, so that
-    // nothing of what it plays is cut short.
-    if (state.EventOpen || state.InBroadcast || !state.Channel ||
-        state.Channel->State() == TChannelState::Playing)
+    if (state.InBroadcast || !state.Channel)
         return;
     const QTime next = now.addSecs(1);
     if (next < now)
         return; // midnight: the new day's events are loaded then
-    for (int row = 0; row < state.Events.size(); ++row) {
-        const TScheduledEvent& e = state.Events.at(row);
-        if (e.StartTime == next && e.EndTime > next && !state.Started.contains(row)) {
-            StartEvent(player, row, QDateTime(moment.date(), next));
-            return;
-        }
+    // The row that the second's tick will start (as RunPlayer searches).
+    const int count = int(state.Events.size());
+    int row = -1;
+    for (int i = 1; i <= count && row < 0; ++i)
+        if (state.Events.at(i % count).StartTime == next)
+            row = i % count;
+    if (row < 0 || state.Events.at(row).EndTime <= next || state.Started.contains(row))
+        return;
+    const QDateTime startAt(moment.date(), next);
+    if (state.EventOpen || state.Channel->State() == TChannelState::Playing) {
+        // A player that still sounds plays on up to the second, the event's first file
+        // ready beside it to take over there; the event starts at the second's tick.
+        if (state.ReadyRow != row)
+            m_core.Playback().ReadyNextEvent(player, row, startAt);
+        return;
     }
+    StartEvent(player, row, startAt);
 }
 
 void TScheduleClock::StartEvent(int player, int row, const QDateTime& startAt)
@@ -227,7 +234,11 @@ void TScheduleClock::StartEvent(int player, int row, const QDateTime& startAt)
     TPlayerState& state = m_core.Player(player);
     TPlayerInformation& info = state.Info;
     EndEvent(player);
+    // Made ready ahead beside what the player played: the two change places.
+    const bool ready = !startAt.isValid() && m_core.Playback().TakeReady(player, row);
     m_core.Playback().StopAndResetLabels(player);
+    if (ready)
+        std::swap(state.Channel, state.Spare);
     info.Event.EventIndex = row;
     static_cast<TScheduledEvent&>(info.Event) = state.Events.at(row);
     state.Started.append(row);
@@ -237,7 +248,7 @@ void TScheduleClock::StartEvent(int player, int row, const QDateTime& startAt)
     else
         LogEventStart(player);
     UseEventFiles(info, info.Event.Files);
-    m_core.Playback().PlayNextEventFile(player, startAt);
+    m_core.Playback().PlayNextEventFile(player, startAt, ready);
 }
 
 void TScheduleClock::LogEventStart(int player)

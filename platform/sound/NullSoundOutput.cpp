@@ -2,6 +2,7 @@
 
 #include "SoundDevice.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -91,6 +92,17 @@ QStringList TNullSoundOutput::CardIds() const
     for (int i = 0; i < m_names.size(); ++i)
         ids << (i == 0 ? QString() : QStringLiteral("null%1").arg(i));
     return ids;
+}
+
+bool TNullSoundOutput::UpdateCards()
+{
+    if (!m_newNames)
+        return false;
+    const bool changed = *m_newNames != m_names;
+    m_names = *m_newNames;
+    m_newNames.reset();
+    m_captured.resize(std::max(m_captured.size(), size_t(m_names.size())));
+    return changed;
 }
 
 ESoundResult TNullSoundOutput::Open(int index, std::shared_ptr<TSoundDevice>& device)

@@ -13,6 +13,7 @@
 #include <QList>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TNullSoundDevice;
@@ -28,6 +29,9 @@ public:
 
     QStringList CardNames() const override { return m_names; }
     QStringList CardIds() const override;
+    bool UpdateCards() override;
+    // Tests: the cards change (plugged in or out) to `cardNames`; UpdateCards() takes them.
+    void ChangeCards(const QStringList& cardNames) { m_newNames = cardNames; }
     ESoundResult Open(int index, std::shared_ptr<TSoundDevice>& device) override;
     int64_t ClockUs() const override;
     bool Silent() const override { return true; }
@@ -56,6 +60,7 @@ public:
 
 private:
     QStringList m_names;
+    std::optional<QStringList> m_newNames;
     TClock m_clock;
     std::atomic<uint64_t> m_frames{0}; // manual clock
     bool m_capture = false;

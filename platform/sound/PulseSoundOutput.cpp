@@ -118,6 +118,22 @@ void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata)
     list->Ids << QString::fromUtf8(info->name);
 }
 
+// The cards a connected server offers: the default output, then every sink. False when
+// the server did not answer in time.
+bool ReadCards(TPulseConnection& connection, int timeoutMs, TSinkList& cards)
+{
+    TSinkList sinks;
+    pa_threaded_mainloop_lock(connection.Loop);
+    const bool listed = connection.WaitOperation(
+        pa_context_get_sink_info_list(connection.Context, OnSinkInfo, &sinks), timeoutMs);
+    pa_threaded_mainloop_unlock(connection.Loop);
+    if (!listed)
+        return false;
+    cards.Names = QStringList{QString::fromLatin1(TPulseSoundOutput::DefaultOutputName)} + sinks.Names;
+    cards.Ids = QStringList{QString()} + sinks.Ids;
+    return true;
+}
+
 } // namespace
 
 // One opened sink: a playback stream whose write callback mixes the buffers.
@@ -202,6 +218,24 @@ public:
         pa_threaded_mainloop_unlock(m_connection.Loop);
     }
 
+    // The stream's queue holds mixed audio for about QueueUs: dropped, the cut is heard
+    // within the sink's own latency.
+    bool CutQueue() override
+    {
+        bool dropped = false;
+        pa_threaded_mainloop_lock(m_connection.Loop);
+        if (!Renderer().AnyPlaying() && m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+            if (pa_operation* operation = pa_stream_flush(m_stream, nullptr, nullptr)) {
+                pa_operation_unref(operation);
+                dropped = true;
+            }
+        }
+        pa_threaded_mainloop_unlock(m_connection.Loop);
+        return dropped;
+    }
+
+    int64_t QueuedUs() const override { return m_latencyUs.load(std::memory_order_relaxed); }
+
 private:
     // How far the stream is kept ahead of the card.
     static constexpr int64_t QueueUs = 150000;
@@ -215,8 +249,9 @@ private:
         pa_usec_t latency = 0;
         int negative = 0;
         if (pa_stream_get_latency(stream, &latency, &negative) == 0)
-            self->m_latencyUs = negative ? -int64_t(latency) : int64_t(latency);
-        const int64_t heardUs = SteadyClockUs() + self->m_latencyUs;
+            self->m_latencyUs.store(negative ? -int64_t(latency) : int64_t(latency),
+                                    std::memory_order_relaxed);
+        const int64_t heardUs = SteadyClockUs() + self->m_latencyUs.load(std::memory_order_relaxed);
         uint64_t done = 0;
         while (bytes >= 4) {
             void* data = nullptr;
@@ -251,7 +286,7 @@ private:
 
     TPulseConnection m_connection;
     pa_stream* m_stream = nullptr;
-    int64_t m_latencyUs = 0; // sound thread
+    std::atomic<int64_t> m_latencyUs{0}; // written by the sound thread
 };
 
 std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Connect(const QString& server, int timeoutMs)
@@ -259,18 +294,14 @@ std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Connect(const QString& ser
     TPulseConnection connection;
     if (!connection.Connect(server, timeoutMs))
         return nullptr;
-    TSinkList sinks;
-    pa_threaded_mainloop_lock(connection.Loop);
-    const bool listed = connection.WaitOperation(
-        pa_context_get_sink_info_list(connection.Context, OnSinkInfo, &sinks), timeoutMs);
-    pa_threaded_mainloop_unlock(connection.Loop);
-    if (!listed)
+    TSinkList cards;
+    if (!ReadCards(connection, timeoutMs, cards))
         return nullptr;
     std::shared_ptr<TPulseSoundOutput> output(new TPulseSoundOutput);
     output->m_server = server;
     output->m_timeoutMs = timeoutMs;
-    output->m_names << QString::fromLatin1(DefaultOutputName) << sinks.Names;
-    output->m_ids << QString() << sinks.Ids;
+    output->m_names = cards.Names;
+    output->m_ids = cards.Ids;
     return output;
 }
 
@@ -305,12 +336,14 @@ TPulseSoundOutput::~TPulseSoundOutput()
 }
 
 // Holds a connection to the server and makes a new one when it fails: Available() says
-// whether the server answers, and the log says when it goes and comes back.
+// whether the server answers, and the log says when it goes and comes back. The sinks
+// are read on every new connection and when the server says one came or went.
 void TPulseSoundOutput::Watch()
 {
     using namespace std::chrono;
     std::unique_ptr<TPulseConnection> connection;
     int quietSeconds = 0;
+    bool readSinks = false;
     std::unique_lock<std::mutex> wait(m_watchMutex);
     for (;;) {
         wait.unlock();
@@ -327,6 +360,36 @@ void TPulseSoundOutput::Watch()
             if (fresh->Connect(m_server, std::min(m_timeoutMs, 1000))) {
                 connection = std::move(fresh);
                 up = true;
+                readSinks = true;
+                pa_threaded_mainloop_lock(connection->Loop);
+                pa_context_set_subscribe_callback(
+                    connection->Context,
+                    [](pa_context*, pa_subscription_event_type_t event, uint32_t, void* self) {
+                        const unsigned type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+                        if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) ==
+                                PA_SUBSCRIPTION_EVENT_SINK &&
+                            type != PA_SUBSCRIPTION_EVENT_CHANGE)
+                            static_cast<TPulseSoundOutput*>(self)->SinksChanged();
+                    },
+                    this);
+                if (pa_operation* operation = pa_context_subscribe(
+                        connection->Context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr))
+                    pa_operation_unref(operation);
+                else
+                    qCWarning(kvSound) << "the sound server does not tell when its cards change:"
+                                       << pa_strerror(pa_context_errno(connection->Context));
+                pa_threaded_mainloop_unlock(connection->Loop);
+            }
+        }
+        if (up && readSinks) {
+            // Before the server is said to answer: whoever sees it answer finds its cards.
+            TSinkList cards;
+            if (ReadCards(*connection, std::min(m_timeoutMs, 1000), cards)) {
+                readSinks = false;
+                KeepCards(cards.Names, cards.Ids);
+            } else {
+                qCWarning(kvSound) << "the sound server did not list its cards in time; "
+                                      "asking again in a second";
             }
         }
         if (up != m_available.load()) {
@@ -340,9 +403,48 @@ void TPulseSoundOutput::Watch()
             qCWarning(kvSound) << "still no sound server after" << quietSeconds << "s";
         }
         wait.lock();
-        if (m_watchWake.wait_for(wait, seconds(1), [this] { return m_stopWatch; }))
+        if (m_watchWake.wait_for(wait, seconds(1), [this] { return m_stopWatch || m_readSinks; }) &&
+            m_stopWatch)
             break;
+        readSinks = readSinks || m_readSinks;
+        m_readSinks = false;
     }
+}
+
+void TPulseSoundOutput::SinksChanged()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_watchMutex);
+        m_readSinks = true;
+    }
+    m_watchWake.notify_one();
+}
+
+void TPulseSoundOutput::KeepCards(const QStringList& names, const QStringList& ids)
+{
+    std::lock_guard<std::mutex> guard(m_cardsMutex);
+    m_newestNames = names;
+    m_newestIds = ids;
+    m_cardsRead = true;
+}
+
+bool TPulseSoundOutput::UpdateCards()
+{
+    QStringList names, ids;
+    {
+        std::lock_guard<std::mutex> guard(m_cardsMutex);
+        if (!m_cardsRead)
+            return false;
+        m_cardsRead = false;
+        names = m_newestNames;
+        ids = m_newestIds;
+    }
+    if (names == m_names && ids == m_ids)
+        return false;
+    qCInfo(kvSound).noquote() << "the sound cards are now:" << names.join(", ");
+    m_names = names;
+    m_ids = ids;
+    return true;
 }
 
 ESoundResult TPulseSoundOutput::Open(int index, std::shared_ptr<TSoundDevice>& device)

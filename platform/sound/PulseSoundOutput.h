@@ -7,12 +7,18 @@
 // a named sink is never moved by the server to another one: when its sink goes away the
 // card is lost too. Create() gives an output even when no server answers yet: it then
 // has only the default output, and a watch thread asks for the server every second,
-// logging while there is none, until it answers (Available()).
+// logging while there is none, until it answers (Available()). The watch reads the
+// server's sinks again whenever it connects and whenever a sink is added or removed,
+// and holds the list for UpdateCards(); a server that goes away leaves the list as it
+// was. The list is read before Available() turns true, so that whoever sees the server
+// answer finds its cards.
 //
 // A note on threads: each opened card runs a PulseAudio threaded main loop; its write
 // callback is the card's sound thread and only mixes (TSoundRenderer::Render), taking
 // no lock, allocating nothing and never waiting. The stream and context state
-// callbacks run there too and only mark the card lost. Everything else is main thread.
+// callbacks run there too and only mark the card lost. The watch thread writes the
+// newest card list under a lock of its own (m_cardsMutex); UpdateCards() takes it on
+// the main thread. Everything else is main thread.
 #include "SoundOutput.h"
 
 #include <atomic>
@@ -35,6 +41,7 @@ public:
 
     QStringList CardNames() const override { return m_names; }
     QStringList CardIds() const override { return m_ids; }
+    bool UpdateCards() override;
     ESoundResult Open(int index, std::shared_ptr<TSoundDevice>& device) override;
     bool Available() const override { return m_available.load(); }
 
@@ -43,14 +50,24 @@ public:
 private:
     TPulseSoundOutput() = default;
     void Watch();
+    // Watch thread: the server's sinks were read (names and identifiers, the default
+    // output first).
+    void KeepCards(const QStringList& names, const QStringList& ids);
+    // The server's connection: a sink was added or removed (its own thread).
+    void SinksChanged();
 
     std::atomic<bool> m_available{true};
     std::thread m_watch;
-    std::mutex m_watchMutex; // guards m_stopWatch
+    std::mutex m_watchMutex; // guards m_stopWatch and m_readSinks
     std::condition_variable m_watchWake;
     bool m_stopWatch = false;
+    bool m_readSinks = false;
     QString m_server;
     int m_timeoutMs = 2000;
-    QStringList m_names;
+    QStringList m_names; // main thread
     QStringList m_ids;
+    std::mutex m_cardsMutex; // guards the three below
+    QStringList m_newestNames;
+    QStringList m_newestIds;
+    bool m_cardsRead = false; // a list waits for UpdateCards()
 };

@@ -53,13 +53,31 @@ ESoundResult TSoundBuffer::PlayAt(int64_t startUs)
     return ESoundResult::Ok;
 }
 
-ESoundResult TSoundBuffer::Stop()
+void TSoundBuffer::StopAt(int64_t stopUs)
 {
+    m_ring->SetStopTime(stopUs);
+}
+
+ESoundResult TSoundBuffer::Stop(bool cut, bool* dropped)
+{
+    if (dropped)
+        *dropped = false;
+    const bool wasPlaying = m_ring->Playing();
     m_ring->SetPlaying(false);
     // A mix that began before may still be reading the ring.
     if (!m_device->m_renderer.WaitForPass())
         return ESoundResult::Generic;
+    if (cut && wasPlaying) {
+        const bool queueDropped = m_device->CutQueue();
+        if (dropped)
+            *dropped = queueDropped;
+    }
     return ESoundResult::Ok;
+}
+
+int64_t TSoundBuffer::QueuedUs() const
+{
+    return m_device->QueuedUs();
 }
 
 uint32_t TSoundBuffer::Available() const

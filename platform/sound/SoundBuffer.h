@@ -46,7 +46,16 @@ public:
     // Plays from the moment `startUs` (the output's clock, TSoundOutput::ClockUs()) on:
     // the card plays silence until then; a moment already past plays at once.
     ESoundResult PlayAt(int64_t startUs);
-    ESoundResult Stop();
+    // A playing buffer falls silent from the moment `stopUs` (the output's clock) on, its
+    // cursor where it got to; a later Play() or PlayAt() lifts it.
+    void StopAt(int64_t stopUs);
+    // Stops; the cursor stays. With `cut`, what the card has queued of this buffer and
+    // not yet played is dropped (the operator's stop, a pause, a seek), unless another
+    // buffer plays on the card; without it (the end of the audio) the queue plays out.
+    // `dropped` tells whether the queue was dropped.
+    ESoundResult Stop(bool cut = false, bool* dropped = nullptr);
+    // Microseconds until audio written now is heard (the card's queue).
+    int64_t QueuedUs() const;
     ESoundResult GetCurrentPosition(uint32_t& playCursor) const;
     // Bytes written ahead of the cursor not yet played; bytes played since the buffer was
     // made (only grows).

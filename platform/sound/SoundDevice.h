@@ -42,6 +42,14 @@ protected:
     // ahead of the card may drop what it has queued, so that a ring due now is heard at
     // once.
     virtual void StartRing(TSoundRing* ring, int64_t startUs);
+    // A ring was cut off (stopped before its end): a back end that queues audio ahead of
+    // the card drops the queue, so that the cut is heard at once, unless another ring
+    // still plays (or waits for its start time) on the card.
+    // True when the queue was dropped.
+    virtual bool CutQueue() { return false; }
+    // Microseconds from a frame written now until the card plays it (the queue ahead of
+    // the card, as the back end last knew it); any thread.
+    virtual int64_t QueuedUs() const { return 0; }
 
 private:
     friend class TSoundBuffer;

@@ -35,10 +35,14 @@ public:
     virtual ~TSoundOutput();
 
     // One entry per card, in the order the cards are opened by index; entry 0 is the
-    // default output with an empty identifier. Both lists are fixed when the output
-    // is created.
+    // default output with an empty identifier. Both lists are the ones last taken by
+    // UpdateCards() (main thread): they change only then.
     virtual QStringList CardNames() const = 0;
     virtual QStringList CardIds() const = 0;
+    // Main thread: takes the newest card list the back end knows of (a sound server that
+    // came after the start, a card plugged in or taken out); true when it differs from
+    // the list before. A back end whose cards never change keeps its list.
+    virtual bool UpdateCards() { return false; }
     // Opens card `index` (0 ≤ index < CardNames().size()).
     virtual ESoundResult Open(int index, std::shared_ptr<TSoundDevice>& device) = 0;
     // Milliseconds of ClockUs(), wrapping at 2^32: the channels' refill clock.

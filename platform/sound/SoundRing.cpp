@@ -126,6 +126,16 @@ void TSoundRing::MixInto(float* mix, uint32_t frames, int64_t heardUs)
 {
     if (!m_playing.load(std::memory_order_acquire))
         return;
+    const int64_t stopUs = m_stopUs.load(std::memory_order_acquire);
+    if (stopUs != NoStop) {
+        if (stopUs <= heardUs)
+            return;
+        const int64_t before = (stopUs - heardUs) * SoundOutputRate / 1000000;
+        if (before < int64_t(frames))
+            frames = uint32_t(before);
+        if (frames == 0)
+            return;
+    }
     const int64_t startUs = m_startUs.load(std::memory_order_relaxed);
     if (startUs > heardUs) {
         const int64_t wait = (startUs - heardUs) * SoundOutputRate / 1000000;

@@ -45,8 +45,13 @@ public:
     void SetPlaying(bool playing, int64_t startUs = 0)
     {
         m_startUs.store(startUs, std::memory_order_relaxed);
+        m_stopUs.store(NoStop, std::memory_order_relaxed);
         m_playing.store(playing, std::memory_order_release);
     }
+    // Main thread: a playing ring falls silent, its cursor unmoved, from the frame heard
+    // at `stopUs` on (NoStop: plays on).
+    static constexpr int64_t NoStop = INT64_MAX;
+    void SetStopTime(int64_t stopUs) { m_stopUs.store(stopUs, std::memory_order_release); }
     bool Playing() const { return m_playing.load(std::memory_order_acquire); }
     uint32_t Cursor() const { return CursorOf(m_state.load(std::memory_order_acquire)); }
     // Moves the cursor and forgets what was written: nothing lies ahead of it.
@@ -58,7 +63,7 @@ public:
     // and with its gains, to the interleaved stereo mix, and moves the cursor on. The
     // block's first frame is heard at `heardUs` (the output's clock): a ring whose start
     // time falls later in the block begins there, one whose start lies beyond it adds
-    // nothing.
+    // nothing; one whose stop time falls in the block ends there.
     void MixInto(float* mix, uint32_t frames, int64_t heardUs);
 
 private:
@@ -90,6 +95,7 @@ private:
     std::atomic<uint64_t> m_played{0};
     std::atomic<bool> m_playing{false};
     std::atomic<int64_t> m_startUs{0};
+    std::atomic<int64_t> m_stopUs{NoStop};
     std::atomic<float> m_gainLeft{1.0f};
     std::atomic<float> m_gainRight{1.0f};
     uint32_t m_cursorMovesSeen = 0; // sound thread only

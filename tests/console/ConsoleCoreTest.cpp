@@ -1,6 +1,7 @@
 // The console core on its own: no window is made. Playback, the schedule clock and the
 // as-played log, on the silent back end's manual clock and the clock seam.
 #include "ConsoleCore.h"
+#include "AudioAnalysis.h"
 #include "ScheduleRows.h"
 #include "ConsoleFixture.h"
 #include "DmData.h"
@@ -131,6 +132,66 @@ TEST_F(ConsoleCoreTest, TheClockPlaysAnEventAndTheLogTellsItsStartAndEnd)
         QStringList({"定时开启 " + player, "事件开始 " + player + " 「事件E1」 08:00:00-08:00:10",
                      "文件开始 " + player + " " + bell, "事件结束 " + player + " 「事件E1」"}));
     EXPECT_TRUE(QApplication::allWidgets().isEmpty());
+}
+
+// Cards that come after the start (a sound server that came late, a card plugged in):
+// a player whose card stood in for the card of its setting takes it, moving and playing
+// on from its place; a player on its own card plays on untouched. A card taken out is
+// waited for, never replaced by another.
+TEST_F(ConsoleCoreTest, CardsThatComeLaterAreTakenByThePlayersSetToThem)
+{
+    const QString tone = programDir.path() + "/tone.wav";
+    ASSERT_TRUE(kvtest::writeTone(tone, {}, 440, 16384, 20000));
+    PlayerSettings[0].Device = 1;
+    PlayerSettings[1].Device = 2; // no third card yet: card 1 stands in
+    for (int p = 0; p < PlayerCount; ++p)
+        core->ApplyPlayerSettings(p);
+    core->CheckSound();
+    EXPECT_EQ(core->Player(1).SoundWarning, "所选声卡未找到,暂用[一]Card1");
+    sound->SetCapture(true);
+    const auto play = [this](uint32_t ms) {
+        sound->Advance(ms * 441 / 10);
+        for (int p = 0; p < PlayerCount; ++p)
+            core->Channel(p)->Tick();
+    };
+    for (int p = 0; p < PlayerCount; ++p)
+        core->Playback().StartFile(p, tone);
+    for (int i = 0; i < 5; ++i)
+        play(400);
+    const int place0 = core->Channel(0)->Position(), place1 = core->Channel(1)->Position();
+    ASSERT_GT(place1, 1500);
+    const qsizetype opened = sound->OpenedCards().size();
+
+    sound->ChangeCards({"Card1", "Card2", "Card3"});
+    core->CheckSound();
+    EXPECT_EQ(SoundCardNames, QStringList({"[一]Card1", "[二]Card2", "[三]Card3"}));
+    EXPECT_EQ(core->Player(1).SoundWarning, "");
+    EXPECT_EQ(core->Player(0).Mixer->DeviceIndex(), 1);
+    EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), 2);
+    EXPECT_EQ(sound->OpenedCards().mid(opened), QList<int>({2})); // player 2's new card only
+    EXPECT_EQ(core->Channel(0)->Position(), place0);
+    EXPECT_NEAR(core->Channel(1)->Position(), place1, 50);
+
+    sound->ClearCapture();
+    play(400);
+    for (int p = 0; p < PlayerCount; ++p) {
+        EXPECT_EQ(core->Channel(p)->State(), TChannelState::Playing) << p;
+        EXPECT_NEAR(core->Channel(p)->Position(), (p == 0 ? place0 : place1) + 400, 50) << p;
+    }
+    EXPECT_EQ(kvtest::Peak(kvtest::SplitStereo(sound->Captured(0)).Left), 0);
+    EXPECT_GT(kvtest::Peak(kvtest::SplitStereo(sound->Captured(1)).Left), 8000);
+    EXPECT_GT(kvtest::Peak(kvtest::SplitStereo(sound->Captured(2)).Left), 8000);
+
+    // Card 3 taken out and plugged in again.
+    sound->ChangeCards({"Card1", "Card2"});
+    core->CheckSound();
+    EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), -1);
+    EXPECT_EQ(core->Player(1).SoundWarning, "声卡已断开,等待恢复");
+    EXPECT_EQ(core->Player(0).Mixer->DeviceIndex(), 1);
+    sound->ChangeCards({"Card1", "Card2", "Card3"});
+    core->CheckSound();
+    EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), 2);
+    EXPECT_EQ(core->Player(1).SoundWarning, "");
 }
 
 TEST_F(ConsoleCoreTest, APlayerThatCannotSoundIsWarnedUntilItCanAgain)

@@ -142,11 +142,52 @@ TEST_F(ScheduleClockTest, AnIdlePlayerIsHeardFromTheEventsSecond)
     ASSERT_NE(first, heard.Left.end()) << "nothing heard";
     EXPECT_NEAR(double(first - heard.Left.begin()), 996 * 44.1, 1);
 
-    // Busy at the tick before E2: E2 starts at its own tick.
+}
+
+// A player still sounding at the tick before an event's second plays on up to the
+// second, and the event's first file takes over there, frame for frame; until then the
+// player is what it was. A player stopped meanwhile sounds nothing at the second.
+TEST_F(ScheduleClockTest, ABusyPlayerHandsOverToTheNextEventOnItsSecond)
+{
+    addEvent("E1", "08:00:00", "08:30:00", "first.wav");
+    addEvent("E2", "08:00:05", "08:30:00", "next.wav");
+    addEvent("E3", "08:00:09", "08:30:00", "third.wav");
+    waveFile("first.wav", 60000, 44100, 2, 16, {8000, 8000});
+    waveFile("next.wav", 60000, 44100, 2, 16, {3000, 3000});
+    Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
+    form->RunItems[0][0]->trigger();
+    tickAt("08:00:00.004");
+    ASSERT_EQ(playingFile(0), "first.wav");
+    for (int i = 0; i < 10; ++i)
+        advance(400, 0);
+
+    sound->SetCapture(true);
+    tickAt("08:00:04.004");
     tickAt("08:00:04.504");
-    EXPECT_EQ(QFileInfo(channel(0)->FileName()).fileName(), "loud.wav");
+    EXPECT_EQ(playingFile(0), "first.wav");
+    EXPECT_EQ(core->Info(0).Event.EventID, "E1");
+    EXPECT_EQ(form->Slot(0).FileName->text(), "[事件E1] first");
+    for (int i = 0; i < 3; ++i)
+        advance(400, 0);
     tickAt("08:00:05.004");
     EXPECT_EQ(playingFile(0), "next.wav");
+    EXPECT_EQ(core->Info(0).Event.EventID, "E2");
+    EXPECT_EQ(form->Slot(0).FileName->text(), "[事件E2] next");
+    advance(400, 0);
+    const auto heard = kvtest::SplitStereo(sound->Captured(0)).Left;
+    const auto handover = std::find_if(heard.begin(), heard.end(), [](int16_t s) { return s != 8000; });
+    ASSERT_NE(handover, heard.end());
+    EXPECT_NEAR(double(handover - heard.begin()), 996 * 44.1, 1);
+    EXPECT_TRUE(std::all_of(handover, heard.end(), [](int16_t s) { return s == 3000; }));
+
+    // Ready for E3, then the timed mode is left before its second.
+    tickAt("08:00:08.004");
+    operatorAnswers.answers = {MsgAnswer::Yes};
+    form->StopItems[0][0]->trigger();
+    sound->ClearCapture();
+    for (int i = 0; i < 5; ++i)
+        advance(400, 0);
+    EXPECT_EQ(kvtest::Peak(kvtest::SplitStereo(sound->Captured(0)).Left), 0);
 }
 
 TEST_F(ScheduleClockTest, OfTwoEventsStartingTogetherTheLaterListedOneStarts)

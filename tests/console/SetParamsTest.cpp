@@ -150,6 +150,24 @@ TEST_F(SetParamsTest, OkStoresEverythingInOneFile)
     EXPECT_FALSE(watch.Flags[0]);
 }
 
+// A player set to a card that is not plugged in now is shown on the card its setting
+// wraps round to; OK with that row left as it is keeps the setting, so that the card is
+// the player's again once it is plugged in. A row changed takes the card chosen.
+TEST_F(SetParamsTest, ASettingForACardNotPluggedInIsKeptWhenItsRowIsLeft)
+{
+    PlayerSettings[0].Device = 3; // a fourth card, not there: card 2 stands in
+    PlayerSettings[1].Device = 2; // a third card, not there: card 1 stands in
+    {
+        TSetParamsForm dialog(nullptr);
+        EXPECT_EQ(cardRow(dialog, 0)->text(1), "[二]Card2");
+        cardRow(dialog, 1)->setText(1, "[二]Card2");
+        kvtest::ClickButton(&dialog, "spSkinButtonOk");
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(PlayerSettings[0].Device, 3);
+    EXPECT_EQ(PlayerSettings[1].Device, 1);
+}
+
 TEST_F(SetParamsTest, ShutdownTimeTakenFromTheSpinEditsWhenSet)
 {
     ParamInfo.CloseFlag = false;

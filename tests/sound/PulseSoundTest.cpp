@@ -1,5 +1,6 @@
 #include "AudioAnalysis.h"
 #include "ChildProcess.h"
+#include "LoneSoundServer.h"
 #include "MonitorRecorder.h"
 #include "PlayLog.h"
 #include "SoundFiles.h"
@@ -8,6 +9,7 @@
 #include "sound/PulseSoundOutput.h"
 #include "sound/SoundSystem.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <thread>
 
@@ -83,6 +86,17 @@ protected:
         card2 = recorder2.stop();
     }
 
+    // A channel of the mixer that has played the tone on card2 for a while.
+    TcbDSMixerChannel* PlayingTone(TcbDSMixer& mixer)
+    {
+        mixer.SelectDevice(CardIndex("Card2"));
+        auto* channel = new TcbDSMixerChannel(&mixer);
+        channel->Open(Tone);
+        channel->Play();
+        QTest::qWait(800);
+        return channel;
+    }
+
     std::shared_ptr<TPulseSoundOutput> Output;
 };
 
@@ -134,58 +148,6 @@ TEST_F(PulseSound, VolumeAndPanInHundredthsOfADecibel)
 namespace
 {
 
-// A sound server of its own with one null sink, "lone", so that stopping it leaves the
-// shared one to the other tests.
-class LoneServer
-{
-public:
-    LoneServer()
-    {
-        QDir().mkpath(m_dir.filePath("run"));
-        QFile::setPermissions(m_dir.filePath("run"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir().mkpath(m_dir.filePath("home"));
-    }
-    ~LoneServer() { Stop(); }
-
-    QString Address() const { return "unix:" + m_dir.filePath("native"); }
-
-    // Starts the server and waits until it answers.
-    bool Start()
-    {
-        kvtest::ChildProcess::Setup setup;
-        setup.setEnvironment = {"XDG_RUNTIME_DIR=" + m_dir.filePath("run"),
-                                "HOME=" + m_dir.filePath("home")};
-        setup.unsetEnvironment = {"PULSE_SERVER"};
-        setup.output = kvtest::ChildProcess::Output::Discard;
-        setup.discardErrors = true;
-        if (!m_server.start("pulseaudio",
-                            {"--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n",
-                             "--use-pid-file=no", "--load=module-null-sink sink_name=lone",
-                             "--load=module-native-protocol-unix socket=" +
-                                 m_dir.filePath("native")},
-                            setup))
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!TPulseSoundOutput::Connect(Address(), 500) && waited.elapsed() < 10000)
-            QTest::qWait(100);
-        return waited.elapsed() < 10000;
-    }
-
-    void Stop()
-    {
-        if (m_server.running()) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
-
-private:
-    QTemporaryDir m_dir;
-    kvtest::ChildProcess m_server;
-};
-
 // Waits until the channel's position has moved on from `from` (it plays).
 bool PlaysOnFrom(TcbDSMixerChannel* channel, int from, int waitMs)
 {
@@ -222,7 +184,7 @@ QString PlayLogText()
 // place, and plays on once the server is back; the as-played log says what happened.
 TEST_F(PulseSound, AServerThatRestartsIsWaitedForAndThePlayerPlaysOn)
 {
-    LoneServer server;
+    kvtest::LoneSoundServer server;
     ASSERT_TRUE(server.Start());
     const std::shared_ptr<TPulseSoundOutput> lone = TPulseSoundOutput::Create(server.Address(), 500);
     SetSoundOutput(lone);
@@ -267,7 +229,7 @@ TEST_F(PulseSound, AServerThatRestartsIsWaitedForAndThePlayerPlaysOn)
 // server has started.
 TEST_F(PulseSound, WithNoServerAtTheStartSoundComesOnceTheServerStarts)
 {
-    LoneServer server;
+    kvtest::LoneSoundServer server;
     const std::shared_ptr<TPulseSoundOutput> output = TPulseSoundOutput::Create(server.Address(), 500);
     SetSoundOutput(output);
     EXPECT_FALSE(output->Available());
@@ -327,6 +289,83 @@ TEST_F(PulseSound, AnUnpluggedCardIsWaitedForAndNothingIsHeardElsewhere)
     mixer.Reset();
     delete channel;
     kvtest::runProgram("pactl", {"unload-module", module}, nullptr, 5000);
+}
+
+// A stop, a pause and a seek are heard at once: what the card had queued of the sound
+// (about 150 ms) is dropped rather than played out after the cut.
+TEST_F(PulseSound, ACutIsHeardAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TcbDSMixerChannel*)> cut;
+    };
+    const Case cases[] = {
+        {"stop", [](TcbDSMixerChannel* c) { c->Stop(); }},
+        {"pause", [](TcbDSMixerChannel* c) { c->Pause(); }},
+        {"seek", [](TcbDSMixerChannel* c) { c->SetPosition(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::MonitorRecorder recorder("card2");
+        ASSERT_TRUE(recorder.recording());
+        TcbDSMixer mixer;
+        TcbDSMixerChannel* channel = PlayingTone(mixer);
+        const qint64 cutAt = QDateTime::currentMSecsSinceEpoch();
+        c.cut(channel);
+        QTest::qWait(400);
+        const auto heard = SplitStereo(recorder.stop()).Left;
+        // The tone is at half scale: the last sample above a tenth of it is the last heard.
+        const auto last = std::find_if(heard.rbegin(), heard.rend(),
+                                       [](int16_t s) { return std::abs(int(s)) > 1600; });
+        ASSERT_NE(last, heard.rend()) << "nothing heard";
+        const qint64 lastHeard =
+            recorder.startedAt() + qint64(heard.rend() - last) * 1000 / kvtest::MonitorRecorder::Rate;
+        // A queue played out would sound about 150 ms on.
+        EXPECT_LT(lastHeard - cutAt, 70);
+    }
+
+    // The pause keeps the place last heard, not the one the card's queue had reached,
+    // and playing on starts there.
+    TcbDSMixer mixer;
+    TcbDSMixerChannel* channel = PlayingTone(mixer);
+    const int queued = channel->Position();
+    channel->Pause();
+    const int heard = channel->Position();
+    EXPECT_LT(heard, queued - 50);
+    EXPECT_GT(heard, queued - 400);
+    channel->Play();
+    QTest::qWait(300);
+    EXPECT_EQ(channel->State(), TChannelState::Playing);
+    EXPECT_GT(channel->Position(), heard + 150);
+}
+
+// A card plugged in while the console runs is listed, and one taken out leaves the list.
+TEST_F(PulseSound, TheCardListFollowsCardsPluggedInAndOut)
+{
+    const std::shared_ptr<TPulseSoundOutput> output = TPulseSoundOutput::Create();
+    const auto listedWithin = [&](bool listed) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000) {
+            output->UpdateCards();
+            if (output->CardNames().contains("Card4") == listed)
+                return output->CardIds().contains("card4") == listed;
+            QTest::qWait(50);
+        }
+        return false;
+    };
+    const QStringList before = output->CardNames();
+    QByteArray module;
+    ASSERT_EQ(kvtest::runProgram("pactl",
+                                 {"load-module", "module-null-sink", "sink_name=card4",
+                                  "sink_properties=device.description=Card4"},
+                                 &module, 5000),
+              0);
+    EXPECT_TRUE(listedWithin(true));
+    EXPECT_EQ(output->CardNames().mid(0, before.size()), before);
+    kvtest::runProgram("pactl", {"unload-module", QString::fromUtf8(module).trimmed()}, nullptr, 5000);
+    EXPECT_TRUE(listedWithin(false));
+    EXPECT_EQ(output->CardNames(), before);
 }
 
 // The refill does not wait for the main thread: blocked for 6 s in the middle of a 10 s

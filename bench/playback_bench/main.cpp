@@ -11,6 +11,9 @@
 //   bash -c 'source scripts/test-services.sh; kv_start_services; build/bench/playback_bench;
 //            kv_stop_services'
 // With the argument "start", only measurement 1.
+// A null sink's monitor receives a block when the sink renders it, one block (the sink's
+// configured latency) before the sink's clock plays it: the start error is printed as
+// seen at the monitor and as played.
 #include "CommUtils.h"
 #include "DataFolderSetup.h"
 #include "MainUnit.h"
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -130,9 +134,9 @@ private:
 };
 
 // Clock ticks (user + system) of a process so far; -1 when it cannot be read.
-long long CpuTicks(qint64 pid)
+long long CpuTicks(const QString& process)
 {
-    QFile stat(QString("/proc/%1/stat").arg(pid));
+    QFile stat("/proc/" + process + "/stat");
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray text = stat.readAll();
@@ -140,6 +144,41 @@ long long CpuTicks(qint64 pid)
     if (fields.size() < 13)
         return -1;
     return fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
+}
+
+// Clock ticks of each of a process's threads so far, summed by thread name.
+std::map<QString, long long> ThreadTicks(qint64 pid)
+{
+    std::map<QString, long long> ticks;
+    const QString tasks = QString("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + "/" + tid + "/comm");
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const long long used = CpuTicks(QString("%1/task/%2").arg(pid).arg(tid));
+        if (used >= 0)
+            ticks[QString::fromUtf8(comm.readAll().trimmed())] += used;
+    }
+    return ticks;
+}
+
+// The configured latency of a sink as the sound server reports it; -1 when unknown.
+double SinkConfiguredLatencyMs(const QString& sink)
+{
+    QProcess pactl;
+    pactl.start("pactl", {"list", "sinks"});
+    if (!pactl.waitForFinished(5000))
+        return -1;
+    bool ours = false;
+    for (const QByteArray& raw : pactl.readAllStandardOutput().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("Name:"))
+            ours = line.mid(5).trimmed() == sink.toUtf8();
+        const int configured = line.indexOf("configured ");
+        if (ours && line.startsWith("Latency:") && configured > 0)
+            return line.mid(configured + 11).split(' ').value(0).toDouble() / 1000.0;
+    }
+    return -1;
 }
 
 void WaitUntil(const QDateTime& moment)
@@ -255,10 +294,19 @@ void TimedPlayback(const QString& work, bool withCpu)
         return;
     }
 
+    // A null sink hands a block to its monitor when it renders it, one block (its
+    // configured latency) before its clock plays it: the sink's latency, read while each
+    // tone sounds, turns the time seen at the monitor into the time played.
+    std::vector<double> renderAheadMs;
+    for (int k = 0; k < Events; ++k) {
+        WaitUntil(first.addSecs(k * EventSpacing + 1));
+        renderAheadMs.push_back(SinkConfiguredLatencyMs("card1"));
+    }
     WaitUntil(first.addSecs((Events - 1) * EventSpacing + 2));
     card1.stop();
     const auto& samples = card1.samples();
     std::vector<double> errors;
+    std::vector<double> played;
     for (int k = 0; k < Events; ++k) {
         const double due = double(first.addSecs(k * EventSpacing).toMSecsSinceEpoch());
         const auto from = qint64((due - 500 - card1.startMs()) * Rate / 1000);
@@ -266,26 +314,42 @@ void TimedPlayback(const QString& work, bool withCpu)
         for (qint64 i = std::max<qint64>(0, from); i < std::min<qint64>(to, samples.size()); ++i)
             if (std::abs(int(samples[size_t(i)])) > 1000) {
                 errors.push_back(card1.startMs() + double(i) * 1000.0 / Rate - due);
+                if (renderAheadMs[size_t(k)] >= 0)
+                    played.push_back(errors.back() + renderAheadMs[size_t(k)]);
                 break;
             }
     }
     std::printf("1. Event start at the sink (card1's monitor), %d of %d events heard\n",
                 int(errors.size()), Events);
-    PrintStats("   start error", errors);
+    PrintStats("   start error as rendered (monitor)", errors);
+    PrintStats("   start error as played (monitor + the sink's configured latency)", played);
+    PrintStats("   the sink's configured latency", renderAheadMs);
     std::fflush(stdout);
 
     if (withCpu) {
         WaitUntil(cpuStart.addSecs(3));
-        const long long before = CpuTicks(console.processId());
+        const QString pid = QString::number(console.processId());
+        const long long before = CpuTicks(pid);
+        const auto threadsBefore = ThreadTicks(console.processId());
         QElapsedTimer elapsed;
         elapsed.start();
         QThread::sleep(CpuSeconds);
-        const long long after = CpuTicks(console.processId());
+        const long long after = CpuTicks(pid);
+        const auto threadsAfter = ThreadTicks(console.processId());
         const double seconds = elapsed.elapsed() / 1000.0;
+        const auto percent = [&](long long ticks) {
+            return 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / seconds;
+        };
         if (before >= 0 && after >= 0)
             std::printf(
                 "2. Console CPU while both players play MP3s for %.0f s: %.2f %% of one core\n",
-                seconds, 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / seconds);
+                seconds, percent(after - before));
+        for (const auto& [name, ticks] : threadsAfter) {
+            const auto was = threadsBefore.find(name);
+            const long long used = ticks - (was == threadsBefore.end() ? 0 : was->second);
+            if (used > 0)
+                std::printf("   thread %-16s %.2f %%\n", qPrintable(name), percent(used));
+        }
     }
     console.terminate();
     if (!console.waitForFinished(5000))

@@ -1,8 +1,9 @@
 // Timed and manual playback, measured; prints numbers and asserts nothing.
-//  1. Event start error at the sound card: the console runs as its own program with
-//     player 1 in timed mode on card1 and twelve events of a tone, three seconds apart;
-//     card1's monitor is recorded and each tone's first sample is compared with the
-//     second the event starts in.
+//  1. Event start error at the sound cards: the console runs as its own program with
+//     player 1 in timed mode on card1 and player 2 on card2, each with twelve events of a
+//     tone three seconds apart, both players starting at the same seconds; each card's
+//     monitor is recorded and each tone's first sample is compared with the second the
+//     event starts in.
 //  2. The console's CPU while both players play MP3 files for a minute (timed events on
 //     card1 and card2).
 //  3. Adding a folder of 1,000 audio files to a manual list (the folder scan and the
@@ -261,7 +262,8 @@ void TimedPlayback(const QString& work, bool withCpu)
         };
         for (int k = 0; k < Events; ++k) {
             const QDateTime start = first.addSecs(k * EventSpacing);
-            add(QString("T%1").arg(k), start, start.addSecs(2), tone, 0);
+            for (int player = 0; player < 2; ++player)
+                add(QString("T%1P%2").arg(k).arg(player), start, start.addSecs(2), tone, player);
         }
         add("M1", cpuStart, cpuEnd, music[0], 0);
         add("M2", cpuStart, cpuEnd, music[1], 1);
@@ -279,7 +281,8 @@ void TimedPlayback(const QString& work, bool withCpu)
     ini.close();
 
     TSinkRecorder card1("card1.monitor");
-    if (!card1.ok())
+    TSinkRecorder card2("card2.monitor");
+    if (!card1.ok() || !card2.ok())
         return;
     QProcess console;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -297,33 +300,42 @@ void TimedPlayback(const QString& work, bool withCpu)
     // A null sink hands a block to its monitor when it renders it, one block (its
     // configured latency) before its clock plays it: the sink's latency, read while each
     // tone sounds, turns the time seen at the monitor into the time played.
-    std::vector<double> renderAheadMs;
+    std::vector<double> renderAheadMs[2];
     for (int k = 0; k < Events; ++k) {
         WaitUntil(first.addSecs(k * EventSpacing + 1));
-        renderAheadMs.push_back(SinkConfiguredLatencyMs("card1"));
+        renderAheadMs[0].push_back(SinkConfiguredLatencyMs("card1"));
+        renderAheadMs[1].push_back(SinkConfiguredLatencyMs("card2"));
     }
     WaitUntil(first.addSecs((Events - 1) * EventSpacing + 2));
     card1.stop();
-    const auto& samples = card1.samples();
-    std::vector<double> errors;
-    std::vector<double> played;
-    for (int k = 0; k < Events; ++k) {
-        const double due = double(first.addSecs(k * EventSpacing).toMSecsSinceEpoch());
-        const auto from = qint64((due - 500 - card1.startMs()) * Rate / 1000);
-        const auto to = qint64((due + 1500 - card1.startMs()) * Rate / 1000);
-        for (qint64 i = std::max<qint64>(0, from); i < std::min<qint64>(to, samples.size()); ++i)
-            if (std::abs(int(samples[size_t(i)])) > 1000) {
-                errors.push_back(card1.startMs() + double(i) * 1000.0 / Rate - due);
-                if (renderAheadMs[size_t(k)] >= 0)
-                    played.push_back(errors.back() + renderAheadMs[size_t(k)]);
-                break;
-            }
+    card2.stop();
+    std::printf("1. Event start at the sinks (their monitors), both players at the same seconds\n");
+    const TSinkRecorder* cards[2] = {&card1, &card2};
+    for (int player = 0; player < 2; ++player) {
+        const TSinkRecorder& card = *cards[player];
+        const auto& samples = card.samples();
+        std::vector<double> errors;
+        std::vector<double> played;
+        for (int k = 0; k < Events; ++k) {
+            const double due = double(first.addSecs(k * EventSpacing).toMSecsSinceEpoch());
+            const auto from = qint64((due - 500 - card.startMs()) * Rate / 1000);
+            const auto to = qint64((due + 1500 - card.startMs()) * Rate / 1000);
+            for (qint64 i = std::max<qint64>(0, from); i < std::min<qint64>(to, samples.size());
+                 ++i)
+                if (std::abs(int(samples[size_t(i)])) > 1000) {
+                    errors.push_back(card.startMs() + double(i) * 1000.0 / Rate - due);
+                    const double ahead = renderAheadMs[player][size_t(k)];
+                    if (ahead >= 0)
+                        played.push_back(errors.back() + ahead);
+                    break;
+                }
+        }
+        std::printf("   player %d on card%d: %d of %d events heard\n", player + 1, player + 1,
+                    int(errors.size()), Events);
+        PrintStats("   start error as rendered (monitor)", errors);
+        PrintStats("   start error as played (monitor + the sink's configured latency)", played);
+        PrintStats("   the sink's configured latency", renderAheadMs[player]);
     }
-    std::printf("1. Event start at the sink (card1's monitor), %d of %d events heard\n",
-                int(errors.size()), Events);
-    PrintStats("   start error as rendered (monitor)", errors);
-    PrintStats("   start error as played (monitor + the sink's configured latency)", played);
-    PrintStats("   the sink's configured latency", renderAheadMs);
     std::fflush(stdout);
 
     if (withCpu) {

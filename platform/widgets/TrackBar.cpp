@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QImage>
-#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
@@ -26,10 +25,6 @@ void TTrackBar::sliderChange(SliderChange change)
 void TTrackBar::paintEvent(QPaintEvent* event)
 {
     m_paintedHandle = HandleRect();
-    if (m_backdrop.isValid()) {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_backdrop);
-    }
     QSlider::paintEvent(event);
 }
 
@@ -77,14 +72,18 @@ void TTrackBar::CheckBackdropLater()
 void TTrackBar::CheckBackdrop()
 {
     m_checkPending = false;
-    const QColor colour = isVisible() ? PlainColourBehind() : QColor();
-    if (colour == m_backdrop)
-        return;
-    m_backdrop = colour;
+    m_backdrop = isVisible() ? PlainColourBehind() : QColor();
     // Qt counts a widget that fills its background with an opaque brush as opaque and
-    // leaves what lies behind it unpainted; the fill itself is the backdrop's, in
-    // paintEvent.
-    setAutoFillBackground(m_backdrop.isValid());
+    // leaves what lies behind it unpainted. A skin's sheet sets the slider's background
+    // brush (often to transparent) each time it is applied: the backdrop goes back in
+    // after it.
+    if (m_backdrop.isValid() && palette().brush(backgroundRole()) != QBrush(m_backdrop)) {
+        QPalette backdrop = palette();
+        backdrop.setBrush(backgroundRole(), m_backdrop);
+        setPalette(backdrop);
+    }
+    if (autoFillBackground() != m_backdrop.isValid())
+        setAutoFillBackground(m_backdrop.isValid());
     update();
 }
 

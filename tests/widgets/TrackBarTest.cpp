@@ -27,7 +27,8 @@ struct TPanel {
     {
         window.resize(400, 200);
         panel = new QGroupBox("播放器一", &window);
-        panel->setStyleSheet(panelStyle);
+        // As the skins do: a see-through slider on a styled panel.
+        panel->setStyleSheet("QSlider { background: transparent; } " + panelStyle);
         panel->setGeometry(10, 10, 380, 180);
         bar = new TTrackBar(panel);
         bar->setOrientation(Qt::Horizontal);
@@ -99,12 +100,14 @@ TEST(TrackBar, FollowsAChangedSkin)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form.window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.bar->backdrop().isValid(); }));
     EXPECT_TRUE(form.Seamless());
-    form.panel->setStyleSheet("QGroupBox { background-color: qlineargradient(x1: 0, y1: 0, "
+    form.panel->setStyleSheet("QSlider { background: transparent; } "
+                              "QGroupBox { background-color: qlineargradient(x1: 0, y1: 0, "
                               "x2: 0, y2: 1, stop: 0 #202020, stop: 1 #e0e0e0); }");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.bar->backdrop().isValid(); }));
     EXPECT_FALSE(form.bar->autoFillBackground());
     EXPECT_TRUE(form.Seamless());
-    form.panel->setStyleSheet("QGroupBox { background-color: #ffffff; border: 1px solid #d0d5da; }");
+    form.panel->setStyleSheet("QSlider { background: transparent; } "
+                              "QGroupBox { background-color: #ffffff; border: 1px solid #d0d5da; }");
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.bar->backdrop() == QColor("#ffffff"); }));
     EXPECT_TRUE(form.Seamless());
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <pthread.h>
 
 void TPositionTimes::Clear()
 {
@@ -79,6 +80,7 @@ void TcbDSMixerChannel::StopWorker()
 
 void TcbDSMixerChannel::RunWorker()
 {
+    pthread_setname_np(pthread_self(), "kv-decode");
     std::unique_lock<std::mutex> wait(m_workerMutex);
     while (!m_workerStop) {
         m_workerWake.wait_for(wait, std::chrono::milliseconds(TimerInterval),

@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "LEDMeter.h"
+#include "TrackBar.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -54,7 +55,7 @@ QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
     Q_UNUSED(vuLeft);
     Q_UNUSED(vuRight);
 
-    auto* track = MakeControl<QSlider>(owner, panel, "TrackBarPos1", QRect(6, 88, 294, 20));
+    auto* track = MakeControl<TTrackBar>(owner, panel, "TrackBarPos1", QRect(6, 88, 294, 20));
     track->setOrientation(Qt::Horizontal);
     track->setRange(0, 1000);
     track->setValue(0);

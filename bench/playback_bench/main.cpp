@@ -1,8 +1,9 @@
 // Timed and manual playback, measured; prints numbers and asserts nothing.
-//  1. Event start error at the sound card: the console runs as its own program with
-//     player 1 in timed mode on card1 and twelve events of a tone, three seconds apart;
-//     card1's monitor is recorded and each tone's first sample is compared with the
-//     second the event starts in.
+//  1. Event start error at the sound cards: the console runs as its own program with
+//     player 1 in timed mode on card1 and player 2 on card2, each with twelve events of a
+//     tone three seconds apart, both players starting at the same seconds; each card's
+//     monitor is recorded and each tone's first sample is compared with the second the
+//     event starts in.
 //  2. The console's CPU while both players play MP3 files for a minute (timed events on
 //     card1 and card2).
 //  3. Adding a folder of 1,000 audio files to a manual list (the folder scan and the
@@ -11,6 +12,9 @@
 //   bash -c 'source scripts/test-services.sh; kv_start_services; build/bench/playback_bench;
 //            kv_stop_services'
 // With the argument "start", only measurement 1.
+// A null sink's monitor receives a block when the sink renders it, one block (the sink's
+// configured latency) before the sink's clock plays it: the start error is printed as
+// seen at the monitor and as played.
 #include "CommUtils.h"
 #include "DataFolderSetup.h"
 #include "MainUnit.h"
@@ -30,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -130,9 +135,9 @@ private:
 };
 
 // Clock ticks (user + system) of a process so far; -1 when it cannot be read.
-long long CpuTicks(qint64 pid)
+long long CpuTicks(const QString& process)
 {
-    QFile stat(QString("/proc/%1/stat").arg(pid));
+    QFile stat("/proc/" + process + "/stat");
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray text = stat.readAll();
@@ -140,6 +145,41 @@ long long CpuTicks(qint64 pid)
     if (fields.size() < 13)
         return -1;
     return fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
+}
+
+// Clock ticks of each of a process's threads so far, summed by thread name.
+std::map<QString, long long> ThreadTicks(qint64 pid)
+{
+    std::map<QString, long long> ticks;
+    const QString tasks = QString("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + "/" + tid + "/comm");
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const long long used = CpuTicks(QString("%1/task/%2").arg(pid).arg(tid));
+        if (used >= 0)
+            ticks[QString::fromUtf8(comm.readAll().trimmed())] += used;
+    }
+    return ticks;
+}
+
+// The configured latency of a sink as the sound server reports it; -1 when unknown.
+double SinkConfiguredLatencyMs(const QString& sink)
+{
+    QProcess pactl;
+    pactl.start("pactl", {"list", "sinks"});
+    if (!pactl.waitForFinished(5000))
+        return -1;
+    bool ours = false;
+    for (const QByteArray& raw : pactl.readAllStandardOutput().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("Name:"))
+            ours = line.mid(5).trimmed() == sink.toUtf8();
+        const int configured = line.indexOf("configured ");
+        if (ours && line.startsWith("Latency:") && configured > 0)
+            return line.mid(configured + 11).split(' ').value(0).toDouble() / 1000.0;
+    }
+    return -1;
 }
 
 void WaitUntil(const QDateTime& moment)
@@ -222,7 +262,8 @@ void TimedPlayback(const QString& work, bool withCpu)
         };
         for (int k = 0; k < Events; ++k) {
             const QDateTime start = first.addSecs(k * EventSpacing);
-            add(QString("T%1").arg(k), start, start.addSecs(2), tone, 0);
+            for (int player = 0; player < 2; ++player)
+                add(QString("T%1P%2").arg(k).arg(player), start, start.addSecs(2), tone, player);
         }
         add("M1", cpuStart, cpuEnd, music[0], 0);
         add("M2", cpuStart, cpuEnd, music[1], 1);
@@ -240,7 +281,8 @@ void TimedPlayback(const QString& work, bool withCpu)
     ini.close();
 
     TSinkRecorder card1("card1.monitor");
-    if (!card1.ok())
+    TSinkRecorder card2("card2.monitor");
+    if (!card1.ok() || !card2.ok())
         return;
     QProcess console;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -255,37 +297,71 @@ void TimedPlayback(const QString& work, bool withCpu)
         return;
     }
 
+    // A null sink hands a block to its monitor when it renders it, one block (its
+    // configured latency) before its clock plays it: the sink's latency, read while each
+    // tone sounds, turns the time seen at the monitor into the time played.
+    std::vector<double> renderAheadMs[2];
+    for (int k = 0; k < Events; ++k) {
+        WaitUntil(first.addSecs(k * EventSpacing + 1));
+        renderAheadMs[0].push_back(SinkConfiguredLatencyMs("card1"));
+        renderAheadMs[1].push_back(SinkConfiguredLatencyMs("card2"));
+    }
     WaitUntil(first.addSecs((Events - 1) * EventSpacing + 2));
     card1.stop();
-    const auto& samples = card1.samples();
-    std::vector<double> errors;
-    for (int k = 0; k < Events; ++k) {
-        const double due = double(first.addSecs(k * EventSpacing).toMSecsSinceEpoch());
-        const auto from = qint64((due - 500 - card1.startMs()) * Rate / 1000);
-        const auto to = qint64((due + 1500 - card1.startMs()) * Rate / 1000);
-        for (qint64 i = std::max<qint64>(0, from); i < std::min<qint64>(to, samples.size()); ++i)
-            if (std::abs(int(samples[size_t(i)])) > 1000) {
-                errors.push_back(card1.startMs() + double(i) * 1000.0 / Rate - due);
-                break;
-            }
+    card2.stop();
+    std::printf("1. Event start at the sinks (their monitors), both players at the same seconds\n");
+    const TSinkRecorder* cards[2] = {&card1, &card2};
+    for (int player = 0; player < 2; ++player) {
+        const TSinkRecorder& card = *cards[player];
+        const auto& samples = card.samples();
+        std::vector<double> errors;
+        std::vector<double> played;
+        for (int k = 0; k < Events; ++k) {
+            const double due = double(first.addSecs(k * EventSpacing).toMSecsSinceEpoch());
+            const auto from = qint64((due - 500 - card.startMs()) * Rate / 1000);
+            const auto to = qint64((due + 1500 - card.startMs()) * Rate / 1000);
+            for (qint64 i = std::max<qint64>(0, from); i < std::min<qint64>(to, samples.size());
+                 ++i)
+                if (std::abs(int(samples[size_t(i)])) > 1000) {
+                    errors.push_back(card.startMs() + double(i) * 1000.0 / Rate - due);
+                    const double ahead = renderAheadMs[player][size_t(k)];
+                    if (ahead >= 0)
+                        played.push_back(errors.back() + ahead);
+                    break;
+                }
+        }
+        std::printf("   player %d on card%d: %d of %d events heard\n", player + 1, player + 1,
+                    int(errors.size()), Events);
+        PrintStats("   start error as rendered (monitor)", errors);
+        PrintStats("   start error as played (monitor + the sink's configured latency)", played);
+        PrintStats("   the sink's configured latency", renderAheadMs[player]);
     }
-    std::printf("1. Event start at the sink (card1's monitor), %d of %d events heard\n",
-                int(errors.size()), Events);
-    PrintStats("   start error", errors);
     std::fflush(stdout);
 
     if (withCpu) {
         WaitUntil(cpuStart.addSecs(3));
-        const long long before = CpuTicks(console.processId());
+        const QString pid = QString::number(console.processId());
+        const long long before = CpuTicks(pid);
+        const auto threadsBefore = ThreadTicks(console.processId());
         QElapsedTimer elapsed;
         elapsed.start();
         QThread::sleep(CpuSeconds);
-        const long long after = CpuTicks(console.processId());
+        const long long after = CpuTicks(pid);
+        const auto threadsAfter = ThreadTicks(console.processId());
         const double seconds = elapsed.elapsed() / 1000.0;
+        const auto percent = [&](long long ticks) {
+            return 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / seconds;
+        };
         if (before >= 0 && after >= 0)
             std::printf(
                 "2. Console CPU while both players play MP3s for %.0f s: %.2f %% of one core\n",
-                seconds, 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / seconds);
+                seconds, percent(after - before));
+        for (const auto& [name, ticks] : threadsAfter) {
+            const auto was = threadsBefore.find(name);
+            const long long used = ticks - (was == threadsBefore.end() ? 0 : was->second);
+            if (used > 0)
+                std::printf("   thread %-16s %.2f %%\n", qPrintable(name), percent(used));
+        }
     }
     console.terminate();
     if (!console.waitForFinished(5000))

@@ -6,6 +6,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <pthread.h>
 #include <thread>
 
 const char* const TPulseSoundOutput::DefaultOutputName = "the default output";
@@ -25,11 +26,13 @@ public:
     pa_threaded_mainloop* Loop = nullptr;
     pa_context* Context = nullptr;
 
-    bool Connect(const QString& server, int timeoutMs)
+    // `name` names the loop's thread (seen in top -H and the benches' thread list).
+    bool Connect(const QString& server, int timeoutMs, const char* name)
     {
         Loop = pa_threaded_mainloop_new();
         if (!Loop)
             return false;
+        pa_threaded_mainloop_set_name(Loop, name);
         Context = pa_context_new(pa_threaded_mainloop_get_api(Loop), "Kelmarvoxen");
         if (!Context)
             return false;
@@ -158,7 +161,7 @@ public:
 
     ESoundResult Start(const QString& server, int timeoutMs)
     {
-        if (!m_connection.Connect(server, timeoutMs))
+        if (!m_connection.Connect(server, timeoutMs, "kv-sound-card"))
             return ESoundResult::NoDriver;
         pa_threaded_mainloop* loop = m_connection.Loop;
         pa_threaded_mainloop_lock(loop);
@@ -173,13 +176,16 @@ public:
         }
         pa_stream_set_state_callback(m_stream, OnStreamState, this);
         pa_stream_set_write_callback(m_stream, OnWrite, this);
-        // About 150 ms ahead of the card, topped up every 50 ms: fewer wake-ups cost less CPU
-        // than the short latency would buy; the console needs no quicker response.
+        // About 250 ms ahead of the card, topped up 100 ms at a time: ten wake-ups a second,
+        // and the server asks for more while 150 ms are still queued (room for a busy
+        // machine). The server gives the card's own buffer about (queue - 2 x top-up) / 2,
+        // 25 ms: a queue not longer than twice the top-up would drive the card at its
+        // shortest latency. A shorter queue costs CPU in wake-ups; a cut sound is flushed.
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
         attr.tlength = uint32_t(pa_usec_to_bytes(QueueUs, &spec));
         attr.prebuf = uint32_t(-1);
-        attr.minreq = uint32_t(pa_usec_to_bytes(50000, &spec));
+        attr.minreq = uint32_t(pa_usec_to_bytes(TopUpUs, &spec));
         attr.fragsize = uint32_t(-1);
         const QByteArray sink = CardId().toUtf8();
         // A player bound to a card stays on it: when the card goes away the stream fails
@@ -238,7 +244,9 @@ public:
 
 private:
     // How far the stream is kept ahead of the card.
-    static constexpr int64_t QueueUs = 150000;
+    static constexpr int64_t QueueUs = 250000;
+    // How much the server asks for at a time.
+    static constexpr int64_t TopUpUs = 100000;
 
     static void OnWrite(pa_stream* stream, size_t bytes, void* userdata)
     {
@@ -292,7 +300,7 @@ private:
 std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Connect(const QString& server, int timeoutMs)
 {
     TPulseConnection connection;
-    if (!connection.Connect(server, timeoutMs))
+    if (!connection.Connect(server, timeoutMs, "kv-sound-list"))
         return nullptr;
     TSinkList cards;
     if (!ReadCards(connection, timeoutMs, cards))
@@ -341,6 +349,7 @@ TPulseSoundOutput::~TPulseSoundOutput()
 void TPulseSoundOutput::Watch()
 {
     using namespace std::chrono;
+    pthread_setname_np(pthread_self(), "kv-sound-watch");
     std::unique_ptr<TPulseConnection> connection;
     int quietSeconds = 0;
     bool readSinks = false;
@@ -357,7 +366,7 @@ void TPulseSoundOutput::Watch()
         }
         if (!connection) {
             auto fresh = std::make_unique<TPulseConnection>();
-            if (fresh->Connect(m_server, std::min(m_timeoutMs, 1000))) {
+            if (fresh->Connect(m_server, std::min(m_timeoutMs, 1000), "kv-sound-watch")) {
                 connection = std::move(fresh);
                 up = true;
                 readSinks = true;

@@ -12,8 +12,11 @@ void TLEDMeter::setPosition(int position)
     position = qBound(Minimum, position, Maximum);
     if (position == m_position)
         return;
+    const int litBefore = litSegments();
     m_position = position;
-    update();
+    // Most changes of a playing level stay within a segment: nothing to repaint.
+    if (litSegments() != litBefore)
+        update();
 }
 
 int TLEDMeter::litSegments() const

@@ -16,7 +16,7 @@ public:
     static constexpr int RedFrom = 110;
 
     int position() const { return m_position; }
-    // Clamped to the range; repaints only on a change.
+    // Clamped to the range; repaints only when the lit segments change.
     void setPosition(int position);
     // How many segments the position lights.
     int litSegments() const;

@@ -292,7 +292,7 @@ TEST_F(PulseSound, AnUnpluggedCardIsWaitedForAndNothingIsHeardElsewhere)
 }
 
 // A stop, a pause and a seek are heard at once: what the card had queued of the sound
-// (about 150 ms) is dropped rather than played out after the cut.
+// (about 250 ms) is dropped rather than played out after the cut.
 TEST_F(PulseSound, ACutIsHeardAtOnce)
 {
     struct Case {
@@ -320,7 +320,7 @@ TEST_F(PulseSound, ACutIsHeardAtOnce)
         ASSERT_NE(last, heard.rend()) << "nothing heard";
         const qint64 lastHeard =
             recorder.startedAt() + qint64(heard.rend() - last) * 1000 / kvtest::MonitorRecorder::Rate;
-        // A queue played out would sound about 150 ms on.
+        // A queue played out would sound about 250 ms on.
         EXPECT_LT(lastHeard - cutAt, 70);
     }
 

@@ -80,8 +80,6 @@ uint32_t SoundResultCode(ESoundResult result)
 TcbDSMixer::TcbDSMixer(QObject* parent)
     : QObject(parent), m_output(SoundOutput()), m_cardId(m_output->CardIds().value(0))
 {
-    connect(DeviceListNotifier(), &TDeviceListNotifier::DeviceListChanged, this,
-            &TcbDSMixer::FollowCard);
 }
 
 TcbDSMixer::~TcbDSMixer()
@@ -117,20 +115,19 @@ QString TcbDSMixer::DeviceName(int index) const
 
 void TcbDSMixer::SelectDevice(int index)
 {
-    if (index >= 0 && index < m_output->CardIds().size()) {
-        m_deviceIndex = index;
+    if (index >= 0 && index < m_output->CardIds().size())
         m_cardId = m_output->CardIds().at(index);
-    }
 }
 
-void TcbDSMixer::FollowCard()
+int TcbDSMixer::DeviceIndex() const
 {
-    m_deviceIndex = int(m_output->CardIds().indexOf(m_cardId));
+    return int(m_output->CardIds().indexOf(m_cardId));
 }
 
 QString TcbDSMixer::SelectedCardName() const
 {
-    return m_deviceIndex >= 0 ? m_output->CardNames().value(m_deviceIndex) : m_cardId;
+    const int index = DeviceIndex();
+    return index >= 0 ? m_output->CardNames().value(index) : m_cardId;
 }
 
 TDeviceListNotifier* TcbDSMixer::DeviceListNotifier()
@@ -210,7 +207,7 @@ void TcbDSMixer::EnsureDirectSound()
     // taken first: its users select their cards in it before this one is opened.
     UpdateDeviceList();
     std::shared_ptr<TSoundDevice> device;
-    CheckSoundResult(m_output->Open(m_deviceIndex, device));
+    CheckSoundResult(m_output->Open(DeviceIndex(), device));
     m_device = device;
     if (m_level != lNormal) {
         // The card plays one format; take its answer to the request back.

@@ -13,7 +13,7 @@
 // takes the new list (before a card is opened, and when the console looks), and
 // DeviceListChanged on DeviceListNotifier() tells its users at once, so that they
 // select their cards in it (ChangeCard) before anything opens a card. Every mixer keeps
-// the card it selected by its identifier meanwhile (FollowCard): indices move when
+// the card it selected by its identifier (DeviceIndex() is its place in the list): indices move when
 // cards come and go, and a card taken out is waited for, never replaced by another.
 // Every result of the sound-output layer passes through CheckDSResult, which raises
 // EDirectXError with DirectSound's code and text for it.
@@ -105,12 +105,9 @@ public:
     // Takes effect at the next opening (after Reset()); an index outside the list is
     // ignored.
     void SelectDevice(int index);
-    // The selected card's place in the list; -1 while that card is not in the list (taken
-    // out: it is waited for).
-    int DeviceIndex() const { return m_deviceIndex; }
-    // The card list changed: the selection follows the selected card to its new place,
-    // or to none while it is not listed.
-    void FollowCard();
+    // The selected card's place in the current list (it follows the card when the list
+    // changes); -1 while that card is not in the list (taken out: it is waited for).
+    int DeviceIndex() const;
     // Selects a card in a new card list and moves onto it at once: a card that is open
     // and is the one selected stays open and nothing that plays on it is touched; on
     // another card, the channels keep their places and play on from there on the new
@@ -167,7 +164,6 @@ private:
     std::shared_ptr<TSoundOutput> m_output;
     std::shared_ptr<TSoundDevice> m_device;
     bool m_stereo = true;
-    int m_deviceIndex = 0;
     QString m_cardId; // the selected card's identifier
     int m_frequency = 44100;
     uint32_t m_speakerConfig = 4;

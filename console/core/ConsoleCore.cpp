@@ -174,12 +174,9 @@ void TConsoleCore::SoundCardsChanged()
     qCInfo(kvConsole).noquote() << "the sound cards changed:" << SoundCardNames.join(", ");
     for (int p = 0; p < PlayerCount; ++p) {
         TPlayerState& state = m_players[p];
-        if (!state.Mixer)
+        // A mixer keeps its card by name; only a player on a stand-in moves.
+        if (!state.Mixer || !state.CardStandsIn)
             continue;
-        if (!state.CardStandsIn) {
-            state.Mixer->FollowCard();
-            continue;
-        }
         try {
             state.Mixer->ChangeCard(CardOf(p));
         } catch (const std::exception& e) {

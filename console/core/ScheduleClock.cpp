@@ -53,6 +53,17 @@ int SecondOfDay(const QTime& time)
     return time.msecsSinceStartOfDay() / 1000;
 }
 
+// The row of the event that a tick at `time` starts: the first starting then, searched
+// from the second row on and the first row last; -1 when none.
+int RowStartingAt(const QList<TScheduledEvent>& events, const QTime& time)
+{
+    const int count = int(events.size());
+    for (int i = 1; i <= count; ++i)
+        if (events.at(i % count).StartTime == time)
+            return i % count;
+    return -1;
+}
+
 } // namespace
 
 TScheduleClock::TScheduleClock(TConsoleCore& core) : QObject(&core), m_core(core)
@@ -179,12 +190,7 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, const QDateTime& mo
         LogEventStart(player);
     }
 
-    int found = -1;
-    for (int i = 1; i <= count && found < 0; ++i) {
-        const int row = i % count;
-        if (events.at(row).StartTime == now)
-            found = row;
-    }
+    const int found = RowStartingAt(events, now);
     if (found >= 0) {
         if (!state.Started.contains(found)) {
             m_core.ShowCurrentEvent(player, found);
@@ -210,12 +216,8 @@ void TScheduleClock::ReadyNextSecond(int player, const QTime& now, const QDateTi
     const QTime next = now.addSecs(1);
     if (next < now)
         return; // midnight: the new day's events are loaded then
-    // The row that the second's tick will start (as RunPlayer searches).
-    const int count = int(state.Events.size());
-    int row = -1;
-    for (int i = 1; i <= count && row < 0; ++i)
-        if (state.Events.at(i % count).StartTime == next)
-            row = i % count;
+    // The row that the second's tick will start.
+    const int row = RowStartingAt(state.Events, next);
     if (row < 0 || state.Events.at(row).EndTime <= next || state.Started.contains(row))
         return;
     const QDateTime startAt(moment.date(), next);

@@ -137,6 +137,16 @@ bool ReadCards(TPulseConnection& connection, int timeoutMs, TSinkList& cards)
     return true;
 }
 
+// The watch connection's subscription: a sink added or removed; a sink's changed state
+// is no change of the card list.
+void OnServerEvent(pa_context*, pa_subscription_event_type_t event, uint32_t, void* output)
+{
+    const unsigned type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK &&
+        type != PA_SUBSCRIPTION_EVENT_CHANGE)
+        static_cast<TPulseSoundOutput*>(output)->SinksChanged();
+}
+
 } // namespace
 
 // One opened sink: a playback stream whose write callback mixes the buffers.
@@ -217,10 +227,8 @@ public:
         const bool quiet = !Renderer().AnyPlaying();
         ring->SetPlaying(true, startUs);
         const bool dueNow = startUs < SteadyClockUs() + QueueUs + 20000;
-        if (quiet && dueNow && m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
-            if (pa_operation* operation = pa_stream_flush(m_stream, nullptr, nullptr))
-                pa_operation_unref(operation);
-        }
+        if (quiet && dueNow)
+            FlushLocked();
         pa_threaded_mainloop_unlock(m_connection.Loop);
     }
 
@@ -228,14 +236,8 @@ public:
     // within the sink's own latency.
     bool CutQueue() override
     {
-        bool dropped = false;
         pa_threaded_mainloop_lock(m_connection.Loop);
-        if (!Renderer().AnyPlaying() && m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
-            if (pa_operation* operation = pa_stream_flush(m_stream, nullptr, nullptr)) {
-                pa_operation_unref(operation);
-                dropped = true;
-            }
-        }
+        const bool dropped = !Renderer().AnyPlaying() && FlushLocked();
         pa_threaded_mainloop_unlock(m_connection.Loop);
         return dropped;
     }
@@ -243,6 +245,18 @@ public:
     int64_t QueuedUs() const override { return m_latencyUs.load(std::memory_order_relaxed); }
 
 private:
+    // With the loop locked: drops what the stream has queued ahead of the card; false
+    // when the stream is not ready or the server refused.
+    bool FlushLocked()
+    {
+        if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+            return false;
+        pa_operation* operation = pa_stream_flush(m_stream, nullptr, nullptr);
+        if (operation)
+            pa_operation_unref(operation);
+        return operation != nullptr;
+    }
+
     // How far the stream is kept ahead of the card.
     static constexpr int64_t QueueUs = 250000;
     // How much the server asks for at a time.
@@ -371,16 +385,7 @@ void TPulseSoundOutput::Watch()
                 up = true;
                 readSinks = true;
                 pa_threaded_mainloop_lock(connection->Loop);
-                pa_context_set_subscribe_callback(
-                    connection->Context,
-                    [](pa_context*, pa_subscription_event_type_t event, uint32_t, void* self) {
-                        const unsigned type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
-                        if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) ==
-                                PA_SUBSCRIPTION_EVENT_SINK &&
-                            type != PA_SUBSCRIPTION_EVENT_CHANGE)
-                            static_cast<TPulseSoundOutput*>(self)->SinksChanged();
-                    },
-                    this);
+                pa_context_set_subscribe_callback(connection->Context, OnServerEvent, this);
                 if (pa_operation* operation = pa_context_subscribe(
                         connection->Context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr))
                     pa_operation_unref(operation);

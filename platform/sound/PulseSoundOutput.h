@@ -44,6 +44,9 @@ public:
     bool UpdateCards() override;
     ESoundResult Open(int index, std::shared_ptr<TSoundDevice>& device) override;
     bool Available() const override { return m_available.load(); }
+    // A sink was added or removed (the watch connection's thread): the watch reads the
+    // sinks again.
+    void SinksChanged();
 
     static const char* const DefaultOutputName;
 
@@ -53,8 +56,7 @@ private:
     // Watch thread: the server's sinks were read (names and identifiers, the default
     // output first).
     void KeepCards(const QStringList& names, const QStringList& ids);
-    // The server's connection: a sink was added or removed (its own thread).
-    void SinksChanged();
+
 
     std::atomic<bool> m_available{true};
     std::thread m_watch;

@@ -72,6 +72,7 @@ void TTrackBar::CheckBackdropLater()
 void TTrackBar::CheckBackdrop()
 {
     m_checkPending = false;
+    const QColor before = m_backdrop;
     m_backdrop = isVisible() ? PlainColourBehind() : QColor();
     // Qt counts a widget that fills its background with an opaque brush as opaque and
     // leaves what lies behind it unpainted. A skin's sheet sets the slider's background
@@ -84,7 +85,8 @@ void TTrackBar::CheckBackdrop()
     }
     if (autoFillBackground() != m_backdrop.isValid())
         setAutoFillBackground(m_backdrop.isValid());
-    update();
+    if (m_backdrop != before)
+        update();
 }
 
 QColor TTrackBar::PlainColourBehind() const

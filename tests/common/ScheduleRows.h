@@ -6,52 +6,59 @@
 #include "TestServer.h"
 
 #include <QTemporaryDir>
+#include <QVariant>
+#include <initializer_list>
+#include <utility>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace kvtest
 {
 
+// Appends one row to a table of the data folder: each field with its text or number.
+inline void appendRow(const QString& dataDir, const QString& table,
+                      std::initializer_list<std::pair<const char*, QVariant>> fields)
+{
+    TTable t;
+    t.open(dataDir, table);
+    t.append();
+    for (const auto& [name, value] : fields) {
+        if (value.typeId() == QMetaType::Int)
+            t.fieldByName(name).setAsInteger(value.toInt());
+        else
+            t.fieldByName(name).setAsString(value.toString());
+    }
+    t.post();
+}
+
 inline void addEvent(const QString& dataDir, const QString& id, const QString& name,
                      const QString& start, const QString& end, int playMode = 0, int volume = 100)
 {
-    TTable t;
-    t.open(dataDir, "EventLib");
-    t.append();
-    t.fieldByName("EventID").setAsString(id);
-    t.fieldByName("EventName").setAsString(name);
-    t.fieldByName("StartTime").setAsString(start);
-    t.fieldByName("EndTime").setAsString(end);
-    t.fieldByName("Comment").setAsString(QString());
-    t.fieldByName("PlayMode").setAsInteger(playMode);
-    t.fieldByName("Volume").setAsInteger(volume);
-    t.post();
+    appendRow(dataDir, "EventLib",
+              {{"EventID", id},
+               {"EventName", name},
+               {"StartTime", start},
+               {"EndTime", end},
+               {"Comment", QString()},
+               {"PlayMode", playMode},
+               {"Volume", volume}});
 }
 
 inline void addFile(const QString& dataDir, const QString& eventId, const QString& playDegree,
                     const QString& path, int playTimes = 1)
 {
-    TTable t;
-    t.open(dataDir, "FileLib");
-    t.append();
-    t.fieldByName("EventID").setAsString(eventId);
-    t.fieldByName("PlayDegree").setAsString(playDegree);
-    t.fieldByName("AudioFile").setAsString(path);
-    t.fieldByName("PlayTimes").setAsInteger(playTimes);
-    t.post();
+    appendRow(dataDir, "FileLib",
+              {{"EventID", eventId},
+               {"PlayDegree", playDegree},
+               {"AudioFile", path},
+               {"PlayTimes", playTimes}});
 }
 
 inline void addEntry(const QString& dataDir, const QString& key, const QString& eventId,
                      int playerId, const QString& eventType)
 {
-    TTable t;
-    t.open(dataDir, "Timerlib");
-    t.append();
-    t.fieldByName("ID").setAsString(key);
-    t.fieldByName("EventID").setAsString(eventId);
-    t.fieldByName("PlayerId").setAsInteger(playerId);
-    t.fieldByName("EventType").setAsString(eventType);
-    t.post();
+    appendRow(dataDir, "Timerlib",
+              {{"ID", key}, {"EventID", eventId}, {"PlayerId", playerId}, {"EventType", eventType}});
 }
 
 enum class Backend { Local, Server };

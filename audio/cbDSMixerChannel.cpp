@@ -78,28 +78,53 @@ void TcbDSMixerChannel::StopWorker()
     m_worker.join();
 }
 
+// Refills the ring every WorkerInterval while the channel plays; between plays it sleeps
+// until the channel starts again (WakeWorker).
 void TcbDSMixerChannel::RunWorker()
 {
     pthread_setname_np(pthread_self(), "kv-decode");
     std::unique_lock<std::mutex> wait(m_workerMutex);
+    bool idle = true;
     while (!m_workerStop) {
-        m_workerWake.wait_for(wait, std::chrono::milliseconds(TimerInterval),
-                              [this] { return m_workerStop; });
+        const uint64_t calls = m_workerCalls;
+        const auto called = [&] { return m_workerStop || m_workerCalls != calls; };
+        if (idle)
+            m_workerWake.wait(wait, called);
+        else
+            m_workerWake.wait_for(wait, std::chrono::milliseconds(WorkerInterval), called);
         if (m_workerStop)
             break;
+        const uint64_t seen = m_workerCalls;
         wait.unlock();
+        bool playing = false;
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
+            // A lost buffer is left to the main thread's next tick; the channel is
+            // started again after it.
+            playing = m_state == TChannelState::Playing && m_buffer && m_primed &&
+                      !m_buffer->Lost();
             try {
-                // A lost buffer is left to the main thread's next tick.
-                if (m_state == TChannelState::Playing && m_buffer && m_primed && !m_buffer->Lost())
+                if (playing)
                     RefillDue();
             } catch (const std::exception& e) {
                 qCWarning(kvAudio) << "refill of" << m_fileName << "failed:" << e.what();
             }
         }
         wait.lock();
+        // A start after the look above is not missed: it counted a call.
+        idle = !playing && m_workerCalls == seen;
     }
+}
+
+void TcbDSMixerChannel::WakeWorker()
+{
+    if (!m_worker.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_workerMutex);
+        ++m_workerCalls;
+    }
+    m_workerWake.notify_one();
 }
 
 TChannelState TcbDSMixerChannel::State() const
@@ -397,6 +422,7 @@ void TcbDSMixerChannel::PlayAt(int64_t startUs)
     CheckSoundResult(result);
     m_state = TChannelState::Playing;
     m_timer.start();
+    WakeWorker();
 }
 
 void TcbDSMixerChannel::StopAt(int64_t stopUs)

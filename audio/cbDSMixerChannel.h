@@ -87,6 +87,9 @@ class TcbDSMixerChannel : public QObject
 public:
     static constexpr uint32_t BufferTime = 4000;               // ms of audio in the buffer
     static constexpr uint32_t TimerInterval = BufferTime / 10; // refill period, ms
+    // The worker's refill period, ms: each refill fills the whole ring, so that at least
+    // three seconds lie ahead of the card between two refills.
+    static constexpr uint32_t WorkerInterval = BufferTime / 4;
 
     explicit TcbDSMixerChannel(TcbDSMixer* mixer, QObject* parent = nullptr);
     ~TcbDSMixerChannel() override;
@@ -169,6 +172,8 @@ private:
     bool RefillDue();
     void RunWorker();
     void StopWorker();
+    // Tells the worker that the channel has started playing.
+    void WakeWorker();
     // Writes `length` bytes at the write position (from the file, or silence) and moves
     // the write position on; false when the buffer was lost.
     bool WriteAhead(uint32_t length, bool fromFile);
@@ -223,7 +228,8 @@ private:
     // the mixer call back into the channel.
     mutable std::recursive_mutex m_lock;
     std::thread m_worker;
-    std::mutex m_workerMutex; // guards m_workerStop
+    std::mutex m_workerMutex; // guards m_workerStop and m_workerCalls
     std::condition_variable m_workerWake;
     bool m_workerStop = false;
+    uint64_t m_workerCalls = 0; // counts the times the channel started playing
 };

@@ -7,15 +7,18 @@
 #include <QString>
 #include <QStyle>
 #include <QWidget>
+#include <utility>
 
 class QLabel;
 class QPushButton;
 class QToolButton;
 
-template <typename T>
-T* MakeControl(QWidget* owner, QWidget* parent, const QString& name, QRect geometry)
+// Arguments after the place go to the control's constructor, before its parent.
+template <typename T, typename... Args>
+T* MakeControl(QWidget* owner, QWidget* parent, const QString& name, QRect geometry,
+               Args&&... args)
 {
-    auto* control = new T(parent);
+    auto* control = new T(std::forward<Args>(args)..., parent);
     control->setObjectName(UniqueComponentName(owner, name));
     control->setGeometry(geometry);
     return control;

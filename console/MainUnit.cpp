@@ -13,6 +13,7 @@
 #include "LocalMessaging.h"
 #include "MsgBox.h"
 #include "PlayerPanel.h"
+#include "Readout.h"
 #include "Playlists.h"
 #include "SettingsCall.h"
 #include "SignIn.h"
@@ -232,7 +233,11 @@ void TCardMainForm::BuildStatusBar()
         return l;
     };
     LabelOEM = label("LabelOEM", 300);
-    LabelCurrTime = label("LabelCurrTime", 90);
+    // The clock: a new text every second.
+    LabelCurrTime = new TReadout("00:00:00", statusBar());
+    LabelCurrTime->setObjectName("LabelCurrTime");
+    LabelCurrTime->setMinimumWidth(90);
+    LabelCurrTime->setAlignment(Qt::AlignCenter);
     LabelCurrDate = label("LabelCurrDate", 190);
     statusBar()->setObjectName("spSkinStatusBar1");
     statusBar()->setSizeGripEnabled(false);
@@ -266,7 +271,9 @@ void TCardMainForm::BuildAllCallPage()
     play->setTitle("全呼广播");
     LabelCommFileName = MakeLabel(owner, play, "LabelCommFileName", {8, 22, 200, 44}, QString());
     LabelCommFileName->setWordWrap(true);
-    LabelCommDuration = MakeLabel(owner, play, "LabelCommDuration", {8, 72, 60, 20}, "00:00");
+    LabelCommDuration = MakeControl<TReadout>(owner, play, "LabelCommDuration", {8, 72, 60, 20},
+                                              QStringLiteral("000:00"));
+    LabelCommDuration->setText("00:00");
     LabelCommTimeLen = MakeLabel(owner, play, "LabelCommTimeLen", {148, 72, 60, 20}, "00:00",
                                  Qt::AlignRight | Qt::AlignVCenter);
     VULeftComm = MakeControl<TLEDMeter>(owner, play, "VULeftComm", {212, 22, 10, 107});

@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "LEDMeter.h"
+#include "Readout.h"
 #include "TrackBar.h"
 
 #include <QCheckBox>
@@ -41,7 +42,10 @@ QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
     MakeLabel(owner, panel, "LabelRepeat1", QRect(170, 20, 126, 20), "播放次数:00",
               Qt::AlignRight | Qt::AlignVCenter);
     MakeLabel(owner, panel, "LabelFileName1", QRect(10, 42, 286, 22), QString());
-    MakeLabel(owner, panel, "LabelDuration1", QRect(10, 66, 60, 20), "00:00");
+    // The play position: a new text every second.
+    MakeControl<TReadout>(owner, panel, "LabelDuration1", QRect(10, 66, 60, 20),
+                          QStringLiteral("000:00"))
+        ->setText("00:00");
     MakeLabel(owner, panel, "LabelTimeLen1", QRect(236, 66, 60, 20), "00:00",
               Qt::AlignRight | Qt::AlignVCenter);
     // Shown only while the player cannot sound: no sound server, or its card is gone.

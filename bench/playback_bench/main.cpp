@@ -11,7 +11,7 @@
 // Needs the sound server of the test services (null sinks card1 and card2) and ffmpeg:
 //   bash -c 'source scripts/test-services.sh; kv_start_services; build/bench/playback_bench;
 //            kv_stop_services'
-// With the argument "start", only measurement 1.
+// With the argument "start", only measurement 1; with "cpu", only measurement 2.
 // A null sink's monitor receives a block when the sink renders it, one block (the sink's
 // configured latency) before the sink's clock plays it: the start error is printed as
 // seen at the monitor and as played.
@@ -134,33 +134,55 @@ private:
     double m_start = 0;
 };
 
-// Clock ticks (user + system) of a process so far; -1 when it cannot be read.
-long long CpuTicks(const QString& process)
+// Nanoseconds a task has run so far (the scheduler's own account, finer than clock
+// ticks); -1 when it cannot be read.
+long long RunNs(const QString& task)
 {
-    QFile stat("/proc/" + process + "/stat");
-    if (!stat.open(QIODevice::ReadOnly))
+    QFile schedstat("/proc/" + task + "/schedstat");
+    if (!schedstat.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
+    bool ok = false;
+    const long long ns = schedstat.readAll().split(' ').value(0).toLongLong(&ok);
+    return ok ? ns : -1;
 }
 
-// Clock ticks of each of a process's threads so far, summed by thread name.
-std::map<QString, long long> ThreadTicks(qint64 pid)
+// What a thread has used so far: time run and the times it went to sleep (its wake-ups).
+struct TThreadUse
 {
-    std::map<QString, long long> ticks;
+    long long Ns = 0;
+    long long Sleeps = 0;
+};
+
+// The times a task went to sleep of its own accord so far; 0 when it cannot be read.
+long long VoluntarySwitches(const QString& task)
+{
+    QFile status("/proc/" + task + "/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    return 0;
+}
+
+// What each of a process's threads has used so far, summed by thread name.
+std::map<QString, TThreadUse> ThreadUse(qint64 pid)
+{
+    std::map<QString, TThreadUse> use;
     const QString tasks = QString("/proc/%1/task").arg(pid);
     for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks + "/" + tid + "/comm");
         if (!comm.open(QIODevice::ReadOnly))
             continue;
-        const long long used = CpuTicks(QString("%1/task/%2").arg(pid).arg(tid));
-        if (used >= 0)
-            ticks[QString::fromUtf8(comm.readAll().trimmed())] += used;
+        const QString task = QString("%1/task/%2").arg(pid).arg(tid);
+        const long long used = RunNs(task);
+        if (used < 0)
+            continue;
+        TThreadUse& thread = use[QString::fromUtf8(comm.readAll().trimmed())];
+        thread.Ns += used;
+        thread.Sleeps += VoluntarySwitches(task);
     }
-    return ticks;
+    return use;
 }
 
 // The configured latency of a sink as the sound server reports it; -1 when unknown.
@@ -206,7 +228,7 @@ void PrintStats(const char* what, std::vector<double> values)
 }
 
 // Measurements 1 and 2: the console as its own program, timed events on both cards.
-void TimedPlayback(const QString& work, bool withCpu)
+void TimedPlayback(const QString& work, bool withStart, bool withCpu)
 {
     const QString program = work + "/program";
     QDir().mkpath(program);
@@ -229,7 +251,8 @@ void TimedPlayback(const QString& work, bool withCpu)
 
     QDateTime first = QDateTime::currentDateTime().addSecs(8);
     first.setTime(QTime(first.time().hour(), first.time().minute(), first.time().second()));
-    const QDateTime cpuStart = first.addSecs(Events * EventSpacing + 2);
+    const int events = withStart ? Events : 0;
+    const QDateTime cpuStart = first.addSecs(events * EventSpacing + 2);
     const QDateTime cpuEnd = cpuStart.addSecs(CpuSeconds + 6);
     if (cpuEnd.date() != first.date()) {
         std::printf("too close to midnight for day-library events; run again later\n");
@@ -260,7 +283,7 @@ void TimedPlayback(const QString& work, bool withCpu)
             q.addBindValue(player);
             q.exec();
         };
-        for (int k = 0; k < Events; ++k) {
+        for (int k = 0; k < events; ++k) {
             const QDateTime start = first.addSecs(k * EventSpacing);
             for (int player = 0; player < 2; ++player)
                 add(QString("T%1P%2").arg(k).arg(player), start, start.addSecs(2), tone, player);
@@ -300,67 +323,71 @@ void TimedPlayback(const QString& work, bool withCpu)
     // A null sink hands a block to its monitor when it renders it, one block (its
     // configured latency) before its clock plays it: the sink's latency, read while each
     // tone sounds, turns the time seen at the monitor into the time played.
-    std::vector<double> renderAheadMs[2];
-    for (int k = 0; k < Events; ++k) {
-        WaitUntil(first.addSecs(k * EventSpacing + 1));
-        renderAheadMs[0].push_back(SinkConfiguredLatencyMs("card1"));
-        renderAheadMs[1].push_back(SinkConfiguredLatencyMs("card2"));
+    if (withStart) {
+        std::vector<double> renderAheadMs[2];
+        for (int k = 0; k < Events; ++k) {
+            WaitUntil(first.addSecs(k * EventSpacing + 1));
+            renderAheadMs[0].push_back(SinkConfiguredLatencyMs("card1"));
+            renderAheadMs[1].push_back(SinkConfiguredLatencyMs("card2"));
+        }
+        WaitUntil(first.addSecs((Events - 1) * EventSpacing + 2));
+        card1.stop();
+        card2.stop();
+        std::printf("1. Event start at the sinks (their monitors), both players at the same seconds\n");
+        const TSinkRecorder* cards[2] = {&card1, &card2};
+        for (int player = 0; player < 2; ++player) {
+            const TSinkRecorder& card = *cards[player];
+            const auto& samples = card.samples();
+            std::vector<double> errors;
+            std::vector<double> played;
+            for (int k = 0; k < Events; ++k) {
+                const double due = double(first.addSecs(k * EventSpacing).toMSecsSinceEpoch());
+                const auto from = qint64((due - 500 - card.startMs()) * Rate / 1000);
+                const auto to = qint64((due + 1500 - card.startMs()) * Rate / 1000);
+                for (qint64 i = std::max<qint64>(0, from); i < std::min<qint64>(to, samples.size());
+                     ++i)
+                    if (std::abs(int(samples[size_t(i)])) > 1000) {
+                        errors.push_back(card.startMs() + double(i) * 1000.0 / Rate - due);
+                        const double ahead = renderAheadMs[player][size_t(k)];
+                        if (ahead >= 0)
+                            played.push_back(errors.back() + ahead);
+                        break;
+                    }
+            }
+            std::printf("   player %d on card%d: %d of %d events heard\n", player + 1, player + 1,
+                        int(errors.size()), Events);
+            PrintStats("   start error as rendered (monitor)", errors);
+            PrintStats("   start error as played (monitor + the sink's configured latency)", played);
+            PrintStats("   the sink's configured latency", renderAheadMs[player]);
+        }
+        std::fflush(stdout);
     }
-    WaitUntil(first.addSecs((Events - 1) * EventSpacing + 2));
     card1.stop();
     card2.stop();
-    std::printf("1. Event start at the sinks (their monitors), both players at the same seconds\n");
-    const TSinkRecorder* cards[2] = {&card1, &card2};
-    for (int player = 0; player < 2; ++player) {
-        const TSinkRecorder& card = *cards[player];
-        const auto& samples = card.samples();
-        std::vector<double> errors;
-        std::vector<double> played;
-        for (int k = 0; k < Events; ++k) {
-            const double due = double(first.addSecs(k * EventSpacing).toMSecsSinceEpoch());
-            const auto from = qint64((due - 500 - card.startMs()) * Rate / 1000);
-            const auto to = qint64((due + 1500 - card.startMs()) * Rate / 1000);
-            for (qint64 i = std::max<qint64>(0, from); i < std::min<qint64>(to, samples.size());
-                 ++i)
-                if (std::abs(int(samples[size_t(i)])) > 1000) {
-                    errors.push_back(card.startMs() + double(i) * 1000.0 / Rate - due);
-                    const double ahead = renderAheadMs[player][size_t(k)];
-                    if (ahead >= 0)
-                        played.push_back(errors.back() + ahead);
-                    break;
-                }
-        }
-        std::printf("   player %d on card%d: %d of %d events heard\n", player + 1, player + 1,
-                    int(errors.size()), Events);
-        PrintStats("   start error as rendered (monitor)", errors);
-        PrintStats("   start error as played (monitor + the sink's configured latency)", played);
-        PrintStats("   the sink's configured latency", renderAheadMs[player]);
-    }
-    std::fflush(stdout);
 
     if (withCpu) {
         WaitUntil(cpuStart.addSecs(3));
-        const QString pid = QString::number(console.processId());
-        const long long before = CpuTicks(pid);
-        const auto threadsBefore = ThreadTicks(console.processId());
+        const auto threadsBefore = ThreadUse(console.processId());
         QElapsedTimer elapsed;
         elapsed.start();
         QThread::sleep(CpuSeconds);
-        const long long after = CpuTicks(pid);
-        const auto threadsAfter = ThreadTicks(console.processId());
+        const auto threadsAfter = ThreadUse(console.processId());
         const double seconds = elapsed.elapsed() / 1000.0;
-        const auto percent = [&](long long ticks) {
-            return 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / seconds;
-        };
-        if (before >= 0 && after >= 0)
-            std::printf(
-                "2. Console CPU while both players play MP3s for %.0f s: %.2f %% of one core\n",
-                seconds, percent(after - before));
-        for (const auto& [name, ticks] : threadsAfter) {
+        const auto percent = [&](long long ns) { return 100.0 * double(ns) / 1e9 / seconds; };
+        long long total = 0;
+        for (const auto& [name, use] : threadsAfter) {
             const auto was = threadsBefore.find(name);
-            const long long used = ticks - (was == threadsBefore.end() ? 0 : was->second);
-            if (used > 0)
-                std::printf("   thread %-16s %.2f %%\n", qPrintable(name), percent(used));
+            total += use.Ns - (was == threadsBefore.end() ? 0 : was->second.Ns);
+        }
+        std::printf("2. Console CPU while both players play MP3s for %.0f s: %.2f %% of one core\n",
+                    seconds, percent(total));
+        for (const auto& [name, use] : threadsAfter) {
+            const auto was = threadsBefore.find(name);
+            const TThreadUse before = was == threadsBefore.end() ? TThreadUse{} : was->second;
+            if (use.Ns > before.Ns || use.Sleeps > before.Sleeps)
+                std::printf("   thread %-16s %.2f %%, %.1f wake-ups a second\n", qPrintable(name),
+                            percent(use.Ns - before.Ns),
+                            double(use.Sleeps - before.Sleeps) / seconds);
         }
     }
     console.terminate();
@@ -426,9 +453,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir work;
-    const bool startOnly = argc > 1 && QByteArray(argv[1]) == "start";
-    TimedPlayback(work.path(), !startOnly);
-    if (!startOnly)
+    const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    TimedPlayback(work.path(), only != "cpu", only != "start");
+    if (only.isEmpty())
         AddFolder(work.path());
     return 0;
 }

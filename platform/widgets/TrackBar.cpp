@@ -1,119 +1,164 @@
 #include "TrackBar.h"
 
+#include "PlainBackdrop.h"
+
 #include <QEvent>
-#include <QImage>
-#include <QStyle>
+#include <QPainter>
 #include <QStyleOptionSlider>
-#include <QTimer>
 
-TTrackBar::TTrackBar(QWidget* parent) : QSlider(parent) {}
+namespace
+{
+// Columns either side of the handle taken with it, for anti-aliased edges.
+constexpr int HandlePad = 2;
+} // namespace
 
-QRect TTrackBar::HandleRect() const
+TTrackBar::TTrackBar(QWidget* parent) : QSlider(parent), m_backdrop(new TPlainBackdrop(this)) {}
+
+QColor TTrackBar::backdrop() const
+{
+    return m_backdrop->Colour();
+}
+
+QStyleOptionSlider TTrackBar::PaintOption(int position) const
 {
     QStyleOptionSlider option;
     initStyleOption(&option);
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    option.sliderPosition = position;
+    option.sliderValue = position;
+    return option;
+}
+
+QRect TTrackBar::HandleRect(const QStyleOptionSlider& option) const
+{
     return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
 }
 
 void TTrackBar::sliderChange(SliderChange change)
 {
-    if (change == SliderValueChange && !isSliderDown() && HandleRect() == m_paintedHandle)
+    if (change == SliderValueChange && !isSliderDown() &&
+        HandleRect(PaintOption(sliderPosition())) == m_paintedHandle)
         return;
     QSlider::sliderChange(change);
-}
-
-void TTrackBar::paintEvent(QPaintEvent* event)
-{
-    m_paintedHandle = HandleRect();
-    QSlider::paintEvent(event);
 }
 
 void TTrackBar::changeEvent(QEvent* event)
 {
     QSlider::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::StyleChange:
-    case QEvent::PaletteChange:
-    case QEvent::ParentChange:
-    case QEvent::EnabledChange:
-        CheckBackdropLater();
-        break;
-    default:
-        break;
-    }
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::LayoutDirectionChange)
+        ++m_skin;
 }
 
-void TTrackBar::showEvent(QShowEvent* event)
+void TTrackBar::paintEvent(QPaintEvent* event)
 {
-    QSlider::showEvent(event);
-    CheckBackdropLater();
-}
-
-void TTrackBar::resizeEvent(QResizeEvent* event)
-{
-    QSlider::resizeEvent(event);
-    CheckBackdropLater();
-}
-
-void TTrackBar::moveEvent(QMoveEvent* event)
-{
-    QSlider::moveEvent(event);
-    CheckBackdropLater();
-}
-
-void TTrackBar::CheckBackdropLater()
-{
-    if (m_checkPending)
+    const QStyleOptionSlider option = PaintOption(sliderPosition());
+    m_paintedHandle = HandleRect(option);
+    if (!RenderingsFit(option, m_paintedHandle)) {
+        QSlider::paintEvent(event);
         return;
-    m_checkPending = true;
-    QTimer::singleShot(0, this, &TTrackBar::CheckBackdrop);
+    }
+    QPainter painter(this);
+    PaintFromRenderings(painter, m_paintedHandle);
 }
 
-void TTrackBar::CheckBackdrop()
+QImage TTrackBar::Render(const QStyleOptionSlider& option) const
 {
-    m_checkPending = false;
-    const QColor before = m_backdrop;
-    m_backdrop = isVisible() ? PlainColourBehind() : QColor();
-    // Qt counts a widget that fills its background with an opaque brush as opaque and
-    // leaves what lies behind it unpainted. A skin's sheet sets the slider's background
-    // brush (often to transparent) each time it is applied: the backdrop goes back in
-    // after it.
-    if (m_backdrop.isValid() && palette().brush(backgroundRole()) != QBrush(m_backdrop)) {
-        QPalette backdrop = palette();
-        backdrop.setBrush(backgroundRole(), m_backdrop);
-        setPalette(backdrop);
-    }
-    if (autoFillBackground() != m_backdrop.isValid())
-        setAutoFillBackground(m_backdrop.isValid());
-    if (m_backdrop != before)
-        update();
+    // On the bar's own backdrop, as the screen has it before the slider paints.
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(backdrop());
+    QPainter painter(&image);
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    return image;
 }
 
-QColor TTrackBar::PlainColourBehind() const
+void TTrackBar::PaintFromRenderings(QPainter& painter, const QRect& handle) const
 {
-    if (width() <= 0 || height() <= 0)
-        return {};
-    QList<QWidget*> ancestors;
-    for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
-        ancestors.prepend(w);
-    if (ancestors.isEmpty())
-        return {};
-    QImage behind(size(), QImage::Format_ARGB32_Premultiplied);
-    behind.fill(Qt::transparent);
-    for (QWidget* ancestor : ancestors) {
-        const QRect under(mapTo(ancestor, QPoint(0, 0)), size());
-        ancestor->render(&behind, QPoint(), QRegion(under),
-                         ancestor->isWindow() ? QWidget::DrawWindowBackground
-                                              : QWidget::RenderFlags());
+    const TRenderings& r = m_renderings;
+    const int h = height();
+    const int left = handle.left() - HandlePad;
+    const int right = handle.right() + HandlePad;
+    painter.drawImage(QRect(0, 0, left, h), r.High, QRect(0, 0, left, h));
+    painter.drawImage(QRect(right + 1, 0, width() - right - 1, h), r.Low,
+                      QRect(right + 1, 0, width() - right - 1, h));
+    const int shift = r.MiddleHandle.left() - handle.left();
+    painter.drawImage(QRect(left, 0, right - left + 1, h), r.Middle,
+                      QRect(left + shift, 0, right - left + 1, h));
+}
+
+bool TTrackBar::Inside(const QRect& handle) const
+{
+    const TRenderings& r = m_renderings;
+    return handle.size() == r.MiddleHandle.size() && handle.top() == r.MiddleHandle.top() &&
+           handle.left() - HandlePad >= r.LowHandle.left() + r.EndRoom &&
+           handle.right() + HandlePad <= r.HighHandle.right() - r.EndRoom;
+}
+
+bool TTrackBar::RenderingsFit(const QStyleOptionSlider& option, const QRect& handle)
+{
+    const TRenderings& r = m_renderings;
+    const bool current = r.Size == size() && r.State == option.state &&
+                         r.Active == option.activeSubControls &&
+                         r.Palette == palette().cacheKey() && r.Skin == m_skin &&
+                         r.Minimum == minimum() && r.Maximum == maximum();
+    if (!current)
+        MakeRenderings(option);
+    return m_renderings.Usable && Inside(handle);
+}
+
+void TTrackBar::MakeRenderings(const QStyleOptionSlider& option)
+{
+    TRenderings& r = m_renderings;
+    r = TRenderings{};
+    r.Size = size();
+    r.State = option.state;
+    r.Active = option.activeSubControls;
+    r.Palette = palette().cacheKey();
+    r.Skin = m_skin;
+    r.Minimum = minimum();
+    r.Maximum = maximum();
+    // Painted as kept only on a plain backdrop (on a see-through bar the panel behind is
+    // repainted anyway, and a rendering laid over it rounds its edges differently), where
+    // one screen pixel is one image pixel, along a plain horizontal groove.
+    if (!backdrop().isValid() || orientation() != Qt::Horizontal || tickPosition() != NoTicks ||
+        devicePixelRatioF() != 1.0 || size().isEmpty() || maximum() <= minimum())
+        return;
+    auto at = [&](int position) {
+        QStyleOptionSlider o = option;
+        o.sliderPosition = position;
+        o.sliderValue = position;
+        return o;
+    };
+    const int middle = minimum() + (maximum() - minimum()) / 2;
+    r.Low = Render(at(minimum()));
+    r.LowHandle = HandleRect(at(minimum()));
+    r.High = Render(at(maximum()));
+    r.HighHandle = HandleRect(at(maximum()));
+    if (r.LowHandle.left() > r.HighHandle.left()) { // drawn right to left
+        std::swap(r.Low, r.High);
+        std::swap(r.LowHandle, r.HighHandle);
     }
-    const QRgb first = behind.pixel(0, 0);
-    if (qAlpha(first) != 255)
-        return {};
-    for (int y = 0; y < behind.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(behind.constScanLine(y));
-        for (int x = 0; x < behind.width(); ++x)
-            if (line[x] != first)
-                return {};
+    r.Middle = Render(at(middle));
+    r.MiddleHandle = HandleRect(at(middle));
+    // The groove's rounded ends lie within its height of its ends.
+    r.EndRoom = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this)
+                    .height();
+    if (!Inside(r.MiddleHandle))
+        return;
+    // Put together at two other places, it must look as the slider itself paints it.
+    for (const int position : {minimum() + (maximum() - minimum()) * 3 / 10,
+                               minimum() + (maximum() - minimum()) * 7 / 10}) {
+        const QRect handle = HandleRect(at(position));
+        if (!Inside(handle))
+            return;
+        QImage together(size(), QImage::Format_ARGB32_Premultiplied);
+        together.fill(backdrop());
+        {
+            QPainter painter(&together);
+            PaintFromRenderings(painter, handle);
+        }
+        if (together != Render(at(position)))
+            return;
     }
-    return QColor::fromRgb(first);
+    r.Usable = true;
 }

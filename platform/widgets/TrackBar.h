@@ -1,12 +1,23 @@
 #pragma once
-// A position bar that repaints only when its handle moves on the screen. A playing file
-// moves the value five times a second, mostly by less than a pixel. A see-through
-// slider's repaint also repaints every panel behind it (styled frames, titles), so when
-// what lies behind the bar is one plain colour the bar paints that colour itself and
-// counts as opaque: its repaints then stop at its own rectangle.
+// A position bar that costs little to keep up to date. A playing file moves the value
+// five times a second, mostly by less than a pixel: the bar repaints only when its handle
+// moves on the screen. A styled slider is dear to paint (rounded groove, filled part,
+// rounded handle), so the bar paints itself from three renderings kept aside: with the
+// handle at either end (the filled part left of the handle comes from the one, the empty
+// part right of it from the other) and with the handle in the middle (the handle itself).
+// The renderings are made again when the bar's size, state or skin changes, and are used
+// only after a rendering put together this way has matched the slider's own; near the ends
+// of the groove, on a see-through bar and for any look that does not match, the slider
+// paints as usual. On a plain panel the bar paints the panel's colour behind itself
+// (TPlainBackdrop).
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QSlider>
+#include <QStyle>
+
+class QStyleOptionSlider;
+class TPlainBackdrop;
 
 class TTrackBar : public QSlider
 {
@@ -15,27 +26,45 @@ public:
     explicit TTrackBar(QWidget* parent = nullptr);
 
     // The plain colour the bar paints behind itself; invalid while it is see-through.
-    QColor backdrop() const { return m_backdrop; }
+    QColor backdrop() const;
+    // Whether the bar's current look is painted from the kept renderings.
+    bool paintsFromRenderings() const { return m_renderings.Usable; }
 
 protected:
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
-    QRect HandleRect() const;
-    // Looks again at what lies behind the bar, once the current events are through
-    // (a new skin is applied to every widget first).
-    void CheckBackdropLater();
-    void CheckBackdrop();
-    // What the bar's ancestors paint under it, each its own painting from the window
-    // down; invalid unless every pixel is the same opaque colour.
-    QColor PlainColourBehind() const;
+    // The option the slider paints with, its handle at the given position.
+    QStyleOptionSlider PaintOption(int position) const;
+    QRect HandleRect(const QStyleOptionSlider& option) const;
+    QImage Render(const QStyleOptionSlider& option) const;
+    // With the handle at handle, from the kept renderings.
+    void PaintFromRenderings(QPainter& painter, const QRect& handle) const;
+    // Whether the kept renderings can paint the bar with its handle at handle (made
+    // again first if the bar's look changed).
+    bool RenderingsFit(const QStyleOptionSlider& option, const QRect& handle);
+    void MakeRenderings(const QStyleOptionSlider& option);
+    bool Inside(const QRect& handle) const;
 
+    struct TRenderings {
+        // What the renderings were made for.
+        QSize Size;
+        QStyle::State State;
+        QStyle::SubControls Active;
+        qint64 Palette = 0;
+        int Skin = -1;
+        int Minimum = 0;
+        int Maximum = 0;
+        bool Usable = false;
+        QImage Low, High, Middle;  // the handle at the left end, the right end, the middle
+        QRect LowHandle, HighHandle, MiddleHandle;
+        int EndRoom = 0; // pixels at each end of the groove left to the slider itself
+    };
+
+    TPlainBackdrop* m_backdrop;
     QRect m_paintedHandle; // where the last paint put the handle
-    QColor m_backdrop;
-    bool m_checkPending = false;
+    int m_skin = 0;        // counts the bar's restylings
+    TRenderings m_renderings;
 };

@@ -297,8 +297,9 @@ TEST_F(ScheduleClockTest, AnEventDueAtStartUpStartsWithinItsSecondOrTwoSecondsLa
         form->RunItems[0][0]->trigger();
         for (const QString& t : c.ticks) {
             tickAt(t);
-            if (c.silentAt && t == c.silentAt)
+            if (c.silentAt && t == c.silentAt) {
                 EXPECT_EQ(playingFile(0), "") << c.switchedOn << " " << qPrintable(t);
+            }
         }
         EXPECT_EQ(playingFile(0), "bell.wav") << c.switchedOn;
     }

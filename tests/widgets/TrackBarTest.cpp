@@ -111,3 +111,46 @@ TEST(TrackBar, FollowsAChangedSkin)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.bar->backdrop() == QColor("#ffffff"); }));
     EXPECT_TRUE(form.Seamless());
 }
+
+// The bar painted from its kept renderings looks exactly as the slider paints itself, at
+// the ends, in the middle and between; a look that cannot be put together that way (a
+// filled part shaded along its length) is painted by the slider itself.
+TEST(TrackBar, LooksAsTheSliderPaintsItself)
+{
+    const QString rounded =
+        "QSlider::groove:horizontal { height: 6px; background-color: #b7c6d6; "
+        "border: 1px solid #7f98b2; border-radius: 3px; } "
+        "QSlider::sub-page:horizontal { background-color: #2b63a3; border: 1px solid #1d4676; "
+        "border-radius: 3px; } "
+        "QSlider::handle:horizontal { width: 12px; margin: -5px 0px; border-radius: 6px; "
+        "border: 1px solid #1d4676; background-color: qlineargradient(x1: 0, y1: 0, x2: 0, "
+        "y2: 1, stop: 0 #ffffff, stop: 1 #c5d2df); }";
+    const QString shaded = rounded + " QSlider::sub-page:horizontal { background-color: "
+                                     "qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 "
+                                     "#000000, stop: 1 #ffffff); }";
+    struct Case {
+        const char* name;
+        QString sheet;
+        bool fromRenderings;
+    };
+    for (const Case& c : {Case{"rounded", rounded, true}, Case{"shaded", shaded, false}}) {
+        SCOPED_TRACE(c.name);
+        TPanel form("QGroupBox { background-color: #e6edf4; } " + c.sheet);
+        auto* plain = new QSlider(Qt::Horizontal, form.panel);
+        plain->setRange(0, 1000);
+        plain->setGeometry(6, 120, 294, 20);
+        plain->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form.window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.bar->backdrop().isValid(); }));
+        for (const int value : {0, 1, 20, 300, 500, 731, 990, 1000}) {
+            SCOPED_TRACE(value);
+            form.bar->setValue(value);
+            plain->setValue(value);
+            QTest::qWait(20);
+            const QImage shown = form.window.grab().toImage();
+            EXPECT_EQ(shown.copy(QRect(form.bar->mapTo(&form.window, QPoint()), form.bar->size())),
+                      shown.copy(QRect(plain->mapTo(&form.window, QPoint()), plain->size())));
+        }
+        EXPECT_EQ(form.bar->paintsFromRenderings(), c.fromRenderings);
+    }
+}

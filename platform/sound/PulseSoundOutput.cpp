@@ -33,7 +33,16 @@ public:
         if (!Loop)
             return false;
         pa_threaded_mainloop_set_name(Loop, name);
-        Context = pa_context_new(pa_threaded_mainloop_get_api(Loop), "Kelmarvoxen");
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Kelmarvoxen");
+        // Audio goes through the socket rather than shared memory: a block passed in shared
+        // memory comes back as a message of its own once the server is through with it,
+        // which doubles the sound thread's wake-ups (and on a virtual machine a wake-up
+        // costs more than copying 100 ms of audio).
+        pa_proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+        Context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(Loop), "Kelmarvoxen",
+                                               properties);
+        pa_proplist_free(properties);
         if (!Context)
             return false;
         const QByteArray address = server.toUtf8();

@@ -36,10 +36,28 @@ QRect TTrackBar::HandleRect(const QStyleOptionSlider& option) const
 
 void TTrackBar::sliderChange(SliderChange change)
 {
-    if (change == SliderValueChange && !isSliderDown() &&
-        HandleRect(PaintOption(sliderPosition())) == m_paintedHandle)
+    if (change == SliderValueChange && !isSliderDown() && HandleAt(sliderPosition()) == m_paintedHandle)
         return;
     QSlider::sliderChange(change);
+}
+
+QRect TTrackBar::HandleAt(int position) const
+{
+    // Asking the style costs more than the bar's painting: while the kept renderings
+    // stand, the handle's place follows from its places at the ends.
+    const TRenderings& r = m_renderings;
+    if (r.Usable && r.Size == size() && r.Skin == m_skin && r.Minimum == minimum() &&
+        r.Maximum == maximum())
+        return r.MiddleHandle.translated(ReckonedLeft(position) - r.MiddleHandle.left(), 0);
+    return HandleRect(PaintOption(position));
+}
+
+int TTrackBar::ReckonedLeft(int position) const
+{
+    const TRenderings& r = m_renderings;
+    return r.LowHandle.left() +
+           QStyle::sliderPositionFromValue(r.Minimum, r.Maximum, position,
+                                           r.HighHandle.left() - r.LowHandle.left(), r.UpsideDown);
 }
 
 void TTrackBar::changeEvent(QEvent* event)
@@ -117,6 +135,7 @@ void TTrackBar::MakeRenderings(const QStyleOptionSlider& option)
     r.Skin = m_skin;
     r.Minimum = minimum();
     r.Maximum = maximum();
+    r.UpsideDown = option.upsideDown;
     // Painted as kept only on a plain backdrop (on a see-through bar the panel behind is
     // repainted anyway, and a rendering laid over it rounds its edges differently), where
     // one screen pixel is one image pixel, along a plain horizontal groove.
@@ -149,7 +168,7 @@ void TTrackBar::MakeRenderings(const QStyleOptionSlider& option)
     for (const int position : {minimum() + (maximum() - minimum()) * 3 / 10,
                                minimum() + (maximum() - minimum()) * 7 / 10}) {
         const QRect handle = HandleRect(at(position));
-        if (!Inside(handle))
+        if (!Inside(handle) || handle.left() != ReckonedLeft(position))
             return;
         QImage together(size(), QImage::Format_ARGB32_Premultiplied);
         together.fill(backdrop());

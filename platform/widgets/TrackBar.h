@@ -39,6 +39,11 @@ private:
     // The option the slider paints with, its handle at the given position.
     QStyleOptionSlider PaintOption(int position) const;
     QRect HandleRect(const QStyleOptionSlider& option) const;
+    // Where the handle is at a position: reckoned from the kept renderings while they
+    // stand, else asked of the style.
+    QRect HandleAt(int position) const;
+    // The handle's left edge at a position, from its places at the two ends.
+    int ReckonedLeft(int position) const;
     QImage Render(const QStyleOptionSlider& option) const;
     // With the handle at handle, from the kept renderings.
     void PaintFromRenderings(QPainter& painter, const QRect& handle) const;
@@ -57,6 +62,7 @@ private:
         int Skin = -1;
         int Minimum = 0;
         int Maximum = 0;
+        bool UpsideDown = false;
         bool Usable = false;
         QImage Low, High, Middle;  // the handle at the left end, the right end, the middle
         QRect LowHandle, HighHandle, MiddleHandle;

@@ -227,12 +227,11 @@ QWidget* TSetParamsForm::BuildWatchPage()
 
 void TSetParamsForm::FillCardRows()
 {
-    const int cards = qMax(1, int(SoundCardNames.size()));
     for (int p = 0; p < PlayerCount; ++p) {
         const TPlayerSettings& info = PlayerSettings[p];
         auto* row = new QTreeWidgetItem(ListViewSetCard);
         row->setText(ColPlayer, PlayerName(p));
-        row->setText(ColCard, SoundCardNames.value(info.Device % cards));
+        row->setText(ColCard, SoundCardNames.value(CardPosition(info)));
         row->setText(ColStart, StartModeNames.value(info.StartUp ? 1 : 0));
         row->setText(ColTemplate, TemplateTypeNames.value(info.ModuleType));
         row->setText(ColPan, PanNames.value(info.PanType));
@@ -321,14 +320,15 @@ bool TSetParamsForm::Accept()
 {
     TParamInfo params = ParamInfo;
     TPlayerSettingsList players = PlayerSettingsList();
-    const int cards = qMax(1, int(SoundCardNames.size()));
     for (int p = 0; p < PlayerCount; ++p) {
         const QTreeWidgetItem* row = ListViewSetCard->topLevelItem(p);
         TPlayerSettings& s = players[p];
         // A card left as it was shown keeps its setting: one not plugged in now (shown as
         // the card its setting wraps round to) is the player's again once it is.
-        if (row->text(ColCard) != SoundCardNames.value(s.Device % cards))
+        if (row->text(ColCard) != SoundCardNames.value(CardPosition(s))) {
             s.Device = uint8_t(positionIn(SoundCardNames, row->text(ColCard)));
+            s.CardId = SoundCardIds.value(s.Device);
+        }
         s.StartUp = row->text(ColStart) == StartModeNames.value(1);
         s.ModuleType = uint8_t(positionIn(TemplateTypeNames, row->text(ColTemplate)));
         s.PanType = uint8_t(positionIn(PanNames, row->text(ColPan)));

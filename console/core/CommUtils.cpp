@@ -4,6 +4,19 @@
 
 TPlayerSettings PlayerSettings[PlayerCount];
 QStringList SoundCardNames;
+QStringList SoundCardIds;
+
+int CardPosition(const TPlayerSettings& settings)
+{
+    const int found = settings.CardId.isEmpty() ? -1 : int(SoundCardIds.indexOf(settings.CardId));
+    return found >= 0 ? found : settings.Device % qMax(1, int(SoundCardNames.size()));
+}
+
+bool CardPresent(const TPlayerSettings& settings)
+{
+    return settings.CardId.isEmpty() ? settings.Device < SoundCardNames.size()
+                                     : SoundCardIds.contains(settings.CardId);
+}
 TParamInfo ParamInfo;
 TUserInfo CurrentUser;
 
@@ -48,12 +61,14 @@ void CommUtilsStart()
     ParamInfo = TParamInfo{};
     LoadParams();
     SoundCardNames.clear();
+    SoundCardIds.clear();
 }
 
 void CommUtilsEnd()
 {
     CurrentUser = TUserInfo{};
     SoundCardNames.clear();
+    SoundCardIds.clear();
 }
 
 void LoadParams()

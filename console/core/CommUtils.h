@@ -11,7 +11,14 @@
 // The players' settings as the configuration file gives them; the console core takes
 // them over when it is made (TConsoleCore::Info holds each player's record).
 extern TPlayerSettings PlayerSettings[PlayerCount];
-extern QStringList SoundCardNames;
+extern QStringList SoundCardNames; // "[一]name", in the sound output's order
+extern QStringList SoundCardIds;   // the same cards' identifiers
+// Where the card of a player's setting is in SoundCardNames: its card wherever that is
+// now, else (a card not plugged in, a setting without an identifier) the setting's
+// place wrapped round the list.
+int CardPosition(const TPlayerSettings& settings);
+// Whether the card of a player's setting is in the list.
+bool CardPresent(const TPlayerSettings& settings);
 extern TParamInfo ParamInfo;
 extern TUserInfo CurrentUser;
 

@@ -154,18 +154,19 @@ void TConsoleCore::FillSoundCardNames()
     const QStringList cards = TcbDSMixer::DeviceNames();
     for (int i = 0; i < cards.size(); ++i)
         SoundCardNames.append(QString("[%1]%2").arg(NumeralNames.value(i), cards[i]));
+    SoundCardIds = TcbDSMixer::DeviceGuids();
 }
 
 int TConsoleCore::CardOf(int player) const
 {
-    return m_players[player].Info.Device % qMax(1, int(SoundCardNames.size()));
+    return CardPosition(m_players[player].Info);
 }
 
 void TConsoleCore::SelectCard(int player)
 {
     TPlayerState& state = m_players[player];
     state.Mixer->SelectDevice(CardOf(player));
-    state.CardStandsIn = state.Info.Device >= SoundCardNames.size();
+    state.CardStandsIn = !CardPresent(state.Info);
 }
 
 void TConsoleCore::SoundCardsChanged()
@@ -182,7 +183,7 @@ void TConsoleCore::SoundCardsChanged()
         } catch (const std::exception& e) {
             qCWarning(kvConsole) << "player" << p + 1 << "cannot move to its card:" << e.what();
         }
-        state.CardStandsIn = state.Info.Device >= SoundCardNames.size();
+        state.CardStandsIn = !CardPresent(state.Info);
     }
     CheckSound();
 }
@@ -371,7 +372,8 @@ void TConsoleCore::ApplyPlayerSettings(int player)
         return;
     TPlayerState& state = m_players[player];
     const TPlayerSettings& settings = PlayerSettings[player];
-    const bool cardChanged = settings.Device != state.Info.Device;
+    const bool cardChanged =
+        settings.Device != state.Info.Device || settings.CardId != state.Info.CardId;
     static_cast<TPlayerSettings&>(state.Info) = settings;
     if (cardChanged && state.Mixer) {
         m_playback->StopAndClose(player);

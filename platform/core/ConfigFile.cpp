@@ -39,6 +39,7 @@ void writeParams(TIniFile& ini, const TParamInfo& params, const TPlayerSettingsL
         const QString key = PlayerName(i);
         ini.WriteBool("StartUp", key, p.StartUp);
         ini.WriteInteger("Device", key, p.Device);
+        ini.WriteString("CardId", key, p.CardId);
         ini.WriteInteger("ModuleType", key, p.ModuleType);
         ini.WriteInteger("PanType", key, p.PanType);
         ini.WriteString("Title", key, p.Title);
@@ -77,6 +78,7 @@ void ReadParams(TParamInfo& params, TPlayerSettingsList& players)
         p.StartUp = ini.ReadBool("StartUp", key, false);
         // One byte each: the stored integer is cut to its low 8 bits.
         p.Device = uint8_t(ini.ReadInteger("Device", key, 0));
+        p.CardId = ini.ReadString("CardId", key, QString());
         p.ModuleType = uint8_t(ini.ReadInteger("ModuleType", key, 0));
         p.PanType = uint8_t(ini.ReadInteger("PanType", key, 2));
         p.Title = ini.ReadString("Title", key, defaultTitle(i));

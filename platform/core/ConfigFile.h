@@ -24,7 +24,11 @@ struct TParamInfo {
 struct TPlayerSettings {
     QString Title;
     bool StartUp = false;
-    uint8_t Device = 0;
+    uint8_t Device = 0; // the card's place in the card list when it was chosen
+    // The chosen card's identifier (its sink), so that it is found when cards plugged in
+    // or out have moved it in the list; empty for the default output and in settings
+    // written before it was kept.
+    QString CardId;
     uint8_t PanType = 2;
     uint8_t ModuleType = 0;
 };

@@ -90,7 +90,7 @@ QStringList TNullSoundOutput::CardIds() const
 {
     QStringList ids;
     for (int i = 0; i < m_names.size(); ++i)
-        ids << (i == 0 ? QString() : QStringLiteral("null%1").arg(i));
+        ids << (i == 0 ? QString() : QStringLiteral("null:") + m_names[i]);
     return ids;
 }
 

@@ -194,6 +194,38 @@ TEST_F(ConsoleCoreTest, CardsThatComeLaterAreTakenByThePlayersSetToThem)
     EXPECT_EQ(core->Player(1).SoundWarning, "");
 }
 
+// A player's card is found by its identifier wherever the card list has it: a card
+// plugged in before it moves it down the list, and a player whose card is not there
+// stands in on the card at its setting's place, warned, until its own card comes, never
+// on the card that has moved to that place.
+TEST_F(ConsoleCoreTest, APlayerFindsItsCardWhereverTheListHasIt)
+{
+    // Chosen when the list was Card1, Card2, Card3; Card3 is not plugged in now.
+    PlayerSettings[0].Device = 2;
+    PlayerSettings[0].CardId = "null:Card3";
+    PlayerSettings[1].Device = 1;
+    PlayerSettings[1].CardId = "null:Card2";
+    for (int p = 0; p < PlayerCount; ++p)
+        core->ApplyPlayerSettings(p);
+    core->CheckSound();
+    EXPECT_EQ(core->Player(0).Mixer->DeviceIndex(), 0);
+    EXPECT_EQ(core->Player(0).SoundWarning, "所选声卡未找到,暂用[一]Card1");
+    EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), 1);
+
+    // Card3 comes, listed before Card2.
+    sound->ChangeCards({"Card1", "Card3", "Card2"});
+    core->CheckSound();
+    EXPECT_EQ(core->Player(0).Mixer->DeviceIndex(), 1);
+    EXPECT_EQ(core->Player(0).SoundWarning, "");
+    EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), 2);
+    EXPECT_EQ(core->Player(1).SoundWarning, "");
+
+    // A setting from before identifiers were kept goes by its place.
+    PlayerSettings[1].CardId.clear();
+    core->ApplyPlayerSettings(1);
+    EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), 1);
+}
+
 TEST_F(ConsoleCoreTest, APlayerThatCannotSoundIsWarnedUntilItCanAgain)
 {
     QSignalSpy warned(core.get(), &TConsoleCore::soundWarningChanged);

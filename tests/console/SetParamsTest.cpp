@@ -25,6 +25,7 @@ protected:
     {
         ConsoleFixture::SetUp();
         SoundCardNames = {"[一]Card1", "[二]Card2"};
+        SoundCardIds = {"", "null:Card2"};
         ParamInfo.CloseFlag = true;
         ParamInfo.CloseTime = "07:30:15";
         PlayerSettings[0].Title = "礼堂";
@@ -152,10 +153,12 @@ TEST_F(SetParamsTest, OkStoresEverythingInOneFile)
 
 // A player set to a card that is not plugged in now is shown on the card its setting
 // wraps round to; OK with that row left as it is keeps the setting, so that the card is
-// the player's again once it is plugged in. A row changed takes the card chosen.
+// the player's again once it is plugged in. A row changed takes the card chosen, by its
+// place and its identifier, and is shown on that card wherever the list has it later.
 TEST_F(SetParamsTest, ASettingForACardNotPluggedInIsKeptWhenItsRowIsLeft)
 {
     PlayerSettings[0].Device = 3; // a fourth card, not there: card 2 stands in
+    PlayerSettings[0].CardId = "null:Card4";
     PlayerSettings[1].Device = 2; // a third card, not there: card 1 stands in
     {
         TSetParamsForm dialog(nullptr);
@@ -165,7 +168,14 @@ TEST_F(SetParamsTest, ASettingForACardNotPluggedInIsKeptWhenItsRowIsLeft)
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
     EXPECT_EQ(PlayerSettings[0].Device, 3);
+    EXPECT_EQ(PlayerSettings[0].CardId, "null:Card4");
     EXPECT_EQ(PlayerSettings[1].Device, 1);
+    EXPECT_EQ(PlayerSettings[1].CardId, "null:Card2");
+
+    SoundCardNames = {"[一]Card1", "[二]Card3", "[三]Card2"};
+    SoundCardIds = {"", "null:Card3", "null:Card2"};
+    TSetParamsForm dialog(nullptr);
+    EXPECT_EQ(cardRow(dialog, 1)->text(1), "[三]Card2");
 }
 
 TEST_F(SetParamsTest, ShutdownTimeTakenFromTheSpinEditsWhenSet)

@@ -118,6 +118,7 @@ TEST_F(ConfigFileTest, SettingsSurviveASaveAndALoad)
         PlayerInfo[i].Title = players[i].title;
         PlayerInfo[i].StartUp = players[i].startUp;
         PlayerInfo[i].Device = players[i].device;
+        PlayerInfo[i].CardId = i == 0 ? "alsa_output.usb-会议室.analog-stereo" : "";
         PlayerInfo[i].PanType = players[i].panType;
         PlayerInfo[i].ModuleType = players[i].moduleType;
     }
@@ -138,6 +139,7 @@ TEST_F(ConfigFileTest, SettingsSurviveASaveAndALoad)
         EXPECT_EQ(PlayerInfo[i].Title, saved[i].Title);
         EXPECT_EQ(PlayerInfo[i].StartUp, saved[i].StartUp);
         EXPECT_EQ(PlayerInfo[i].Device, saved[i].Device);
+        EXPECT_EQ(PlayerInfo[i].CardId, saved[i].CardId);
         EXPECT_EQ(PlayerInfo[i].PanType, saved[i].PanType);
         EXPECT_EQ(PlayerInfo[i].ModuleType, saved[i].ModuleType);
     }

@@ -77,6 +77,12 @@ protected:
         }
         ASSERT_GT(ends[player], before) << "the file never ended";
     }
+    // The place of a player's card in the card list (-1: none) and its warning.
+    void expectCard(int player, int place, const QString& warning)
+    {
+        EXPECT_EQ(core->Player(player).Mixer->DeviceIndex(), place) << "player " << player + 1;
+        EXPECT_EQ(core->Player(player).SoundWarning, warning) << "player " << player + 1;
+    }
     QString playingFile(int player)
     {
         TcbDSMixerChannel* c = core->Channel(player);
@@ -185,13 +191,11 @@ TEST_F(ConsoleCoreTest, CardsThatComeLaterAreTakenByThePlayersSetToThem)
     // Card 3 taken out and plugged in again.
     sound->ChangeCards({"Card1", "Card2"});
     core->CheckSound();
-    EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), -1);
-    EXPECT_EQ(core->Player(1).SoundWarning, "声卡已断开,等待恢复");
-    EXPECT_EQ(core->Player(0).Mixer->DeviceIndex(), 1);
+    expectCard(1, -1, "声卡已断开,等待恢复");
+    expectCard(0, 1, "");
     sound->ChangeCards({"Card1", "Card2", "Card3"});
     core->CheckSound();
-    EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), 2);
-    EXPECT_EQ(core->Player(1).SoundWarning, "");
+    expectCard(1, 2, "");
 }
 
 // A player's card is found by its identifier wherever the card list has it: a card
@@ -208,17 +212,14 @@ TEST_F(ConsoleCoreTest, APlayerFindsItsCardWhereverTheListHasIt)
     for (int p = 0; p < PlayerCount; ++p)
         core->ApplyPlayerSettings(p);
     core->CheckSound();
-    EXPECT_EQ(core->Player(0).Mixer->DeviceIndex(), 0);
-    EXPECT_EQ(core->Player(0).SoundWarning, "所选声卡未找到,暂用[一]Card1");
-    EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), 1);
+    expectCard(0, 0, "所选声卡未找到,暂用[一]Card1");
+    expectCard(1, 1, "");
 
     // Card3 comes, listed before Card2.
     sound->ChangeCards({"Card1", "Card3", "Card2"});
     core->CheckSound();
-    EXPECT_EQ(core->Player(0).Mixer->DeviceIndex(), 1);
-    EXPECT_EQ(core->Player(0).SoundWarning, "");
-    EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), 2);
-    EXPECT_EQ(core->Player(1).SoundWarning, "");
+    expectCard(0, 1, "");
+    expectCard(1, 2, "");
 
     // A setting from before identifiers were kept goes by its place.
     PlayerSettings[1].CardId.clear();

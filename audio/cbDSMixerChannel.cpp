@@ -101,8 +101,8 @@ void TcbDSMixerChannel::RunWorker()
             std::lock_guard<std::recursive_mutex> guard(m_lock);
             // A lost buffer is left to the main thread's next tick; the channel is
             // started again after it.
-            playing = m_state == TChannelState::Playing && m_buffer && m_primed &&
-                      !m_buffer->Lost();
+            playing =
+                m_state == TChannelState::Playing && m_buffer && m_primed && !m_buffer->Lost();
             try {
                 if (playing)
                     RefillDue();

@@ -15,8 +15,7 @@ class QToolButton;
 
 // Arguments after the place go to the control's constructor, before its parent.
 template <typename T, typename... Args>
-T* MakeControl(QWidget* owner, QWidget* parent, const QString& name, QRect geometry,
-               Args&&... args)
+T* MakeControl(QWidget* owner, QWidget* parent, const QString& name, QRect geometry, Args&&... args)
 {
     auto* control = new T(std::forward<Args>(args)..., parent);
     control->setObjectName(UniqueComponentName(owner, name));

@@ -147,8 +147,7 @@ long long RunNs(const QString& task)
 }
 
 // What a thread has used so far: time run and the times it went to sleep (its wake-ups).
-struct TThreadUse
-{
+struct TThreadUse {
     long long Ns = 0;
     long long Sleeps = 0;
 };
@@ -333,7 +332,8 @@ void TimedPlayback(const QString& work, bool withStart, bool withCpu)
         WaitUntil(first.addSecs((Events - 1) * EventSpacing + 2));
         card1.stop();
         card2.stop();
-        std::printf("1. Event start at the sinks (their monitors), both players at the same seconds\n");
+        std::printf(
+            "1. Event start at the sinks (their monitors), both players at the same seconds\n");
         const TSinkRecorder* cards[2] = {&card1, &card2};
         for (int player = 0; player < 2; ++player) {
             const TSinkRecorder& card = *cards[player];
@@ -357,7 +357,8 @@ void TimedPlayback(const QString& work, bool withStart, bool withCpu)
             std::printf("   player %d on card%d: %d of %d events heard\n", player + 1, player + 1,
                         int(errors.size()), Events);
             PrintStats("   start error as rendered (monitor)", errors);
-            PrintStats("   start error as played (monitor + the sink's configured latency)", played);
+            PrintStats("   start error as played (monitor + the sink's configured latency)",
+                       played);
             PrintStats("   the sink's configured latency", renderAheadMs[player]);
         }
         std::fflush(stdout);

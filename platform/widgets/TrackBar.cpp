@@ -36,7 +36,8 @@ QRect TTrackBar::HandleRect(const QStyleOptionSlider& option) const
 
 void TTrackBar::sliderChange(SliderChange change)
 {
-    if (change == SliderValueChange && !isSliderDown() && HandleAt(sliderPosition()) == m_paintedHandle)
+    if (change == SliderValueChange && !isSliderDown() &&
+        HandleAt(sliderPosition()) == m_paintedHandle)
         return;
     QSlider::sliderChange(change);
 }
@@ -160,8 +161,8 @@ void TTrackBar::MakeRenderings(const QStyleOptionSlider& option)
     r.Middle = Render(at(middle));
     r.MiddleHandle = HandleRect(at(middle));
     // The groove's rounded ends lie within its height of its ends.
-    r.EndRoom = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this)
-                    .height();
+    r.EndRoom =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this).height();
     if (!Inside(r.MiddleHandle))
         return;
     // Put together at two other places, it must look as the slider itself paints it.

@@ -64,7 +64,7 @@ private:
         int Maximum = 0;
         bool UpsideDown = false;
         bool Usable = false;
-        QImage Low, High, Middle;  // the handle at the left end, the right end, the middle
+        QImage Low, High, Middle; // the handle at the left end, the right end, the middle
         QRect LowHandle, HighHandle, MiddleHandle;
         int EndRoom = 0; // pixels at each end of the groove left to the slider itself
     };

@@ -1,9 +1,9 @@
 // One console per user: a second one, started later or at the same moment, ends at once
 // with exit code 0 and no window.
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -17,13 +17,14 @@ namespace
 class SingleInstance : public ::testing::Test
 {
 protected:
-    std::unique_ptr<QProcess> start()
+    // A console; null (the reason on standard error) when it could not be started.
+    std::unique_ptr<kvtest::ChildProcess> start()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        auto console = std::make_unique<QProcess>();
-        console->setProcessEnvironment(env);
-        console->start(QStringLiteral(KV_BIN_DIR "/kelmarvoxen"), {});
+        auto console = std::make_unique<kvtest::ChildProcess>();
+        kvtest::ChildProcess::Setup setup;
+        setup.setEnvironment = {"QT_QPA_PLATFORM=offscreen"};
+        if (!console->start(QStringLiteral(KV_BIN_DIR "/kelmarvoxen"), {}, setup))
+            return nullptr;
         return console;
     }
     static bool waitUntilServed()
@@ -34,7 +35,7 @@ protected:
             QThread::msleep(50);
         return LocalMessaging::serverRunning();
     }
-    static void stop(QProcess& console)
+    static void stop(kvtest::ChildProcess& console)
     {
         console.terminate();
         if (!console.waitForFinished(5000)) {
@@ -49,14 +50,15 @@ protected:
 TEST_F(SingleInstance, SecondStartEndsAtOnceWithExitCodeZero)
 {
     auto first = start();
-    ASSERT_TRUE(first->waitForStarted());
+    ASSERT_TRUE(first);
     ASSERT_TRUE(waitUntilServed()) << "the first console never listened";
 
     auto second = start();
+    ASSERT_TRUE(second);
     ASSERT_TRUE(second->waitForFinished(10000));
-    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(second->exitedNormally());
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(first->running());
     stop(*first);
 }
 
@@ -66,27 +68,26 @@ TEST_F(SingleInstance, TwoStartsAtOnceLeaveOneConsole)
     auto first = start();
     QThread::msleep(150);
     auto second = start();
-    ASSERT_TRUE(first->waitForStarted());
-    ASSERT_TRUE(second->waitForStarted());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
     ASSERT_TRUE(waitUntilServed()) << "no console listened";
 
     // The one that lost ends at once, quietly; the other still serves.
-    QProcess* ended = nullptr;
+    kvtest::ChildProcess* ended = nullptr;
     QElapsedTimer waited;
     waited.start();
     while (!ended && waited.elapsed() < 15000) {
-        for (QProcess* console : {first.get(), second.get()}) {
-            console->waitForFinished(50);
-            if (!ended && console->state() == QProcess::NotRunning)
+        for (kvtest::ChildProcess* console : {first.get(), second.get()}) {
+            if (!ended && console->waitForFinished(50))
                 ended = console;
         }
     }
     ASSERT_NE(ended, nullptr) << "both consoles run";
-    QProcess* running = ended == first.get() ? second.get() : first.get();
-    EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+    kvtest::ChildProcess* running = ended == first.get() ? second.get() : first.get();
+    EXPECT_TRUE(ended->exitedNormally());
     EXPECT_EQ(ended->exitCode(), 0);
     EXPECT_FALSE(running->waitForFinished(2000));
-    EXPECT_EQ(running->state(), QProcess::Running);
+    EXPECT_TRUE(running->running());
     EXPECT_TRUE(LocalMessaging::serverRunning());
     stop(*first);
     stop(*second);

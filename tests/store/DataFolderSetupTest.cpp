@@ -1,9 +1,9 @@
+#include "ChildProcess.h"
 #include "DataFolderSetup.h"
 #include "Query.h"
 #include "ScheduleRows.h"
 
 #include <QDir>
-#include <QProcess>
 
 namespace
 {
@@ -22,13 +22,18 @@ QStringList namesIn(const QString& dataDir, const QString& file, const QString& 
 
 int runSetup(const QStringList& args, QString* output = nullptr)
 {
-    QProcess p;
-    p.start(KV_BIN_DIR "/kelmarvoxen-setup", args);
-    if (!p.waitForFinished(30000))
+    kvtest::ChildProcess setup;
+    kvtest::ChildProcess::Setup how;
+    how.output = kvtest::ChildProcess::Output::Capture;
+    how.errorsWithOutput = true;
+    if (!setup.start(KV_BIN_DIR "/kelmarvoxen-setup", args, how))
         return -1;
+    const QByteArray said = setup.read(30000, true);
+    if (!setup.waitForFinished(1000))
+        return -1; // the destructor ends it
     if (output)
-        *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *output = QString::fromUtf8(said);
+    return setup.exitedNormally() ? setup.exitCode() : -1;
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "sound/SoundBuffer.h"
 #include "sound/SoundDevice.h"
+#include "sound/SoundRing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -430,6 +431,11 @@ void TcbDSMixerChannel::StopAt(int64_t stopUs)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_buffer)
         m_buffer->StopAt(stopUs);
+}
+
+void TcbDSMixerChannel::LiftStop()
+{
+    StopAt(TSoundRing::NoStop);
 }
 
 void TcbDSMixerChannel::Pause()

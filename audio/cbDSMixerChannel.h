@@ -116,9 +116,9 @@ public:
     void PlayAt(int64_t startUs);
     // The sound falls silent from `stopUs` on the output's clock on (the next file of
     // the player takes over there); the channel stays playing until it is stopped.
-    // PlaysOn lifts it; so does a new start.
-    static constexpr int64_t PlaysOn = INT64_MAX;
+    // LiftStop() lifts it; so does a new start.
     void StopAt(int64_t stopUs);
+    void LiftStop();
     // Play() resumes at the same place. What the card had queued is dropped, so that the
     // pause is heard at once; the place is then where the sound was last heard.
     void Pause();

@@ -225,8 +225,9 @@ void TCardMainForm::BuildToolBar()
 
 void TCardMainForm::BuildStatusBar()
 {
-    auto label = [&](const QString& name, int width) {
-        auto* l = new QLabel(statusBar());
+    auto label = [&](const QString& name, int width, QLabel* l = nullptr) {
+        if (!l)
+            l = new QLabel(statusBar());
         l->setObjectName(name);
         l->setMinimumWidth(width);
         l->setAlignment(Qt::AlignCenter);
@@ -234,10 +235,7 @@ void TCardMainForm::BuildStatusBar()
     };
     LabelOEM = label("LabelOEM", 300);
     // The clock: a new text every second.
-    LabelCurrTime = new TReadout("00:00:00", statusBar());
-    LabelCurrTime->setObjectName("LabelCurrTime");
-    LabelCurrTime->setMinimumWidth(90);
-    LabelCurrTime->setAlignment(Qt::AlignCenter);
+    LabelCurrTime = label("LabelCurrTime", 90, new TReadout("00:00:00", statusBar()));
     LabelCurrDate = label("LabelCurrDate", 190);
     statusBar()->setObjectName("spSkinStatusBar1");
     statusBar()->setSizeGripEnabled(false);

@@ -105,8 +105,9 @@ int addAdministrator(const QString& dataDir, const QString& user)
     return 0;
 }
 
-// The tables on the server, the local rows copied there on request, and server.conf.
-int setUpServer(const QString& dataDir, const QString& given, bool copyLocal)
+// The tables on the server, the local rows copied there on request, and server.conf. A
+// refusal raises with its reason.
+void setUpServer(const QString& dataDir, const QString& given, bool copyLocal)
 {
     // Checked once, before the server is touched; a refusal names its reason.
     const TServerConnInfo checked(given);
@@ -124,7 +125,6 @@ int setUpServer(const QString& dataDir, const QString& given, bool copyLocal)
     WriteServerConf(dataDir, checked);
     std::printf("the programs of this folder use the server (%s)\n",
                 qPrintable(QDir::toNativeSeparators(QDir(dataDir).filePath(ServerConfFile))));
-    return 0;
 }
 
 int operatorCount(const QString& dataDir)
@@ -178,9 +178,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (parser.isSet(serverOption)) {
-            if (const int failed =
-                    setUpServer(dataDir, parser.value(serverOption), parser.isSet(copyOption)))
-                return failed;
+            setUpServer(dataDir, parser.value(serverOption), parser.isSet(copyOption));
         } else {
             const QStringList created = SetupDataFolder(dataDir);
             for (const QString& file : created)

@@ -134,7 +134,6 @@ TDatabase TDatabase::openLocal(const QString& dataDir, const QString& file)
 
 TDatabase TDatabase::openServer(const QString& connInfo)
 {
-    const QString shown = ConnInfoWithoutPassword(connInfo);
     const QString key =
         QStringLiteral("kvstore:%1:server:%2").arg(quintptr(QThread::currentThread())).arg(connInfo);
     QMutexLocker lock(&registryLock());
@@ -143,6 +142,8 @@ TDatabase TDatabase::openServer(const QString& connInfo)
             return TDatabase(existing);
         markLost(existing);
     }
+    // Only a new connection needs the string as it may be shown.
+    const QString shown = ConnInfoWithoutPassword(connInfo);
     // A server that did not answer is asked for by the prober; nobody here waits on it.
     QString awayReason;
     if (ServerProbe::Away(connInfo, &awayReason))

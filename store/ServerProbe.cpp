@@ -23,8 +23,9 @@ struct TServerState {
     QString reason;          // of the failure that made it away
     int silentPings = 0;     // since it was last connected to
     SteadyClock::time_point nextPing;
-    SteadyClock::time_point answeredAt; // valid while not away and answered
-    bool answered = false;   // the prober heard it since it went away
+    // When the prober heard it (an entry that is not away has been heard: a server
+    // connected to has no entry).
+    SteadyClock::time_point answeredAt;
 };
 
 // The servers' states and the prober thread. Made once and never destroyed: the thread
@@ -45,12 +46,11 @@ public:
         if (it == m_servers.end())
             return false;
         TServerState& s = *it;
-        if (!s.away && s.answered &&
+        if (!s.away &&
             SteadyClock::now() - s.answeredAt > milliseconds(ServerProbe::AnswerFreshMs)) {
             // Heard long ago and not connected to since: asked again before anyone
             // waits on it.
             s.away = true;
-            s.answered = false;
             s.nextPing = SteadyClock::now();
             m_wake.notify_one();
         }
@@ -67,7 +67,6 @@ public:
             qCInfo(kvStore) << "The database server" << ConnInfoWithoutPassword(connInfo)
                             << "counts as away; it is asked for in the background";
         s.away = true;
-        s.answered = false;
         s.reason = reason;
         s.nextPing = SteadyClock::now() + pause(s.silentPings);
         ++s.silentPings;
@@ -123,7 +122,6 @@ private:
                 qCInfo(kvStore) << "The database server" << ConnInfoWithoutPassword(due)
                                 << "answers again";
                 it->away = false;
-                it->answered = true;
                 it->answeredAt = SteadyClock::now();
             } else {
                 it->nextPing = SteadyClock::now() + pause(it->silentPings);

@@ -95,11 +95,8 @@ void TTable::open(const TDatabase& db, const QString& tableName)
             keyByPosition.insert(pk, defs.last().name);
     }
     // One question to the catalogue: a table that is not there has no fields.
-    if (defs.isEmpty()) {
-        m_db = TDatabase();
-        m_table.clear();
+    if (defs.isEmpty())
         throw EDatabaseError("Table does not exist: " + tableName + " in " + db.path());
-    }
     setFieldDefs(defs);
     m_keyFields = keyByPosition.values();
     m_state = TDataSetState::Browse;

@@ -39,7 +39,6 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace

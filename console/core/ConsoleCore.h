@@ -50,8 +50,8 @@ struct TPlayerState {
     int NextSecond = -1;           // the first second of the day the clock has not looked at
     bool ScheduleMissing = false;  // today's events could not be read: the clock retries
     QString SoundWarning;          // why the player cannot sound now; empty when it can
-    // Info.Device named a card not in the list when the card was selected: the card its
-    // setting wraps round to stands in until the named one comes.
+    // The card of the player's setting was not in the list when the card was selected:
+    // the card at the setting's place (wrapped round the list) stands in until it comes.
     bool CardStandsIn = false;
     // What the player's panel shows.
     QString Caption;                           // LabelFileName
@@ -147,7 +147,7 @@ public:
     // whose warning changed. The position timer calls it.
     void CheckSound();
     // The card list changed: SoundCardNames is filled again. A player whose card stood in
-    // for one that was not there takes the card of its setting (Info.Device) afresh: it
+    // for one that was not there takes the card of its setting afresh (CardPosition): it
     // moves and plays on there, or is not touched when that is the card it is on. Every
     // other player keeps its card, wherever it now stands in the list, and waits for it
     // while it is taken out.
@@ -198,7 +198,7 @@ signals:
 private:
     void MakePlayer(int player);
     void FillSoundCardNames();
-    // The player's card in SoundCardNames: its setting modulo the number of cards.
+    // The player's card in SoundCardNames (CardPosition of its setting).
     int CardOf(int player) const;
     // Selects the player's card from its setting.
     void SelectCard(int player);

@@ -184,7 +184,7 @@ void TPlayback::CancelReady(int player)
         if (state.Spare)
             state.Spare->Stop();
         if (state.Channel)
-            state.Channel->StopAt(TcbDSMixerChannel::PlaysOn);
+            state.Channel->LiftStop();
     } catch (const std::exception& e) {
         qCWarning(kvConsole) << "player" << player + 1 << "cannot drop the event made ready:" << e.what();
     }

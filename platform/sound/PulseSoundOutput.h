@@ -57,7 +57,6 @@ private:
     // output first).
     void KeepCards(const QStringList& names, const QStringList& ids);
 
-
     std::atomic<bool> m_available{true};
     std::thread m_watch;
     std::mutex m_watchMutex; // guards m_stopWatch and m_readSinks

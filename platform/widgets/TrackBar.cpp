@@ -47,10 +47,16 @@ QRect TTrackBar::HandleAt(int position) const
     // Asking the style costs more than the bar's painting: while the kept renderings
     // stand, the handle's place follows from its places at the ends.
     const TRenderings& r = m_renderings;
-    if (r.Usable && r.Size == size() && r.Skin == m_skin && r.Minimum == minimum() &&
-        r.Maximum == maximum())
+    if (r.Usable && RenderingsPlaceHandle())
         return r.MiddleHandle.translated(ReckonedLeft(position) - r.MiddleHandle.left(), 0);
     return HandleRect(PaintOption(position));
+}
+
+bool TTrackBar::RenderingsPlaceHandle() const
+{
+    const TRenderings& r = m_renderings;
+    return r.Size == size() && r.Skin == m_skin && r.Minimum == minimum() &&
+           r.Maximum == maximum();
 }
 
 int TTrackBar::ReckonedLeft(int position) const
@@ -116,10 +122,9 @@ bool TTrackBar::Inside(const QRect& handle) const
 bool TTrackBar::RenderingsFit(const QStyleOptionSlider& option, const QRect& handle)
 {
     const TRenderings& r = m_renderings;
-    const bool current = r.Size == size() && r.State == option.state &&
+    const bool current = RenderingsPlaceHandle() && r.State == option.state &&
                          r.Active == option.activeSubControls &&
-                         r.Palette == palette().cacheKey() && r.Skin == m_skin &&
-                         r.Minimum == minimum() && r.Maximum == maximum();
+                         r.Palette == palette().cacheKey();
     if (!current)
         MakeRenderings(option);
     return m_renderings.Usable && Inside(handle);

@@ -44,6 +44,9 @@ private:
     QRect HandleAt(int position) const;
     // The handle's left edge at a position, from its places at the two ends.
     int ReckonedLeft(int position) const;
+    // Whether the renderings were made for the bar's size, skin and range (what places
+    // the handle); its state and palette change only how it looks.
+    bool RenderingsPlaceHandle() const;
     QImage Render(const QStyleOptionSlider& option) const;
     // With the handle at handle, from the kept renderings.
     void PaintFromRenderings(QPainter& painter, const QRect& handle) const;

@@ -234,12 +234,13 @@ void ChildProcess::closeOutput()
 }
 
 int runProgram(const QString& program, const QStringList& arguments, QByteArray* output,
-               int timeoutMs, bool quiet)
+               int timeoutMs, bool quiet, bool errorsWithOutput)
 {
     ChildProcess child;
     ChildProcess::Setup setup;
     setup.output = output ? ChildProcess::Output::Capture : ChildProcess::Output::Discard;
     setup.discardErrors = quiet;
+    setup.errorsWithOutput = errorsWithOutput && output;
     if (!child.start(program, arguments, setup))
         return -1;
     QElapsedTimer waited;

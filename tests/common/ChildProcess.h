@@ -90,9 +90,9 @@ private:
 
 // Runs a program to its end (at most timeoutMs, then it is killed) with its standard
 // output captured into `output` when given, else discarded; errors reach the test's
-// standard error unless `quiet`. Its exit code; -1 when it did not start, was killed or
-// took too long.
+// standard error unless `quiet`, or go into `output` with it with `errorsWithOutput`.
+// Its exit code; -1 when it did not start, was killed or took too long.
 int runProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
-               int timeoutMs = 60000, bool quiet = false);
+               int timeoutMs = 60000, bool quiet = false, bool errorsWithOutput = false);
 
 } // namespace kvtest

@@ -22,18 +22,12 @@ QStringList namesIn(const QString& dataDir, const QString& file, const QString& 
 
 int runSetup(const QStringList& args, QString* output = nullptr)
 {
-    kvtest::ChildProcess setup;
-    kvtest::ChildProcess::Setup how;
-    how.output = kvtest::ChildProcess::Output::Capture;
-    how.errorsWithOutput = true;
-    if (!setup.start(KV_BIN_DIR "/kelmarvoxen-setup", args, how))
-        return -1;
-    const QByteArray said = setup.read(30000, true);
-    if (!setup.waitForFinished(1000))
-        return -1; // the destructor ends it
+    QByteArray said;
+    const int code =
+        kvtest::runProgram(KV_BIN_DIR "/kelmarvoxen-setup", args, &said, 30000, false, true);
     if (output)
         *output = QString::fromUtf8(said);
-    return setup.exitedNormally() ? setup.exitCode() : -1;
+    return code;
 }
 } // namespace
 

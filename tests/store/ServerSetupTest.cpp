@@ -27,16 +27,10 @@ struct TRun {
 // The setup program's exit code and what it wrote to either output.
 TRun runSetup(const QStringList& args)
 {
-    kvtest::ChildProcess setup;
-    kvtest::ChildProcess::Setup how;
-    how.output = kvtest::ChildProcess::Output::Capture;
-    how.errorsWithOutput = true;
-    if (!setup.start(KV_BIN_DIR "/kelmarvoxen-setup", args, how))
-        return {};
-    const QByteArray output = setup.read(60000, true);
-    if (!setup.waitForFinished(5000))
-        return {};
-    return {setup.exitedNormally() ? setup.exitCode() : -1, QString::fromUtf8(output)};
+    QByteArray output;
+    const int code =
+        kvtest::runProgram(KV_BIN_DIR "/kelmarvoxen-setup", args, &output, 60000, false, true);
+    return {code, QString::fromUtf8(output)};
 }
 
 QString readAll(const QString& path)
@@ -318,7 +312,6 @@ TEST(ServerWatch, AServerThatGoesAwayIsToldAndFoundAgain)
     const kvtest::OwnCluster cluster("watch");
     const QString connInfo = cluster.connInfo();
     ASSERT_FALSE(connInfo.isEmpty());
-    auto control = [&](const char* what) { return cluster.control(what); };
 
     const QString dataDir = tmp.path() + "/data";
     SetupServer(connInfo);
@@ -329,14 +322,14 @@ TEST(ServerWatch, AServerThatGoesAwayIsToldAndFoundAgain)
     QSignalSpy changed(&watch, &TScheduleWatch::scheduleChanged);
     ASSERT_TRUE(watch.start(dataDir));
 
-    ASSERT_TRUE(control("stop"));
+    ASSERT_TRUE(cluster.control("stop"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() > 0; }, 5000));
     EXPECT_FALSE(watch.serverReachable());
     TQuery q(dataDir);
     q.setSql("SELECT EventID FROM EventLib");
     EXPECT_THROW(q.open(), EServerUnavailable);
 
-    ASSERT_TRUE(control("start"));
+    ASSERT_TRUE(cluster.control("start"));
     // Found by the store's prober, which asks a silent server less often as time goes by.
     ASSERT_TRUE(QTest::qWaitFor([&] { return back.count() > 0; }, 2 * ServerProbe::LongestPauseMs));
     EXPECT_TRUE(watch.serverReachable());

@@ -1,11 +1,12 @@
 #include "DesignerCall.h"
 
-#include "ConsoleCore.h"
 #include "CommUtils.h"
+#include "ConsoleApp.h"
+#include "ConsoleCore.h"
 #include "ConsoleLog.h"
-#include "MainUnit.h"
 #include "ProgramLibrary.h"
 
+#include <QWidget>
 #include <cstdint>
 
 namespace
@@ -13,24 +14,25 @@ namespace
 using TExecuteDesign = bool (*)(QWidget* application, uint16_t playerCount, int32_t top,
                                 int32_t left, const char* skinFile);
 
-bool callDesigner(TCardMainForm& form)
+bool callDesigner(TWindowHost& host)
 {
     const auto execute = reinterpret_cast<TExecuteDesign>(ProgramLibraryExport(
         ProgramDir() + DesignerLibraryName, "stExecuteDesign", QStringLiteral("schedule designer")));
     if (!execute)
         return false;
-    const QByteArray skin = ParamInfo.SkinPath.toUtf8();
-    return execute(&form, PlayerCount, form.y(), form.x(), skin.constData());
+    const QByteArray skin = host.Core().App().Settings.Params.SkinPath.toUtf8();
+    QWidget* window = host.HostWidget();
+    return execute(window, PlayerCount, window->y(), window->x(), skin.constData());
 }
 } // namespace
 
-bool RunDesigner(TCardMainForm& form)
+bool RunDesigner(TWindowHost& host)
 {
-    if (form.RefuseWhileBroadcast())
+    if (host.RefuseWhileBroadcast())
         return false;
-    const bool ok = callDesigner(form);
+    const bool ok = callDesigner(host);
     if (ok)
-        form.Core().ReloadTimedPlayers();
-    form.setWindowTitle(AppTitle);
+        host.Core().ReloadTimedPlayers();
+    host.HostWidget()->setWindowTitle(AppTitle);
     return ok;
 }

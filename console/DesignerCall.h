@@ -4,10 +4,10 @@
 // program folder, its stExecuteDesign shown over the main window and the library
 // unloaded again. When the designer was left with OK, every player in timed mode loads
 // today's schedule again. A missing library or export changes nothing and shows nothing.
-class TCardMainForm;
+#include "WindowHost.h"
 
 // The library's file name in the program folder, and its export's signature.
 inline constexpr const char* DesignerLibraryName = "libBrenmark.so";
 
 // ID_SET_DESIGNClick. True when the designer ran and was left with OK.
-bool RunDesigner(TCardMainForm& form);
+bool RunDesigner(TWindowHost& host);

@@ -4,15 +4,16 @@
 #include "Clock.h"
 #include "CommUtils.h"
 #include "ConfigFile.h"
+#include "ConsoleApp.h"
 #include "ConsoleCore.h"
 #include "Controls.h"
 #include "DesignerCall.h"
-#include "DupComps.h"
 #include "HelpMenu.h"
 #include "LEDMeter.h"
 #include "LocalMessaging.h"
 #include "MsgBox.h"
 #include "PlayerPanel.h"
+#include "PlayerTexts.h"
 #include "Playlists.h"
 #include "Readout.h"
 #include "SettingsCall.h"
@@ -51,18 +52,14 @@ QPoint MainWindowPlacement(const QSize& screen)
     return {(screen.width() - 800) / 2, (screen.height() - 600) / 2};
 }
 
-TCardMainForm::TCardMainForm(QWidget* parent) : QMainWindow(parent)
+TCardMainForm::TCardMainForm(TConsoleCore& core, QWidget* parent)
+    : QMainWindow(parent), m_core(&core)
 {
     setObjectName("CardMainForm");
     FormCreate();
 }
 
-TCardMainForm::~TCardMainForm()
-{
-    // The channels stop before the window's controls go.
-    delete m_core;
-    m_core = nullptr;
-}
+TCardMainForm::~TCardMainForm() = default;
 
 QAction* TCardMainForm::addItem(QMenu* menu, const QString& name, const QString& caption, int tag)
 {
@@ -252,66 +249,57 @@ void TCardMainForm::BuildAllCallPage()
 {
     spSkinPanelSys = new QWidget;
     spSkinPanelSys->setObjectName("spSkinPanelSys");
-    QWidget* const owner = this;
 
-    auto* players =
-        MakeControl<QGroupBox>(owner, spSkinPanelSys, "GroupBoxPlayers", {28, 8, 240, 200});
+    auto* players = MakeControl<QGroupBox>(spSkinPanelSys, "GroupBoxPlayers", {28, 8, 240, 200});
     players->setTitle("选择播放器");
-    CheckListBoxComm =
-        MakeControl<QListWidget>(owner, players, "CheckListBoxComm", {8, 22, 224, 130});
+    CheckListBoxComm = MakeControl<QListWidget>(players, "CheckListBoxComm", {8, 22, 224, 130});
     spSkinCheckRadioSelectAll =
-        MakeControl<QCheckBox>(owner, players, "spSkinCheckRadioSelectAll", {8, 160, 224, 28});
+        MakeControl<QCheckBox>(players, "spSkinCheckRadioSelectAll", {8, 160, 224, 28});
     spSkinCheckRadioSelectAll->setText("    全    部    播    放");
     spSkinCheckRadioSelectAll->setToolTip("选中全部播放器");
 
-    auto* play =
-        MakeControl<QGroupBox>(owner, spSkinPanelSys, "GroupBoxAllCall", {28, 214, 240, 236});
+    auto* play = MakeControl<QGroupBox>(spSkinPanelSys, "GroupBoxAllCall", {28, 214, 240, 236});
     play->setTitle("全呼广播");
-    LabelCommFileName = MakeLabel(owner, play, "LabelCommFileName", {8, 22, 200, 44}, QString());
+    LabelCommFileName = MakeLabel(play, "LabelCommFileName", {8, 22, 200, 44}, QString());
     LabelCommFileName->setWordWrap(true);
-    LabelCommDuration = MakeControl<TReadout>(owner, play, "LabelCommDuration", {8, 72, 60, 20},
-                                              QStringLiteral("000:00"));
+    LabelCommDuration =
+        MakeControl<TReadout>(play, "LabelCommDuration", {8, 72, 60, 20}, QStringLiteral("000:00"));
     LabelCommDuration->setText("00:00");
-    LabelCommTimeLen = MakeLabel(owner, play, "LabelCommTimeLen", {148, 72, 60, 20}, "00:00",
+    LabelCommTimeLen = MakeLabel(play, "LabelCommTimeLen", {148, 72, 60, 20}, "00:00",
                                  Qt::AlignRight | Qt::AlignVCenter);
-    VULeftComm = MakeControl<TLEDMeter>(owner, play, "VULeftComm", {212, 22, 10, 107});
-    VURightComm = MakeControl<TLEDMeter>(owner, play, "VURightComm", {224, 22, 10, 107});
-    spSkinButtonPlay = MakeTransportButton(owner, play, "spSkinButtonPlay", 1, QStyle::SP_MediaPlay,
+    VULeftComm = MakeControl<TLEDMeter>(play, "VULeftComm", {212, 22, 10, 107});
+    VURightComm = MakeControl<TLEDMeter>(play, "VURightComm", {224, 22, 10, 107});
+    spSkinButtonPlay = MakeTransportButton(play, "spSkinButtonPlay", 1, QStyle::SP_MediaPlay,
                                            "播放", {8, 140, 36, 28});
-    spSkinButtonPause = MakeTransportButton(owner, play, "spSkinButtonPause", 2,
-                                            QStyle::SP_MediaPause, "暂停", {48, 140, 36, 28});
-    spSkinButtonStop = MakeTransportButton(owner, play, "spSkinButtonStop", 3, QStyle::SP_MediaStop,
+    spSkinButtonPause = MakeTransportButton(play, "spSkinButtonPause", 2, QStyle::SP_MediaPause,
+                                            "暂停", {48, 140, 36, 28});
+    spSkinButtonStop = MakeTransportButton(play, "spSkinButtonStop", 3, QStyle::SP_MediaStop,
                                            "停止", {88, 140, 36, 28});
-    spSkinButtonPre =
-        MakeTransportButton(owner, play, "spSkinButtonPre", 4, QStyle::SP_MediaSkipBackward,
-                            "前一首", {128, 140, 36, 28});
-    spSkinButtonNext =
-        MakeTransportButton(owner, play, "spSkinButtonNext", 5, QStyle::SP_MediaSkipForward,
-                            "下一首", {168, 140, 36, 28});
-    ScrollBarCommVolume =
-        MakeControl<QScrollBar>(owner, play, "ScrollBarCommVolume", {8, 186, 224, 18});
+    spSkinButtonPre = MakeTransportButton(play, "spSkinButtonPre", 4, QStyle::SP_MediaSkipBackward,
+                                          "前一首", {128, 140, 36, 28});
+    spSkinButtonNext = MakeTransportButton(play, "spSkinButtonNext", 5, QStyle::SP_MediaSkipForward,
+                                           "下一首", {168, 140, 36, 28});
+    ScrollBarCommVolume = MakeControl<QScrollBar>(play, "ScrollBarCommVolume", {8, 186, 224, 18});
     ScrollBarCommVolume->setOrientation(Qt::Horizontal);
     ScrollBarCommVolume->setRange(-5000, 0);
     ScrollBarCommVolume->setValue(0);
     ScrollBarCommVolume->setToolTip("音量");
 
-    auto* listBox =
-        MakeControl<QGroupBox>(owner, spSkinPanelSys, "GroupBoxCommList", {280, 8, 480, 442});
+    auto* listBox = MakeControl<QGroupBox>(spSkinPanelSys, "GroupBoxCommList", {280, 8, 480, 442});
     listBox->setTitle("全呼列表");
-    ListViewComm = MakeControl<QTreeWidget>(owner, listBox, "ListViewComm", {8, 22, 464, 372});
+    ListViewComm = MakeControl<QTreeWidget>(listBox, "ListViewComm", {8, 22, 464, 372});
     SetupManualList(ListViewComm, 370);
     const int y = 404;
     MenuSpeedButtonOPComm =
-        MakeControl<QToolButton>(owner, listBox, "MenuSpeedButtonOPComm", {8, y, 72, 28});
+        MakeControl<QToolButton>(listBox, "MenuSpeedButtonOPComm", {8, y, 72, 28});
     MenuSpeedButtonOPComm->setText("列表操作");
     MenuSpeedButtonOPComm->setPopupMode(QToolButton::InstantPopup);
-    MakeListButton(owner, listBox, "ButtonUpComm", 0, "上移", {88, y, 48, 28});
-    MakeListButton(owner, listBox, "ButtonDownComm", 1, "下移", {140, y, 48, 28});
-    MakeListButton(owner, listBox, "ButtonNormalComm", 0, "正常", {192, y, 62, 28});
-    MakeListButton(owner, listBox, "ButtonLoopComm", 1, "循环", {258, y, 62, 28});
-    MakeListButton(owner, listBox, "ButtonBreakComm", 2, "断点", {324, y, 62, 28});
-    CheckBoxRandomComm =
-        MakeControl<QCheckBox>(owner, listBox, "CheckBoxRandomComm", {392, y, 86, 28});
+    m_allCallButtons[0] = MakeListButton(listBox, "ButtonUpComm", 0, "上移", {88, y, 48, 28});
+    m_allCallButtons[1] = MakeListButton(listBox, "ButtonDownComm", 1, "下移", {140, y, 48, 28});
+    m_allCallButtons[2] = MakeListButton(listBox, "ButtonNormalComm", 0, "正常", {192, y, 62, 28});
+    m_allCallButtons[3] = MakeListButton(listBox, "ButtonLoopComm", 1, "循环", {258, y, 62, 28});
+    m_allCallButtons[4] = MakeListButton(listBox, "ButtonBreakComm", 2, "断点", {324, y, 62, 28});
+    CheckBoxRandomComm = MakeControl<QCheckBox>(listBox, "CheckBoxRandomComm", {392, y, 86, 28});
     CheckBoxRandomComm->setText("随机播放");
 }
 
@@ -333,8 +321,8 @@ void TCardMainForm::FormCreate()
     BuildStatusBar();
     // 3. Menus that depend on the players, then the skin menu.
     BuildPlayerMenus();
-    BuildSkinMenu(ID_SET_SKINS_Menu);
-    new TToolPlugins(MenuTools, ID_TOOLS, this);
+    BuildSkinMenu(ID_SET_SKINS_Menu, m_core->App().Settings);
+    m_tools = new TToolPlugins(MenuTools, ID_TOOLS, this);
 
     spSkinPageControl1 = new QTabWidget(this);
     spSkinPageControl1->setObjectName("spSkinPageControl1");
@@ -347,17 +335,15 @@ void TCardMainForm::FormCreate()
     BuildAllCallPage();
     spSkinPageControl1->addTab(spSkinPanelSys, "全呼广播");
 
-    // 5. Player 1's panel and its copy for player 2, built by the same function.
-    m_panels[0] = PlayerPanel::Build(this, spSkinTabSheet1);
-    m_panels[1] = PlayerPanel::Build(this, spSkinTabSheet1);
-    m_panels[1]->move(406, m_panels[0]->y());
+    // 5. Player 1's panel and player 2's beside it.
+    for (int p = 0; p < PlayerCount; ++p)
+        m_slots[p] = std::make_unique<TPlayerPanel>(p, spSkinTabSheet1);
+    m_slots[1]->Panel->move(406, m_slots[0]->Panel->y());
 
-    // 6. The core: the cards, the players with their lists, the all-call list.
-    m_core = new TConsoleCore(this);
-    // 7. The lists' views and the player slots.
+    // 6. The lists' views and the player slots, over the core's players and lists.
     WirePlaylists();
-    for (int k = 1; k <= PlayerCount; ++k)
-        WireSlot(k);
+    for (int p = 0; p < PlayerCount; ++p)
+        WireSlot(p);
 
     // 8.
     spSkinPageControl1->setCurrentIndex(0);
@@ -371,14 +357,43 @@ void TCardMainForm::FormCreate()
     // 11.
     ShowCloseTime();
     // 12.
-    ID_SET_MINTRAY->setVisible(!ParamInfo.KaveshFlag);
-    BlockSystemKeys(ParamInfo.KaveshFlag);
+    ID_SET_MINTRAY->setVisible(!m_core->App().Settings.Params.KaveshFlag);
+    m_keyBlocking.Block(m_core->App().Settings.Params.KaveshFlag);
 
     TimerLogin = new QTimer(this);
     TimerLogin->setObjectName("TimerLogin");
     TimerLogin->setInterval(1000);
     TimerLogin->setSingleShot(true);
-    new TSignIn(*this);
+    TSignInControls signIn;
+    signIn.Window = this;
+    signIn.Pages = spSkinPageControl1;
+    signIn.MenuAct = MenuAct;
+    signIn.MenuSet = MenuSet;
+    signIn.MenuTools = MenuTools;
+    signIn.ID_ACT_PLAY = ID_ACT_PLAY;
+    signIn.ID_ACT_STOP = ID_ACT_STOP;
+    signIn.ID_ACT_LINE01 = ID_ACT_LINE01;
+    signIn.ID_ACT_LOGIN = ID_ACT_LOGIN;
+    signIn.ID_ACT_USER = ID_ACT_USER;
+    signIn.ID_ACT_LINE02 = ID_ACT_LINE02;
+    signIn.ID_ACT_CLOSE = ID_ACT_CLOSE;
+    signIn.ID_SET_DESIGN = ID_SET_DESIGN;
+    signIn.ID_SET_LINE01 = ID_SET_LINE01;
+    signIn.ID_SET_OPTIONS = ID_SET_OPTIONS;
+    signIn.ID_SET_LINE02 = ID_SET_LINE02;
+    signIn.ID_SET_Lock = ID_SET_Lock;
+    signIn.ID_SET_MINTRAY = ID_SET_MINTRAY;
+    signIn.ID_SET_SKINS = ID_SET_SKINS;
+    signIn.spSkinSpeedButtonExit = spSkinSpeedButtonExit;
+    signIn.spSkinSpeedButtonDesign = spSkinSpeedButtonDesign;
+    signIn.spSkinSpeedButtonParams = spSkinSpeedButtonParams;
+    signIn.SpeedButtonLock = SpeedButtonLock;
+    signIn.SpeedButtonUnLock = SpeedButtonUnLock;
+    signIn.MenuSpeedButtonRun = MenuSpeedButtonRun;
+    signIn.MenuSpeedButtonStop = MenuSpeedButtonStop;
+    signIn.spTrayIcon1 = spTrayIcon1;
+    signIn.TimerLogin = TimerLogin;
+    m_signIn = new TSignIn(signIn, m_core->App().User, m_core->App().Settings);
 
     WirePlayback();
     // 13. Each player's mode: today's schedule for the players that start timed.
@@ -390,38 +405,9 @@ void TCardMainForm::FormCreate()
     ShowBroadcast();
 }
 
-void TCardMainForm::WireSlot(int k)
+void TCardMainForm::WireSlot(int p)
 {
-    const int p = k - 1;
-    const QString suffix = k == 1 ? "1" : "11";
-    auto find = [&](const QString& base) -> QWidget* {
-        auto* w = findChild<QWidget*>(base + suffix);
-        Q_ASSERT_X(w, "WireSlot", qPrintable(base + suffix));
-        return w;
-    };
-    TPlayerSlot& s = m_slots[p];
-    s.FileName = qobject_cast<QLabel*>(find("LabelFileName"));
-    s.Duration = qobject_cast<QLabel*>(find("LabelDuration"));
-    s.TimeLen = qobject_cast<QLabel*>(find("LabelTimeLen"));
-    s.Repeat = qobject_cast<QLabel*>(find("LabelRepeat"));
-    s.DeviceName = qobject_cast<QLabel*>(find("LabelDeviceName"));
-    s.SoundWarning = qobject_cast<QLabel*>(find("LabelSoundWarning"));
-    s.Random = qobject_cast<QCheckBox*>(find("CheckBoxRandom"));
-    s.VULeft = qobject_cast<TLEDMeter*>(find("VULeft"));
-    s.VURight = qobject_cast<TLEDMeter*>(find("VURight"));
-    s.Panel = qobject_cast<QGroupBox*>(find("PlayerPanel"));
-    s.Notebook = qobject_cast<QStackedWidget*>(find("Notebook"));
-    s.EventList = qobject_cast<QTreeWidget*>(find("ListView"));
-    s.FileList = qobject_cast<QTreeWidget*>(find("FileListView"));
-    s.TrackBarPos = qobject_cast<QSlider*>(find("TrackBarPos"));
-    s.Volume = qobject_cast<QScrollBar*>(find("ScrollBarVolume"));
-
-    for (QWidget* w : {find("MenuSpeedButtonOP"), static_cast<QWidget*>(s.Random),
-                       static_cast<QWidget*>(s.Notebook), static_cast<QWidget*>(s.EventList),
-                       static_cast<QWidget*>(s.FileList), static_cast<QWidget*>(s.Volume),
-                       static_cast<QWidget*>(s.TrackBarPos), static_cast<QWidget*>(s.Panel)})
-        w->setProperty("Tag", p);
-
+    TPlayerPanel& s = *m_slots[p];
     s.DeviceName->setText(QString("［%1］").arg(PlayerName(p)));
     auto* entry = new QListWidgetItem(m_core->Info(p).Title + " " + s.DeviceName->text());
     entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
@@ -431,8 +417,8 @@ void TCardMainForm::WireSlot(int k)
 
 void TCardMainForm::WirePlaylists()
 {
-    QTreeWidget* const views[ListCount] = {findChild<QTreeWidget*>("FileListView1"),
-                                           findChild<QTreeWidget*>("FileListView11"), ListViewComm};
+    QTreeWidget* const views[ListCount] = {m_slots[0]->FileList, m_slots[1]->FileList,
+                                           ListViewComm};
     TPlayList* const models[ListCount] = {&m_core->List(0), &m_core->List(1),
                                           &m_core->List(AllCallList)};
     m_playlists = new TPlaylists(views, models, this, this);
@@ -446,8 +432,8 @@ void TCardMainForm::WirePlaylists()
             button->setDown(false);
         });
     };
-    dropMenuFrom(findChild<QToolButton*>("MenuSpeedButtonOP1"), 0);
-    dropMenuFrom(findChild<QToolButton*>("MenuSpeedButtonOP11"), 1);
+    for (int p = 0; p < PlayerCount; ++p)
+        dropMenuFrom(m_slots[p]->ListMenu, p);
     dropMenuFrom(MenuSpeedButtonOPComm, AllCallList);
     for (int list = 0; list < ListCount; ++list) {
         QTreeWidget* view = views[list];
@@ -465,26 +451,23 @@ void TCardMainForm::WirePlaylists()
     m_playlists->AddCdromItems(PopupMenuOP,
                                [this] { return PopupMenuOP->property("Tag").toInt(); });
 
-    const char* const suffixes[ListCount] = {"", "1", "Comm"};
-    for (int list = 0; list < ListCount; ++list) {
-        auto button = [&](const char* base) {
-            return findChild<QAbstractButton*>(QString(base) + suffixes[list]);
-        };
-        m_playlists->WireButtons(list, button("ButtonUp"), button("ButtonDown"),
-                                 button("ButtonNormal"), button("ButtonLoop"),
-                                 button("ButtonBreak"));
+    for (int p = 0; p < PlayerCount; ++p) {
+        const TPlayerPanel& panel = *m_slots[p];
+        m_playlists->WireButtons(p, panel.Up, panel.Down, panel.Normal, panel.Loop, panel.Break);
     }
+    m_playlists->WireButtons(AllCallList, m_allCallButtons[0], m_allCallButtons[1],
+                             m_allCallButtons[2], m_allCallButtons[3], m_allCallButtons[4]);
 }
 
 void TCardMainForm::ShowPlayer(int player)
 {
     const TPlayerState& state = m_core->Player(player);
     const TPlayerInformation& info = state.Info;
-    TPlayerSlot& slot = m_slots[player];
-    slot.FileName->setText(state.Caption);
-    slot.Duration->setText(state.Elapsed);
-    slot.TimeLen->setText(state.Length);
-    slot.Repeat->setText(QString::asprintf("播放次数:%.2d", state.Repeat));
+    TPlayerPanel& slot = *m_slots[player];
+    slot.FileName->setText(PlayerCaption(state));
+    slot.Duration->setText(MinSecText(state.ElapsedMs));
+    slot.TimeLen->setText(MinSecText(state.LengthMs));
+    slot.Repeat->setText(RepeatText(state.Repeat));
     slot.Volume->setValue(state.Volume);
     slot.Random->setChecked(state.Random);
     if (auto* item = CheckListBoxComm->item(player)) {
@@ -505,7 +488,7 @@ void TCardMainForm::ShowPlayer(int player)
 
 void TCardMainForm::ShowEventList(int player)
 {
-    QTreeWidget* list = m_slots[player].EventList;
+    QTreeWidget* list = m_slots[player]->EventList;
     list->clear();
     QList<QTreeWidgetItem*> items;
     for (const TScheduledEvent& e : m_core->Player(player).Events)
@@ -513,6 +496,11 @@ void TCardMainForm::ShowEventList(int player)
             new QTreeWidgetItem({TimeText(e.StartTime), TimeText(e.EndTime), e.EventName, e.EventID,
                                  QString::number(int(e.PlayMode)), QString::number(e.Volume)}));
     list->addTopLevelItems(items);
+}
+
+QGroupBox* TCardMainForm::Panel(int index) const
+{
+    return m_slots[index]->Panel;
 }
 
 void TCardMainForm::SetAllCallTick(int player, bool ticked)
@@ -537,9 +525,9 @@ void TCardMainForm::showEvent(QShowEvent* event)
 void TCardMainForm::FormShow()
 {
     setWindowTitle(AppTitle);
-    ApplyRememberedSkin();
+    ApplyRememberedSkin(m_core->App().Settings);
     m_core->Start();
-    findChild<TSignIn*>()->ApplyRights(false);
+    m_signIn->ApplyRights(false);
     TimerLogin->start();
     setProperty("Tag", 1);
 }
@@ -564,9 +552,8 @@ void TCardMainForm::closeEvent(QCloseEvent* event)
 void TCardMainForm::FormClosing()
 {
     BroadcastProgramExit();
-    BlockSystemKeys(false);
-    if (auto* tools = findChild<TToolPlugins*>())
-        tools->Clear();
+    m_keyBlocking.Block(false);
+    m_tools->Clear();
     m_core->Stop();
     TimerLogin->stop();
     m_core->FreeAudio();
@@ -581,8 +568,9 @@ void TCardMainForm::BroadcastProgramExit()
 
 void TCardMainForm::ShowCloseTime()
 {
-    LabelCloseTime->setText(ParamInfo.CloseFlag ? QString("关机时间：%1").arg(ParamInfo.CloseTime)
-                                                : QString());
+    const TParamInfo& params = m_core->App().Settings.Params;
+    LabelCloseTime->setText(params.CloseFlag ? QString("关机时间：%1").arg(params.CloseTime)
+                                             : QString());
 }
 
 void TCardMainForm::SetMessageServer(TLocalMessageServer* server)

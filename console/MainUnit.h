@@ -1,13 +1,17 @@
 #pragma once
-// The console's main window: builds the controls and the console core, binds each
-// control to the core's state and signals, and routes each handler to the core. The
-// window asks the operator; the core decides nothing through widgets.
+// The console's main window, a view of the console core it is given: builds the controls,
+// binds each control to the core's state and signals, and routes each handler to the
+// core. The window asks the operator; the core decides nothing through widgets.
 #include "CommType.h"
-#include "PlayerSlot.h"
+#include "PlayerPanel.h"
+#include "SettingsCall.h"
+#include "SystemIntegration.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
+class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -24,6 +28,8 @@ class TConsoleCore;
 class TLEDMeter;
 class TLocalMessageServer;
 class TPlaylists;
+class TSignIn;
+class TToolPlugins;
 namespace LocalMessaging
 {
 struct Frame;
@@ -33,17 +39,21 @@ struct Frame;
 // wide, else centred.
 QPoint MainWindowPlacement(const QSize& screen);
 
-class TCardMainForm : public QMainWindow
+class TCardMainForm : public QMainWindow, public TSettingsHost
 {
     Q_OBJECT
 public:
-    explicit TCardMainForm(QWidget* parent = nullptr);
+    // The core outlives the window.
+    explicit TCardMainForm(TConsoleCore& core, QWidget* parent = nullptr);
     ~TCardMainForm() override;
 
-    TConsoleCore& Core() { return *m_core; }
-    TPlayerSlot& Slot(int player) { return m_slots[player]; }
+    TConsoleCore& Core() override { return *m_core; }
+    QWidget* HostWidget() override { return this; }
+    TKeyBlocking& KeyBlocking() override { return m_keyBlocking; }
+    // A player's panel.
+    TPlayerPanel& Slot(int player) { return *m_slots[player]; }
     TPlaylists& Playlists() { return *m_playlists; }
-    QGroupBox* Panel(int index) const { return m_panels[index]; }
+    QGroupBox* Panel(int index) const;
 
     // Ticks a player in the all-call player list.
     void SetAllCallTick(int player, bool ticked);
@@ -55,7 +65,7 @@ public:
     void StopTimed(int tag);
     // True while a broadcast runs, after telling the operator that no state can change
     // now: timed mode, the designer and the settings ask this first.
-    bool RefuseWhileBroadcast();
+    bool RefuseWhileBroadcast() override;
 
     // Handles one message from the local socket (copy-data and program exit).
     void HandleFrame(const LocalMessaging::Frame& frame);
@@ -65,10 +75,17 @@ public:
     void FormClosing();
     // Sends the program-exit frame to every connected companion (the folder watcher
     // ends on it).
-    void BroadcastProgramExit();
+    void BroadcastProgramExit() override;
     // LabelCloseTime: "关机时间：" and the shutdown time while timed shutdown is on.
-    void ShowCloseTime();
+    void ShowCloseTime() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // The progress bars' press and release, and the tab bar's clicks during a broadcast.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // Controls named in the design.
     QTabWidget* spSkinPageControl1 = nullptr;
     QWidget* spSkinTabSheet1 = nullptr;
@@ -146,14 +163,9 @@ public:
     QTreeWidget* ListViewComm = nullptr;
     QCheckBox* CheckBoxRandomComm = nullptr;
     QToolButton* MenuSpeedButtonOPComm = nullptr;
+    // The all-call list's up, down, normal, cycle and breakpoint buttons.
+    QAbstractButton* m_allCallButtons[5] = {};
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    // The progress bars' press and release, and the tab bar's clicks during a broadcast.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     // The players' controls bound to the core (MainUnitWiring.cpp).
     void WirePlayback();
     // The all-call page bound to the core (MainUnitAllCall.cpp).
@@ -172,16 +184,18 @@ private:
     void BuildStatusBar();
     void BuildPlayerMenus();
     void BuildAllCallPage();
-    void WireSlot(int k);
+    void WireSlot(int player);
     void WirePlaylists();
     void FormShow();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int tag = 0);
 
-    TConsoleCore* m_core = nullptr;
-    TPlayerSlot m_slots[PlayerCount];
-    QGroupBox* m_panels[PlayerCount] = {};
+    TConsoleCore* const m_core;
+    TKeyBlocking m_keyBlocking;
+    std::unique_ptr<TPlayerPanel> m_slots[PlayerCount];
     bool m_shown = false;
     QPointer<TLocalMessageServer> m_server;
     TPlaylists* m_playlists = nullptr;
+    TSignIn* m_signIn = nullptr;
+    TToolPlugins* m_tools = nullptr;
     int m_page = 0; // the page kept while a broadcast runs
 };

@@ -2,11 +2,13 @@
 // shown, its buttons and boxes calling into the core, and the pages held while a
 // broadcast runs.
 #include "AllCall.h"
+#include "CommUtils.h"
 #include "ConsoleCore.h"
 #include "LEDMeter.h"
 #include "MainUnit.h"
 #include "MsgBox.h"
 #include "Playback.h"
+#include "PlayerTexts.h"
 #include "Playlists.h"
 
 #include <QCheckBox>
@@ -26,12 +28,13 @@ void TCardMainForm::WireAllCall()
         VURightComm->setPosition(right);
     });
 
-    // spSkinButtonPlayClick: the five buttons told apart by their Tag.
-    for (QToolButton* button :
-         {spSkinButtonPlay, spSkinButtonPause, spSkinButtonStop, spSkinButtonPre, spSkinButtonNext})
-        connect(button, &QToolButton::clicked, this, [core, button] {
-            core->AllCall().ButtonClick(TButtonTag(button->property("Tag").toInt()));
-        });
+    // spSkinButtonPlayClick … spSkinButtonNextClick.
+    TAllCall* allCall = &core->AllCall();
+    connect(spSkinButtonPlay, &QToolButton::clicked, this, [allCall] { allCall->Play(); });
+    connect(spSkinButtonPause, &QToolButton::clicked, this, [allCall] { allCall->Pause(); });
+    connect(spSkinButtonStop, &QToolButton::clicked, this, [allCall] { allCall->Stop(); });
+    connect(spSkinButtonPre, &QToolButton::clicked, this, [allCall] { allCall->Previous(); });
+    connect(spSkinButtonNext, &QToolButton::clicked, this, [allCall] { allCall->Next(); });
     // spSkinCheckRadioSelectAllClick.
     connect(spSkinCheckRadioSelectAll, &QCheckBox::clicked, this,
             [core](bool ticked) { core->AllCall().SelectAll(ticked); });
@@ -45,7 +48,7 @@ void TCardMainForm::WireAllCall()
     // all-call list on every ticked player.
     m_playlists->SetActivateHandler([core](int list) {
         if (list == AllCallList)
-            core->AllCall().Next(true);
+            core->AllCall().Step(true);
         else
             core->Playback().NextInManualList(list, true);
     });
@@ -60,9 +63,9 @@ void TCardMainForm::WireAllCall()
 void TCardMainForm::ShowBroadcast()
 {
     const TBroadcastState& broadcast = m_core->Broadcast();
-    LabelCommFileName->setText(broadcast.Caption);
-    LabelCommDuration->setText(broadcast.Elapsed);
-    LabelCommTimeLen->setText(broadcast.Length);
+    LabelCommFileName->setText(BroadcastCaption(broadcast));
+    LabelCommDuration->setText(MinSecText(broadcast.ElapsedMs));
+    LabelCommTimeLen->setText(MinSecText(broadcast.LengthMs));
     CheckListBoxComm->setEnabled(!broadcast.Active);
     spSkinCheckRadioSelectAll->setEnabled(!broadcast.Active);
     spSkinCheckRadioSelectAll->setChecked(broadcast.AllTicked);

@@ -22,26 +22,30 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
 
 void TCardMainForm::WirePlayback()
 {
     TConsoleCore* core = m_core;
     connect(core, &TConsoleCore::playerChanged, this, &TCardMainForm::ShowPlayer);
-    connect(core, &TConsoleCore::positionChanged, this,
-            [this](int p) { m_slots[p].Duration->setText(m_core->Player(p).Elapsed); });
+    connect(core, &TConsoleCore::positionChanged, this, [this](int p) {
+        m_slots[p]->Duration->setText(MinSecText(m_core->Player(p).ElapsedMs));
+    });
     connect(core, &TConsoleCore::progressChanged, this, [this](int p, int permille) {
         if (!m_core->Info(p).Seeking)
-            m_slots[p].TrackBarPos->setValue(permille);
+            m_slots[p]->TrackBarPos->setValue(permille);
     });
     connect(core, &TConsoleCore::levelsChanged, this, [this](int p, int left, int right) {
-        m_slots[p].VULeft->setPosition(left);
-        m_slots[p].VURight->setPosition(right);
+        m_slots[p]->VULeft->setPosition(left);
+        m_slots[p]->VURight->setPosition(right);
     });
-    connect(core, &TConsoleCore::timeChanged, LabelCurrTime, &QLabel::setText);
-    connect(core, &TConsoleCore::dateChanged, LabelCurrDate, &QLabel::setText);
+    connect(core, &TConsoleCore::timeChanged, this,
+            [this](const QTime& time) { LabelCurrTime->setText(TimeText(time)); });
+    connect(core, &TConsoleCore::dateChanged, this,
+            [this](const QDate& date) { LabelCurrDate->setText(" " + DateText(date)); });
     connect(core, &TConsoleCore::eventListChanged, this, &TCardMainForm::ShowEventList);
     connect(core, &TConsoleCore::currentEventChanged, this, [this](int p, int row) {
-        QTreeWidget* events = m_slots[p].EventList;
+        QTreeWidget* events = m_slots[p]->EventList;
         if (QTreeWidgetItem* item = events->topLevelItem(row)) {
             events->setCurrentItem(item);
             events->scrollToItem(item);
@@ -57,9 +61,9 @@ void TCardMainForm::WirePlayback()
     connect(core, &TConsoleCore::scheduleServerBack, LabelServerWarning, &QLabel::hide);
     connect(core, &TConsoleCore::soundWarningChanged, this, [this](int p) {
         const QString& warning = m_core->Player(p).SoundWarning;
-        m_slots[p].SoundWarning->setText(warning);
-        m_slots[p].SoundWarning->setToolTip(warning);
-        m_slots[p].SoundWarning->setVisible(!warning.isEmpty());
+        m_slots[p]->SoundWarning->setText(warning);
+        m_slots[p]->SoundWarning->setToolTip(warning);
+        m_slots[p]->SoundWarning->setVisible(!warning.isEmpty());
     });
 
     // ID_ACT_PLAYClick, ID_ACT_STOPClick.
@@ -73,17 +77,15 @@ void TCardMainForm::WirePlayback()
     }
 
     for (int p = 0; p < PlayerCount; ++p) {
-        TPlayerSlot& slot = Slot(p);
-        const QString suffix = p == 0 ? "1" : "11";
-        // ButtonPlay1Click: the player is the Tag of the panel, the action the button's.
-        for (const char* base :
-             {"ButtonPlay", "ButtonPause", "ButtonStop", "ButtonPre", "ButtonNext"}) {
-            auto* button = findChild<QToolButton*>(base + suffix);
-            connect(button, &QToolButton::clicked, this, [core, button] {
-                core->Transport().ButtonClick(button->parentWidget()->property("Tag").toInt(),
-                                              TButtonTag(button->property("Tag").toInt()));
-            });
-        }
+        TPlayerPanel& slot = Slot(p);
+        TTransport* transport = &core->Transport();
+        // ButtonPlay1Click … ButtonNext1Click.
+        connect(slot.Play, &QToolButton::clicked, this, [transport, p] { transport->Play(p); });
+        connect(slot.Pause, &QToolButton::clicked, this, [transport, p] { transport->Pause(p); });
+        connect(slot.Stop, &QToolButton::clicked, this, [transport, p] { transport->Stop(p); });
+        connect(slot.Previous, &QToolButton::clicked, this,
+                [transport, p] { transport->Previous(p); });
+        connect(slot.Next, &QToolButton::clicked, this, [transport, p] { transport->Next(p); });
         // TrackBarPos1MouseDown, TrackBarPos1MouseUp.
         slot.TrackBarPos->installEventFilter(this);
         // ScrollBarVolume1Change.
@@ -161,13 +163,18 @@ bool TCardMainForm::eventFilter(QObject* watched, QEvent* event)
         if (player < 0 || player >= PlayerCount)
             return false;
         if (type == QEvent::MouseButtonRelease) {
-            m_core->Transport().TrackBarReleased(player, bar->value());
+            // Released where the operator let go: the file plays on from there.
+            if (m_core->Info(player).Seeking)
+                m_core->Transport().SeekTo(player, int(std::trunc(m_core->Player(player).LengthMs *
+                                                                  (bar->value() / 1000.0))));
+            else
+                m_core->Transport().EndSeek(player);
             return false;
         }
         // In timed mode the schedule owns the position.
         if (m_core->Info(player).TimedRunning)
             return true;
-        m_core->Transport().TrackBarPressed(player);
+        m_core->Transport().BeginSeek(player);
         // The bar jumps to where it is pressed, and the press goes on to drag it from there.
         const auto* mouse = static_cast<QMouseEvent*>(event);
         bar->setValue(QStyle::sliderValueFromPosition(bar->minimum(), bar->maximum(),

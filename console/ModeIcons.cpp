@@ -1,6 +1,5 @@
 #include "ModeIcons.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -46,25 +45,14 @@ QPixmap drawMode(int mode, int size)
     return pixmap;
 }
 
-QIcon icons[EntryModeCount];
-
-// Pixmaps must not outlive the application object.
-void releaseIcons()
-{
-    for (QIcon& icon : icons)
-        icon = QIcon();
-}
-
 } // namespace
 
-QIcon ModeIcon(int mode)
+QIcon TModeIcons::Icon(int mode)
 {
     if (mode < 0 || mode >= EntryModeCount)
         return QIcon();
-    QIcon& icon = icons[mode];
+    QIcon& icon = m_icons[mode];
     if (icon.isNull()) {
-        static const bool registered = (qAddPostRoutine(releaseIcons), true);
-        Q_UNUSED(registered);
         icon.addPixmap(drawMode(mode, 16));
         icon.addPixmap(drawMode(mode, 32));
     }

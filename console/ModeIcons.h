@@ -6,5 +6,13 @@
 
 #include <QIcon>
 
-// An empty icon for any other mode. Needs a QGuiApplication.
-QIcon ModeIcon(int mode);
+// The list views hold one set, drawn when first asked for.
+class TModeIcons
+{
+public:
+    // An empty icon for any other mode. Needs a QGuiApplication.
+    QIcon Icon(int mode);
+
+private:
+    QIcon m_icons[EntryModeCount];
+};

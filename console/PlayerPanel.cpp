@@ -34,99 +34,105 @@ void SetupManualList(QTreeWidget* list, int fileColumnWidth)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
+QString TPlayerPanel::name(const char* first) const
 {
-    auto* panel = MakeControl<QGroupBox>(owner, parent, "PlayerPanel1", QRect(28, 8, 345, 450));
+    return m_player == 0 ? QString(first) : QString(first) + u'1';
+}
 
-    MakeLabel(owner, panel, "LabelDeviceName1", QRect(10, 20, 150, 20), QString());
-    MakeLabel(owner, panel, "LabelRepeat1", QRect(170, 20, 126, 20), "播放次数:00",
-              Qt::AlignRight | Qt::AlignVCenter);
-    MakeLabel(owner, panel, "LabelFileName1", QRect(10, 42, 286, 22), QString());
+TPlayerPanel::TPlayerPanel(int player, QWidget* parent) : m_player(player)
+{
+    Panel = MakeControl<QGroupBox>(parent, name("PlayerPanel1"), QRect(28, 8, 345, 450));
+
+    DeviceName = MakeLabel(Panel, name("LabelDeviceName1"), QRect(10, 20, 150, 20), QString());
+    Repeat = MakeLabel(Panel, name("LabelRepeat1"), QRect(170, 20, 126, 20), "播放次数:00",
+                       Qt::AlignRight | Qt::AlignVCenter);
+    FileName = MakeLabel(Panel, name("LabelFileName1"), QRect(10, 42, 286, 22), QString());
     // The play position: a new text every second.
-    MakeControl<TReadout>(owner, panel, "LabelDuration1", QRect(10, 66, 60, 20),
-                          QStringLiteral("000:00"))
-        ->setText("00:00");
-    MakeLabel(owner, panel, "LabelTimeLen1", QRect(236, 66, 60, 20), "00:00",
-              Qt::AlignRight | Qt::AlignVCenter);
+    Duration = MakeControl<TReadout>(Panel, name("LabelDuration1"), QRect(10, 66, 60, 20),
+                                     QStringLiteral("000:00"));
+    Duration->setText("00:00");
+    TimeLen = MakeLabel(Panel, name("LabelTimeLen1"), QRect(236, 66, 60, 20), "00:00",
+                        Qt::AlignRight | Qt::AlignVCenter);
     // Shown only while the player cannot sound: no sound server, or its card is gone.
-    auto* warning = MakeLabel(owner, panel, "LabelSoundWarning1", QRect(72, 66, 162, 20),
-                              QString(), Qt::AlignCenter);
-    warning->setStyleSheet("color: #d00000; font-weight: bold;");
-    warning->hide();
+    SoundWarning = MakeLabel(Panel, name("LabelSoundWarning1"), QRect(72, 66, 162, 20), QString(),
+                             Qt::AlignCenter);
+    SoundWarning->setStyleSheet("color: #d00000; font-weight: bold;");
+    SoundWarning->hide();
 
-    auto* vuLeft = MakeControl<TLEDMeter>(owner, panel, "VULeft1", QRect(309, 20, 10, 110));
-    auto* vuRight = MakeControl<TLEDMeter>(owner, panel, "VURight1", QRect(323, 20, 10, 110));
-    Q_UNUSED(vuLeft);
-    Q_UNUSED(vuRight);
+    VULeft = MakeControl<TLEDMeter>(Panel, name("VULeft1"), QRect(309, 20, 10, 110));
+    VURight = MakeControl<TLEDMeter>(Panel, name("VURight1"), QRect(323, 20, 10, 110));
 
-    auto* track = MakeControl<TTrackBar>(owner, panel, "TrackBarPos1", QRect(6, 88, 294, 20));
-    track->setOrientation(Qt::Horizontal);
-    track->setRange(0, 1000);
-    track->setValue(0);
-    track->setFocusPolicy(Qt::NoFocus);
+    TrackBarPos = MakeControl<TTrackBar>(Panel, name("TrackBarPos1"), QRect(6, 88, 294, 20));
+    TrackBarPos->setOrientation(Qt::Horizontal);
+    TrackBarPos->setRange(0, 1000);
+    TrackBarPos->setValue(0);
+    TrackBarPos->setFocusPolicy(Qt::NoFocus);
 
-    MakeTransportButton(owner, panel, "ButtonPlay1", 1, QStyle::SP_MediaPlay, "播放",
-                        QRect(10, 112, 36, 26));
-    MakeTransportButton(owner, panel, "ButtonPause1", 2, QStyle::SP_MediaPause, "暂停",
-                        QRect(48, 112, 36, 26));
-    MakeTransportButton(owner, panel, "ButtonStop1", 3, QStyle::SP_MediaStop, "停止",
-                        QRect(86, 112, 36, 26));
-    MakeTransportButton(owner, panel, "ButtonPre1", 4, QStyle::SP_MediaSkipBackward, "前一首",
-                        QRect(124, 112, 36, 26));
-    MakeTransportButton(owner, panel, "ButtonNext1", 5, QStyle::SP_MediaSkipForward, "下一首",
-                        QRect(162, 112, 36, 26));
+    Play = MakeTransportButton(Panel, name("ButtonPlay1"), 1, QStyle::SP_MediaPlay, "播放",
+                               QRect(10, 112, 36, 26));
+    Pause = MakeTransportButton(Panel, name("ButtonPause1"), 2, QStyle::SP_MediaPause, "暂停",
+                                QRect(48, 112, 36, 26));
+    Stop = MakeTransportButton(Panel, name("ButtonStop1"), 3, QStyle::SP_MediaStop, "停止",
+                               QRect(86, 112, 36, 26));
+    Previous = MakeTransportButton(Panel, name("ButtonPre1"), 4, QStyle::SP_MediaSkipBackward,
+                                   "前一首", QRect(124, 112, 36, 26));
+    Next = MakeTransportButton(Panel, name("ButtonNext1"), 5, QStyle::SP_MediaSkipForward, "下一首",
+                               QRect(162, 112, 36, 26));
 
-    auto* volume =
-        MakeControl<QScrollBar>(owner, panel, "ScrollBarVolume1", QRect(204, 116, 96, 18));
-    volume->setOrientation(Qt::Horizontal);
-    volume->setRange(-5000, 0);
-    volume->setSingleStep(1);
-    volume->setPageStep(1);
-    volume->setValue(0);
-    volume->setToolTip("音量");
+    Volume = MakeControl<QScrollBar>(Panel, name("ScrollBarVolume1"), QRect(204, 116, 96, 18));
+    Volume->setOrientation(Qt::Horizontal);
+    Volume->setRange(-5000, 0);
+    Volume->setSingleStep(1);
+    Volume->setPageStep(1);
+    Volume->setValue(0);
+    Volume->setToolTip("音量");
 
-    auto* notebook =
-        MakeControl<QStackedWidget>(owner, panel, "Notebook1", QRect(8, 144, 329, 232));
-    auto* autoPage = new QWidget(notebook);
-    autoPage->setObjectName(UniqueComponentName(owner, "PageAuto"));
+    Notebook = MakeControl<QStackedWidget>(Panel, name("Notebook1"), QRect(8, 144, 329, 232));
+    auto* autoPage = new QWidget(Notebook);
+    autoPage->setObjectName(name("PageAuto"));
     autoPage->setWindowTitle("自动播放");
-    auto* manualPage = new QWidget(notebook);
-    manualPage->setObjectName(UniqueComponentName(owner, "PageManual"));
+    auto* manualPage = new QWidget(Notebook);
+    manualPage->setObjectName(name("PageManual"));
     manualPage->setWindowTitle("手动播放");
-    notebook->addWidget(autoPage);
-    notebook->addWidget(manualPage);
+    Notebook->addWidget(autoPage);
+    Notebook->addWidget(manualPage);
 
-    auto* events = MakeControl<QTreeWidget>(owner, autoPage, "ListView1", QRect(0, 0, 329, 232));
-    events->setColumnCount(6);
-    events->setHeaderLabels({"开始时间", "结束时间", "事件名称", "EventID", "PlayMode", "Volume"});
-    events->setColumnWidth(0, 90);
-    events->setColumnWidth(1, 90);
-    events->setColumnWidth(2, 155);
+    EventList = MakeControl<QTreeWidget>(autoPage, name("ListView1"), QRect(0, 0, 329, 232));
+    EventList->setColumnCount(6);
+    EventList->setHeaderLabels(
+        {"开始时间", "结束时间", "事件名称", "EventID", "PlayMode", "Volume"});
+    EventList->setColumnWidth(0, 90);
+    EventList->setColumnWidth(1, 90);
+    EventList->setColumnWidth(2, 155);
     for (int c = 3; c < 6; ++c)
-        events->setColumnHidden(c, true);
-    events->headerItem()->setTextAlignment(1, Qt::AlignCenter);
-    events->setRootIsDecorated(false);
-    events->setUniformRowHeights(true);
-    events->setSelectionMode(QAbstractItemView::SingleSelection);
-    events->setAllColumnsShowFocus(true);
+        EventList->setColumnHidden(c, true);
+    EventList->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+    EventList->setRootIsDecorated(false);
+    EventList->setUniformRowHeights(true);
+    EventList->setSelectionMode(QAbstractItemView::SingleSelection);
+    EventList->setAllColumnsShowFocus(true);
 
-    auto* files =
-        MakeControl<QTreeWidget>(owner, manualPage, "FileListView1", QRect(0, 0, 329, 232));
-    SetupManualList(files, 232);
+    FileList = MakeControl<QTreeWidget>(manualPage, name("FileListView1"), QRect(0, 0, 329, 232));
+    SetupManualList(FileList, 232);
 
     // Two rows under the lists: list operations, up, down and random; then the modes.
     const int y1 = 382, y2 = 414;
-    auto* op = MakeControl<QToolButton>(owner, panel, "MenuSpeedButtonOP1", QRect(8, y1, 76, 28));
-    op->setText("列表操作");
-    op->setPopupMode(QToolButton::InstantPopup);
-    MakeListButton(owner, panel, "ButtonUp", 0, "上移", QRect(90, y1, 60, 28));
-    MakeListButton(owner, panel, "ButtonDown", 1, "下移", QRect(156, y1, 60, 28));
-    auto* random = MakeControl<QCheckBox>(owner, panel, "CheckBoxRandom1", QRect(226, y1, 80, 28));
-    random->setText("随机");
-    random->setFocusPolicy(Qt::NoFocus);
-    MakeListButton(owner, panel, "ButtonNormal", 0, "正常", QRect(8, y2, 76, 28));
-    MakeListButton(owner, panel, "ButtonLoop", 1, "循环", QRect(90, y2, 76, 28));
-    MakeListButton(owner, panel, "ButtonBreak", 2, "断点", QRect(172, y2, 76, 28));
+    ListMenu = MakeControl<QToolButton>(Panel, name("MenuSpeedButtonOP1"), QRect(8, y1, 76, 28));
+    ListMenu->setText("列表操作");
+    ListMenu->setPopupMode(QToolButton::InstantPopup);
+    Up = MakeListButton(Panel, name("ButtonUp"), 0, "上移", QRect(90, y1, 60, 28));
+    Down = MakeListButton(Panel, name("ButtonDown"), 1, "下移", QRect(156, y1, 60, 28));
+    Random = MakeControl<QCheckBox>(Panel, name("CheckBoxRandom1"), QRect(226, y1, 80, 28));
+    Random->setText("随机");
+    Random->setFocusPolicy(Qt::NoFocus);
+    Normal = MakeListButton(Panel, name("ButtonNormal"), 0, "正常", QRect(8, y2, 76, 28));
+    Loop = MakeListButton(Panel, name("ButtonLoop"), 1, "循环", QRect(90, y2, 76, 28));
+    Break = MakeListButton(Panel, name("ButtonBreak"), 2, "断点", QRect(172, y2, 76, 28));
 
-    return panel;
+    // The player as Tag of the controls that act on it.
+    for (QWidget* w : {static_cast<QWidget*>(ListMenu), static_cast<QWidget*>(Random),
+                       static_cast<QWidget*>(Notebook), static_cast<QWidget*>(EventList),
+                       static_cast<QWidget*>(FileList), static_cast<QWidget*>(Volume),
+                       static_cast<QWidget*>(TrackBarPos), static_cast<QWidget*>(Panel)})
+        w->setProperty("Tag", player);
 }

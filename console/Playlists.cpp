@@ -132,7 +132,7 @@ void TPlaylists::showRow(QTreeWidgetItem* item, const TListEntry& entry)
 {
     item->setText(ColCaption, entry.Caption());
     item->setText(ColLength, LengthText(entry.Seconds));
-    item->setIcon(ColMode, ModeIcon(int(entry.Mode)));
+    item->setIcon(ColMode, m_modeIcons.Icon(int(entry.Mode)));
     item->setText(ColSeconds, QString::number(entry.Seconds));
 }
 
@@ -406,7 +406,7 @@ void TPlaylists::WireButtons(int list, QAbstractButton* up, QAbstractButton* dow
     connect(down, &QAbstractButton::clicked, this, [this, list] { MoveDown(list); });
     QAbstractButton* modeButtons[EntryModeCount] = {normal, cycle, breakpoint};
     for (int mode = 0; mode < EntryModeCount; ++mode) {
-        modeButtons[mode]->setIcon(ModeIcon(mode));
+        modeButtons[mode]->setIcon(m_modeIcons.Icon(mode));
         connect(modeButtons[mode], &QAbstractButton::clicked, this,
                 [this, list, mode] { SetMode(list, mode); });
     }

@@ -5,6 +5,7 @@
 // change made through the list operations. The main window hands over its list views,
 // buttons and menu and forwards its handlers here.
 #include "CommType.h"
+#include "ModeIcons.h"
 #include "PlayList.h"
 
 #include <QObject>
@@ -139,6 +140,7 @@ private:
     TPlayList* m_lists[ListCount] = {};
     QWidget* m_dialogParent;
     bool m_syncing = false; // the views are being changed from their lists
+    TModeIcons m_modeIcons;
     ActivateFn m_onActivate;
     bool m_adding = false;
 };

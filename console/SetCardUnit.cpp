@@ -20,13 +20,13 @@ QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items)
 }
 } // namespace
 
-TSetCardForm::TSetCardForm(QWidget* parent) : TTaggedDialog(parent)
+TSetCardForm::TSetCardForm(const QStringList& cardNames, QWidget* parent) : TTaggedDialog(parent)
 {
     setObjectName("SetCardForm");
     setModal(true);
     RunModeList = makeList(this, "RunModeList", StartModeNames);
     ModuleTypeList = makeList(this, "ModuleTypeList", TemplateTypeNames);
-    SoundCardList = makeList(this, "SoundCardList", SoundCardNames);
+    SoundCardList = makeList(this, "SoundCardList", cardNames);
     BalanceList = makeList(this, "BalanceList", PanNames);
     spSkinEditTitle = new QLineEdit(this);
     spSkinEditTitle->setObjectName("spSkinEditTitle");

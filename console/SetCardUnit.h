@@ -3,6 +3,8 @@
 // title, edited for a row of the settings dialog's card page.
 #include "TaggedDialog.h"
 
+#include <QStringList>
+
 class QComboBox;
 class QLineEdit;
 
@@ -10,8 +12,8 @@ class TSetCardForm : public TTaggedDialog
 {
     Q_OBJECT
 public:
-    // The lists are filled from the name tables and SoundCardNames.
-    explicit TSetCardForm(QWidget* parent);
+    // The lists are filled from the name tables and the cards' names.
+    TSetCardForm(const QStringList& cardNames, QWidget* parent);
 
     QComboBox* RunModeList = nullptr;
     QComboBox* ModuleTypeList = nullptr;

@@ -2,6 +2,7 @@
 
 #include "CommUtils.h"
 #include "ConfigFile.h"
+#include "ConsoleApp.h"
 #include "ConsoleLog.h"
 #include "IniFile.h"
 #include "MsgBox.h"
@@ -101,7 +102,9 @@ bool ParseCloseTime(const QString& text, QTime& time)
     return true;
 }
 
-TSetParamsForm::TSetParamsForm(QWidget* parent) : TTaggedDialog(parent)
+TSetParamsForm::TSetParamsForm(TConsoleSettings& settings, const TSoundCardList& cards,
+                               QWidget* parent)
+    : TTaggedDialog(parent), m_settings(settings), m_cards(cards)
 {
     setObjectName("SetParamsForm");
     setWindowTitle("参数设置");
@@ -228,10 +231,10 @@ QWidget* TSetParamsForm::BuildWatchPage()
 void TSetParamsForm::FillCardRows()
 {
     for (int p = 0; p < PlayerCount; ++p) {
-        const TPlayerSettings& info = PlayerSettings[p];
+        const TPlayerSettings& info = m_settings.Players[p];
         auto* row = new QTreeWidgetItem(ListViewSetCard);
         row->setText(ColPlayer, PlayerName(p));
-        row->setText(ColCard, SoundCardNames.value(CardPosition(info)));
+        row->setText(ColCard, m_cards.Names.value(m_cards.Position(info)));
         row->setText(ColStart, StartModeNames.value(info.StartUp ? 1 : 0));
         row->setText(ColTemplate, TemplateTypeNames.value(info.ModuleType));
         row->setText(ColPan, PanNames.value(info.PanType));
@@ -259,17 +262,17 @@ void TSetParamsForm::FillWatchRows()
 void TSetParamsForm::FillSystemPage()
 {
     QTime close;
-    if (!ParseCloseTime(ParamInfo.CloseTime, close)) {
-        qCInfo(kvConsole) << "Shutdown time" << ParamInfo.CloseTime
+    if (!ParseCloseTime(m_settings.Params.CloseTime, close)) {
+        qCInfo(kvConsole) << "Shutdown time" << m_settings.Params.CloseTime
                           << "is not a time of day; it becomes 00:00:00";
-        ParamInfo.CloseTime = QStringLiteral("00:00:00");
+        m_settings.Params.CloseTime = QStringLiteral("00:00:00");
         close = QTime(0, 0);
     }
-    CheckBoxClosePC->setChecked(ParamInfo.CloseFlag);
+    CheckBoxClosePC->setChecked(m_settings.Params.CloseFlag);
     CheckBoxAutoRun->setChecked(StartupShortcut(ShortcutMode::Exists));
-    CheckBoxShowLogo->setChecked(ParamInfo.LoginFlag);
-    CheckBoxMinimize->setChecked(ParamInfo.MinimizeFlag);
-    CheckBoxSysKey->setChecked(ParamInfo.KaveshFlag);
+    CheckBoxShowLogo->setChecked(m_settings.Params.LoginFlag);
+    CheckBoxMinimize->setChecked(m_settings.Params.MinimizeFlag);
+    CheckBoxSysKey->setChecked(m_settings.Params.KaveshFlag);
     spSkinSpinEditHH->setValue(close.hour());
     spSkinSpinEditMM->setValue(close.minute());
     spSkinSpinEditSS->setValue(close.second());
@@ -287,10 +290,10 @@ void TSetParamsForm::ModifyCard()
     QTreeWidgetItem* row = ListViewSetCard->currentItem();
     if (!row || !row->isSelected())
         return;
-    TSetCardForm card(this);
+    TSetCardForm card(m_cards.Names, this);
     card.setWindowTitle(row->text(ColPlayer));
     card.RunModeList->setCurrentIndex(row->text(ColStart) == StartModeNames.value(1) ? 1 : 0);
-    card.SoundCardList->setCurrentIndex(SoundCardNames.indexOf(row->text(ColCard)));
+    card.SoundCardList->setCurrentIndex(m_cards.Names.indexOf(row->text(ColCard)));
     card.ModuleTypeList->setCurrentIndex(positionIn(TemplateTypeNames, row->text(ColTemplate)));
     card.BalanceList->setCurrentIndex(positionIn(PanNames, row->text(ColPan)));
     card.spSkinEditTitle->setText(row->text(ColTitle));
@@ -318,16 +321,16 @@ void TSetParamsForm::SetWatchedFolder()
 
 bool TSetParamsForm::Accept()
 {
-    TParamInfo params = ParamInfo;
-    TPlayerSettingsList players = PlayerSettingsList();
+    TParamInfo params = m_settings.Params;
+    TPlayerSettingsList players = m_settings.Players;
     for (int p = 0; p < PlayerCount; ++p) {
         const QTreeWidgetItem* row = ListViewSetCard->topLevelItem(p);
         TPlayerSettings& s = players[p];
         // A card left as it was shown keeps its setting: one not plugged in now (shown as
         // the card its setting wraps round to) is the player's again once it is.
-        if (row->text(ColCard) != SoundCardNames.value(CardPosition(s))) {
-            s.Device = uint8_t(positionIn(SoundCardNames, row->text(ColCard)));
-            s.CardId = SoundCardIds.value(s.Device);
+        if (row->text(ColCard) != m_cards.Names.value(m_cards.Position(s))) {
+            s.Device = uint8_t(positionIn(m_cards.Names, row->text(ColCard)));
+            s.CardId = m_cards.Ids.value(s.Device);
         }
         s.StartUp = row->text(ColStart) == StartModeNames.value(1);
         s.ModuleType = uint8_t(positionIn(TemplateTypeNames, row->text(ColTemplate)));
@@ -361,8 +364,7 @@ bool TSetParamsForm::Accept()
     // The start-up entry only once the settings are stored, so that a refused write
     // changes nothing.
     StartupShortcut(CheckBoxAutoRun->isChecked() ? ShortcutMode::Create : ShortcutMode::Remove);
-    ParamInfo = params;
-    for (int p = 0; p < PlayerCount; ++p)
-        PlayerSettings[p] = players[p];
+    m_settings.Params = params;
+    m_settings.Players = players;
     return true;
 }

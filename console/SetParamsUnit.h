@@ -1,7 +1,7 @@
 #pragma once
 // The settings dialog "参数设置": the players' cards, start modes, templates, channels
 // and titles, the system parameters and the folder-watch settings. The rows and
-// controls are the only working copy: nothing reaches ParamInfo, the player records
+// controls are the only working copy: nothing reaches the settings, the player records
 // or the configuration file before OK, except that a CloseTime that is not a time of
 // day becomes "00:00:00" when the dialog opens.
 #include "TaggedDialog.h"
@@ -14,6 +14,8 @@ class QLineEdit;
 class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
+struct TConsoleSettings;
+struct TSoundCardList;
 
 // A shutdown time "h:m[:s]" (one or two digits each) as a time of day.
 bool ParseCloseTime(const QString& text, QTime& time);
@@ -22,9 +24,9 @@ class TSetParamsForm : public TTaggedDialog
 {
     Q_OBJECT
 public:
-    // Builds the pages and fills them from the settings, the "DirWatch" section and
-    // the start-up entry.
-    explicit TSetParamsForm(QWidget* parent);
+    // Builds the pages and fills them from the settings, the card list, the "DirWatch"
+    // section and the start-up entry. OK stores into `settings`.
+    TSetParamsForm(TConsoleSettings& settings, const TSoundCardList& cards, QWidget* parent);
 
     // "属性修改" and a double click on the card list: the player dialog for the
     // selected row.
@@ -68,4 +70,7 @@ private:
     void FillWatchRows();
     void FillSystemPage();
     void UpdateSpinEdits();
+
+    TConsoleSettings& m_settings;
+    const TSoundCardList& m_cards;
 };

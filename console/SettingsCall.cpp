@@ -1,37 +1,38 @@
 #include "SettingsCall.h"
 
-#include "CommUtils.h"
+#include "ConsoleApp.h"
 #include "ConsoleCore.h"
-#include "MainUnit.h"
 #include "SetParamsUnit.h"
 #include "SystemIntegration.h"
 
-bool RunSettings(TCardMainForm& form)
+bool RunSettings(TSettingsHost& host)
 {
-    if (form.RefuseWhileBroadcast())
+    if (host.RefuseWhileBroadcast())
         return false;
     bool ok = false;
     {
-        TSetParamsForm dialog(&form);
+        TConsoleApp& app = host.Core().App();
+        TSetParamsForm dialog(app.Settings, app.Cards, host.HostWidget());
         ok = dialog.exec() == QDialog::Accepted;
     }
     if (ok)
-        ApplySettings(form);
+        ApplySettings(host);
     return ok;
 }
 
-void ApplySettings(TCardMainForm& form)
+void ApplySettings(TSettingsHost& host)
 {
-    TConsoleCore& core = form.Core();
-    form.BroadcastProgramExit();
+    TConsoleCore& core = host.Core();
+    host.BroadcastProgramExit();
     // Pan, card (reset only when it changed) and caption of every player; a changed
     // start mode waits for the next start.
     for (int p = 0; p < PlayerCount; ++p)
         core.ApplyPlayerSettings(p);
     core.ReloadAllCallList();
-    form.ShowCloseTime();
-    BlockSystemKeys(false);
-    BlockSystemKeys(ParamInfo.KaveshFlag);
+    host.ShowCloseTime();
+    const TParamInfo& params = core.App().Settings.Params;
+    host.KeyBlocking().Block(false);
+    host.KeyBlocking().Block(params.KaveshFlag);
     core.ReloadTimedPlayers();
-    AutoRunFolderWatcher();
+    AutoRunFolderWatcher(params);
 }

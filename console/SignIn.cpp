@@ -1,12 +1,13 @@
 #include "SignIn.h"
 
 #include "CommUtils.h"
+#include "ConsoleApp.h"
 #include "ConsoleLog.h"
-#include "MainUnit.h"
 #include "ProgramLibrary.h"
 #include "SystemIntegration.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -24,11 +25,11 @@ template <typename Fn> bool withAccountsLibrary(const char* exportName, const Fn
 }
 } // namespace
 
-bool LoginUser(QWidget* owner, const QString& caption, const QString& skinFile)
+bool LoginUser(QWidget* owner, const QString& caption, const QString& skinFile, TUserInfo& user)
 {
     return withAccountsLibrary(LoginDataBaseExport, [&](QFunctionPointer fn) {
         return reinterpret_cast<TLoginDataBase>(fn)(owner, caption.toUtf8().constData(),
-                                                    skinFile.toUtf8().constData(), &CurrentUser);
+                                                    skinFile.toUtf8().constData(), &user);
     });
 }
 
@@ -39,9 +40,11 @@ void ManageUsers(QWidget* owner, const QString& skinFile)
     });
 }
 
-TSignIn::TSignIn(TCardMainForm& form) : QObject(&form), m_form(form)
+TSignIn::TSignIn(const TSignInControls& controls, TUserInfo& user, const TConsoleSettings& settings)
+    : QObject(controls.Window), m_controls(controls), m_user(user), m_settings(settings)
 {
     setObjectName("SignIn");
+    const TSignInControls& form = m_controls;
     connect(form.ID_ACT_LOGIN, &QAction::triggered, this, &TSignIn::ID_ACT_LOGINClick);
     connect(form.ID_SET_Lock, &QAction::triggered, this, &TSignIn::ID_SET_LockClick);
     connect(form.ID_ACT_USER, &QAction::triggered, this, &TSignIn::ID_ACT_USERClick);
@@ -52,6 +55,11 @@ TSignIn::TSignIn(TCardMainForm& form) : QObject(&form), m_form(form)
                 if (reason == QSystemTrayIcon::DoubleClick)
                     spTrayIcon1DblClick();
             });
+}
+
+const TParamInfo& TSignIn::params() const
+{
+    return m_settings.Params;
 }
 
 void TSignIn::ApplyRights(bool unlocked)
@@ -65,7 +73,8 @@ void TSignIn::ApplyRights(bool unlocked)
 
 void TSignIn::applyRights(bool unlocked)
 {
-    TCardMainForm& f = m_form;
+    const TSignInControls& f = m_controls;
+    const TUserInfo& user = m_user;
     // 1. The lock state.
     f.ID_SET_Lock->setChecked(!unlocked);
     const bool locked = f.ID_SET_Lock->isChecked();
@@ -81,11 +90,11 @@ void TSignIn::applyRights(bool unlocked)
     f.ID_SET_MINTRAY->setEnabled(true);
     f.ID_ACT_USER->setEnabled(!locked);
     // 4. What the signed-in operator sees.
-    if (CurrentUser.SignedIn != 0) {
+    if (user.SignedIn != 0) {
         f.ID_ACT_LOGIN->setVisible(false);
         f.ID_ACT_USER->setVisible(true);
         f.ID_SET_Lock->setVisible(true);
-        const bool administrator = CurrentUser.Rights[0] == '1';
+        const bool administrator = user.Rights[0] == '1';
         for (QAction* item : {f.ID_ACT_PLAY, f.ID_ACT_STOP, f.ID_ACT_USER, f.ID_SET_DESIGN,
                               f.ID_SET_OPTIONS, f.ID_SET_SKINS, f.ID_SET_MINTRAY, f.ID_ACT_LINE01,
                               f.ID_ACT_LINE02, f.ID_SET_LINE01, f.ID_SET_LINE02})
@@ -96,9 +105,9 @@ void TSignIn::applyRights(bool unlocked)
         f.ID_SET_Lock->setVisible(false);
     }
     // 5. The players' pages.
-    f.spSkinPageControl1->setEnabled(unlocked);
+    f.Pages->setEnabled(unlocked);
     // 6.
-    if (CurrentUser.SignedIn == 0)
+    if (user.SignedIn == 0)
         f.ID_ACT_CLOSE->setEnabled(false);
     // 7. Tool buttons follow their menu items.
     const auto usable = [](const QAction* item) { return item->isEnabled() && item->isVisible(); };
@@ -113,23 +122,23 @@ void TSignIn::applyRights(bool unlocked)
 
 void TSignIn::ID_ACT_LOGINClick()
 {
-    const bool signedIn = LoginUser(&m_form, "用户登录", ParamInfo.SkinPath);
+    const bool signedIn = LoginUser(m_controls.Window, "用户登录", params().SkinPath, m_user);
     ApplyRights(signedIn);
-    m_form.ID_SET_Lock->setChecked(!signedIn);
-    m_form.SpeedButtonUnLock->setEnabled(signedIn);
-    m_form.SpeedButtonLock->setEnabled(signedIn);
+    m_controls.ID_SET_Lock->setChecked(!signedIn);
+    m_controls.SpeedButtonUnLock->setEnabled(signedIn);
+    m_controls.SpeedButtonLock->setEnabled(signedIn);
     // After every attempt, signed in or not.
-    AutoRunFolderWatcher();
+    AutoRunFolderWatcher(params());
 }
 
 void TSignIn::ID_SET_LockClick()
 {
     // The action has already toggled its check: the state before the click is the
     // opposite of what it shows now.
-    const bool wasLocked = !m_form.ID_SET_Lock->isChecked();
-    if (wasLocked && !LoginUser(&m_form, "屏幕解锁", ParamInfo.SkinPath)) {
-        m_form.ID_SET_Lock->setChecked(true);
-        m_form.SpeedButtonLock->setChecked(true);
+    const bool wasLocked = !m_controls.ID_SET_Lock->isChecked();
+    if (wasLocked && !LoginUser(m_controls.Window, "屏幕解锁", params().SkinPath, m_user)) {
+        m_controls.ID_SET_Lock->setChecked(true);
+        m_controls.SpeedButtonLock->setChecked(true);
         return;
     }
     ApplyRights(wasLocked);
@@ -137,29 +146,29 @@ void TSignIn::ID_SET_LockClick()
 
 void TSignIn::ID_ACT_USERClick()
 {
-    ManageUsers(&m_form, ParamInfo.SkinPath);
+    ManageUsers(m_controls.Window, params().SkinPath);
 }
 
 void TSignIn::TimerLoginTimer()
 {
-    m_form.TimerLogin->stop();
-    if (!ParamInfo.KaveshFlag && ParamInfo.MinimizeFlag)
+    m_controls.TimerLogin->stop();
+    if (!params().KaveshFlag && params().MinimizeFlag)
         ID_SET_MINTRAYClick();
-    else if (ParamInfo.LoginFlag)
-        m_form.ID_ACT_LOGIN->trigger();
+    else if (params().LoginFlag)
+        m_controls.ID_ACT_LOGIN->trigger();
 }
 
 void TSignIn::ID_SET_MINTRAYClick()
 {
-    if (ParamInfo.KaveshFlag)
+    if (params().KaveshFlag)
         return;
-    m_form.spTrayIcon1->show();
-    m_form.hide();
+    m_controls.spTrayIcon1->show();
+    m_controls.Window->hide();
 }
 
 void TSignIn::spTrayIcon1DblClick()
 {
-    m_form.showNormal();
-    m_form.activateWindow();
-    m_form.spTrayIcon1->hide();
+    m_controls.Window->showNormal();
+    m_controls.Window->activateWindow();
+    m_controls.spTrayIcon1->hide();
 }

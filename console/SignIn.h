@@ -6,12 +6,53 @@
 #include <QObject>
 #include <QString>
 
+class QAction;
+class QMainWindow;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
 class QWidget;
-class TCardMainForm;
+struct TConsoleSettings;
+struct TParamInfo;
+struct TUserInfo;
+
+// The window's controls that sign-in and the rights act on.
+struct TSignInControls {
+    QMainWindow* Window = nullptr;
+    QWidget* Pages = nullptr; // the players' and the all-call pages
+    QMenu* MenuAct = nullptr;
+    QMenu* MenuSet = nullptr;
+    QMenu* MenuTools = nullptr;
+    QAction* ID_ACT_PLAY = nullptr;
+    QAction* ID_ACT_STOP = nullptr;
+    QAction* ID_ACT_LINE01 = nullptr;
+    QAction* ID_ACT_LOGIN = nullptr;
+    QAction* ID_ACT_USER = nullptr;
+    QAction* ID_ACT_LINE02 = nullptr;
+    QAction* ID_ACT_CLOSE = nullptr;
+    QAction* ID_SET_DESIGN = nullptr;
+    QAction* ID_SET_LINE01 = nullptr;
+    QAction* ID_SET_OPTIONS = nullptr;
+    QAction* ID_SET_LINE02 = nullptr;
+    QAction* ID_SET_Lock = nullptr;
+    QAction* ID_SET_MINTRAY = nullptr;
+    QAction* ID_SET_SKINS = nullptr;
+    QToolButton* spSkinSpeedButtonExit = nullptr;
+    QToolButton* spSkinSpeedButtonDesign = nullptr;
+    QToolButton* spSkinSpeedButtonParams = nullptr;
+    QToolButton* SpeedButtonLock = nullptr;
+    QToolButton* SpeedButtonUnLock = nullptr;
+    QToolButton* MenuSpeedButtonRun = nullptr;
+    QToolButton* MenuSpeedButtonStop = nullptr;
+    QSystemTrayIcon* spTrayIcon1 = nullptr;
+    QTimer* TimerLogin = nullptr;
+};
 
 // Loads the accounts library from the program folder for one call of LoginDataBase with
-// CurrentUser. False without a message when the library or the export is missing.
-bool LoginUser(QWidget* owner, const QString& caption, const QString& skinFile);
+// the operator record `user`. False without a message when the library or the export is
+// missing.
+bool LoginUser(QWidget* owner, const QString& caption, const QString& skinFile, TUserInfo& user);
 // The same with ModifyUserInfo; a missing library does nothing.
 void ManageUsers(QWidget* owner, const QString& skinFile);
 
@@ -20,9 +61,10 @@ class TSignIn : public QObject
     Q_OBJECT
 public:
     // Connects the window's sign-in, lock, account, hide and tray commands and TimerLogin.
-    explicit TSignIn(TCardMainForm& form);
+    // The operator record `user` is filled by each sign-in; the window owns this object.
+    TSignIn(const TSignInControls& controls, TUserInfo& user, const TConsoleSettings& settings);
 
-    // What works and what is shown, for the lock state and CurrentUser's rights.
+    // What works and what is shown, for the lock state and the signed-in operator's rights.
     void ApplyRights(bool unlocked);
 
     void ID_ACT_LOGINClick();
@@ -34,6 +76,9 @@ public:
 
 private:
     void applyRights(bool unlocked);
+    const TParamInfo& params() const;
 
-    TCardMainForm& m_form;
+    const TSignInControls m_controls;
+    TUserInfo& m_user;
+    const TConsoleSettings& m_settings;
 };

@@ -2,6 +2,7 @@
 
 #include "CommUtils.h"
 #include "ConfigFile.h"
+#include "ConsoleApp.h"
 #include "KvError.h"
 #include "MsgBox.h"
 #include "SkinFile.h"
@@ -45,15 +46,15 @@ QString itemPath(const QAction* item)
 
 // Checks the item of the remembered skin: its very file when listed, otherwise the
 // first item of the same name.
-void checkCurrentItem(const QList<QAction*>& items)
+void checkCurrentItem(const QList<QAction*>& items, const QString& skinPath)
 {
     for (QAction* item : items) {
-        if (itemPath(item) == ParamInfo.SkinPath) {
+        if (itemPath(item) == skinPath) {
             item->setChecked(true);
             return;
         }
     }
-    const QString current = asciiUpper(skinName(ParamInfo.SkinPath));
+    const QString current = asciiUpper(skinName(skinPath));
     for (QAction* item : items) {
         if (asciiUpper(skinName(itemPath(item))) == current) {
             item->setChecked(true);
@@ -64,11 +65,11 @@ void checkCurrentItem(const QList<QAction*>& items)
         item->setChecked(false);
 }
 
-// SaveParams reports a refused write; the operator sees it as any other failure.
-void saveSettings(QWidget* owner)
+// A refused write is reported; the operator sees it as any other failure.
+void saveSettings(const TConsoleSettings& settings, QWidget* owner)
 {
     try {
-        SaveParams();
+        settings.Save();
     } catch (const EKvError& e) {
         ShowMessageBox(owner, AppTitle, MsgIcon::Warning, e.message());
     }
@@ -107,23 +108,25 @@ bool ApplySkinFile(const QString& fileName)
     return true;
 }
 
-bool ApplyRememberedSkin()
+bool ApplyRememberedSkin(const TConsoleSettings& settings)
 {
-    if (ParamInfo.SkinPath.isEmpty() || !QFileInfo(ParamInfo.SkinPath).isFile())
+    const QString& path = settings.Params.SkinPath;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
-    return ApplySkinFile(ParamInfo.SkinPath);
+    return ApplySkinFile(path);
 }
 
-void BuildSkinMenu(QMenu* menu)
+void BuildSkinMenu(QMenu* menu, TConsoleSettings& settings)
 {
+    QString& skinPath = settings.Params.SkinPath;
     const QString folder = SkinsDir();
     QDir().mkpath(folder);
     if (!QFileInfo::exists(folder + DefaultSkinName))
         WriteSkinFile(folder + DefaultSkinName, BuiltInSkin());
 
-    if (ParamInfo.SkinPath.isEmpty() || !QFileInfo::exists(ParamInfo.SkinPath)) {
-        ParamInfo.SkinPath = folder + DefaultSkinName;
-        saveSettings(ownerOf(menu));
+    if (skinPath.isEmpty() || !QFileInfo::exists(skinPath)) {
+        skinPath = folder + DefaultSkinName;
+        saveSettings(settings, ownerOf(menu));
     }
 
     // The file system gives no useful order; the operator finds the skins by name.
@@ -137,22 +140,23 @@ void BuildSkinMenu(QMenu* menu)
         item->setCheckable(true);
         item->setData(file.filePath());
         group->addAction(item);
-        QObject::connect(item, &QAction::triggered, item, [item] { SkinItemClick(item); });
+        QObject::connect(item, &QAction::triggered, item,
+                         [item, &settings] { SkinItemClick(item, settings); });
     }
-    checkCurrentItem(group->actions());
+    checkCurrentItem(group->actions(), skinPath);
 }
 
-void SkinItemClick(QAction* item)
+void SkinItemClick(QAction* item, TConsoleSettings& settings)
 {
     const QString path = itemPath(item);
     if (!QFileInfo(path).isFile() || !ApplySkinFile(path)) {
         // The triggered item has already taken the check; give it back.
         if (QActionGroup* group = item->actionGroup())
-            checkCurrentItem(group->actions());
+            checkCurrentItem(group->actions(), settings.Params.SkinPath);
         return;
     }
-    ParamInfo.SkinPath = path;
+    settings.Params.SkinPath = path;
     QMenu* menu = qobject_cast<QMenu*>(item->parent());
-    saveSettings(ownerOf(menu));
+    saveSettings(settings, ownerOf(menu));
     item->setChecked(true);
 }

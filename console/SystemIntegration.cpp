@@ -1,6 +1,7 @@
 #include "SystemIntegration.h"
 
 #include "CommUtils.h"
+#include "ConfigFile.h"
 #include "ConsoleLog.h"
 #include "WholeFile.h"
 
@@ -47,8 +48,10 @@ QString withoutTrailingSlash(QString dir)
     return dir;
 }
 
+} // namespace
+
 // One companion library of key blocking, loaded while blocking is on.
-struct TBlockingLibrary {
+struct TKeyBlocking::TLibrary {
     const char* fileName;
     const char* installExport;
     const char* removeExport;
@@ -96,11 +99,13 @@ struct TBlockingLibrary {
     }
 };
 
-TBlockingLibrary blockingLibraries[] = {
-    {KeyHookLibraryName, "InstallHook", "UnInstallHook", nullptr},
-    {DesktopLibraryName, "LoadWinLogoLib", "UnLoadWinLogoLib", nullptr},
-};
-} // namespace
+TKeyBlocking::TKeyBlocking()
+{
+    m_libraries.push_back({KeyHookLibraryName, "InstallHook", "UnInstallHook", nullptr});
+    m_libraries.push_back({DesktopLibraryName, "LoadWinLogoLib", "UnLoadWinLogoLib", nullptr});
+}
+
+TKeyBlocking::~TKeyBlocking() = default;
 
 QString StartupShortcutPath()
 {
@@ -144,9 +149,9 @@ bool StartupShortcut(ShortcutMode mode)
     return false;
 }
 
-void BlockSystemKeys(bool on)
+void TKeyBlocking::Block(bool on)
 {
-    for (auto& library : blockingLibraries) {
+    for (auto& library : m_libraries) {
         if (on)
             library.on();
         else
@@ -177,8 +182,8 @@ bool StartFolderWatcher()
     return false;
 }
 
-void AutoRunFolderWatcher()
+void AutoRunFolderWatcher(const TParamInfo& params)
 {
-    if (ParamInfo.DirWatchAutoRun)
+    if (params.DirWatchAutoRun)
         StartFolderWatcher();
 }

@@ -1,6 +1,8 @@
-// The console's program entry: one instance per user, the splash window while the main
-// window is built, then the message loop.
-#include "CommUtils.h"
+// The console's program entry: one instance per user; the console's state, its core and
+// the window over it, with the splash window shown while they are built; then the
+// message loop.
+#include "ConsoleApp.h"
+#include "ConsoleCore.h"
 #include "ConsoleLog.h"
 #include "DmData.h"
 #include "InstanceLock.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -43,7 +46,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    CommUtilsStart();
+    // The settings from the configuration file.
+    TConsoleApp console;
     int result = 0;
     {
         auto* splash = new TSplashForm;
@@ -52,8 +56,11 @@ int main(int argc, char** argv)
         // find no window to receive it. It waits in the socket until the loop runs.
         app.processEvents(QEventLoop::ExcludeSocketNotifiers);
 
-        TDM dataModule;
-        TCardMainForm form;
+        console.Data = std::make_unique<TDM>();
+        // The core: the cards, the players with their lists, the all-call list. The window
+        // is a view of it and goes first.
+        TConsoleCore core(console);
+        TCardMainForm form(core);
         form.SetMessageServer(&server);
         // Log-out or shutdown: end as a closed window ends (the folder watcher is told),
         // without asking anyone.
@@ -70,6 +77,5 @@ int main(int argc, char** argv)
         form.show();
         result = app.exec();
     }
-    CommUtilsEnd();
     return result;
 }

@@ -16,6 +16,8 @@
 // configured latency) before the sink's clock plays it: the start error is printed as
 // seen at the monitor and as played.
 #include "CommUtils.h"
+#include "ConsoleApp.h"
+#include "ConsoleCore.h"
 #include "DataFolderSetup.h"
 #include "MainUnit.h"
 #include "MediaScan.h"
@@ -415,12 +417,13 @@ void AddFolder(const QString& work)
 
     qputenv("XDG_CONFIG_HOME", (work + "/config-lists").toUtf8());
     SetProgramDir(work + "/program-lists");
-    CommUtilsStart();
+    auto console = std::make_unique<TConsoleApp>();
     double consoleMs = 0;
     int added = 0;
     int measured = 0;
     {
-        TCardMainForm form;
+        TConsoleCore core(*console);
+        TCardMainForm form(core);
         auto* lists = form.findChild<TPlaylists*>();
         QElapsedTimer timer;
         timer.start();
@@ -429,7 +432,7 @@ void AddFolder(const QString& work)
         for (int row = 0; row < lists->PathCount(0); ++row)
             measured += lists->SecondsAt(0, row) > 0 ? 1 : 0;
     }
-    CommUtilsEnd();
+    console.reset();
 
     const QStringList files = ScanAudioFolder(folder);
     QElapsedTimer timer;

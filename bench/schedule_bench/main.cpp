@@ -102,7 +102,7 @@ void runOnServer(const QString& connInfo, const QString& sql)
 }
 
 // The loads of today's schedule from the tables of DataDir(); false on failure.
-bool measure(const char* backend)
+bool measure(const char* backend, const TDateParts& today)
 {
     TDM dm;
     std::printf("%s: schedule of %d events, %d files, %lld libraries\n", backend, EventCount,
@@ -113,17 +113,17 @@ bool measure(const char* backend)
         QList<TScheduledEvent> events;
         QElapsedTimer timer;
         try {
-            events = ReadTodaysEventRows(0, type); // first use prepares the query
+            events = ReadTodaysEventRows(&dm, today, 0, type); // first use prepares the query
             timer.start();
             for (int i = 0; i < LoadsPerTemplate; ++i)
-                events = ReadTodaysEventRows(0, type);
+                events = ReadTodaysEventRows(&dm, today, 0, type);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "schedule_bench: %s\n", e.what());
             return false;
         }
         const double ms = timer.nsecsElapsed() / 1e6;
         std::printf("template %d (%s): %lld events listed, %.3f ms per load\n", type,
-                    qPrintable(LibraryOfDate(type, Today.WeekDay, Today.Day, Today.Month).Id),
+                    qPrintable(LibraryOfDate(type, today.WeekDay, today.Day, today.Month).Id),
                     qlonglong(events.size()), ms / LoadsPerTemplate);
         totalMs += ms;
         totalLoads += LoadsPerTemplate;
@@ -147,13 +147,13 @@ int main(int argc, char** argv)
 
     const QDateTime moment(QDate(2026, 3, 5), QTime(10, 0, 0));
     Clock::setFixed(moment);
-    Today = DatePartsOf(moment.date());
+    const TDateParts today = DatePartsOf(moment.date());
     try {
         QTemporaryDir programDir;
         SetProgramDir(programDir.path());
         SetupDataFolder(DataDir());
         fillSchedule(DataDir());
-        if (!measure("SQLite"))
+        if (!measure("SQLite", today))
             return 1;
         if (server.isEmpty()) {
             std::printf("PostgreSQL: not measured (no server: --server CONNINFO or KV_TEST_PG)\n");
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
             WriteServerConf(DataDir(), TServerConnInfo(connInfo));
             fillSchedule(DataDir());
             runOnServer(connInfo, "ANALYZE");
-            ok = measure("PostgreSQL");
+            ok = measure("PostgreSQL", today);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "schedule_bench: %s\n", e.what());
         }

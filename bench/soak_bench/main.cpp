@@ -13,6 +13,7 @@
 #include "AllCall.h"
 #include "Clock.h"
 #include "CommUtils.h"
+#include "ConsoleApp.h"
 #include "ConsoleCore.h"
 #include "DataFolderSetup.h"
 #include "Database.h"
@@ -280,15 +281,15 @@ int main(int argc, char** argv)
     SetSoundOutput(sound);
     const qint64 startMs = -2000; // the day before, two seconds to midnight
     Clock::setFixed(QDateTime(FirstDay.addDays(-1), QTime(23, 59, 58)));
-    CommUtilsStart();
+    TConsoleApp console;
     for (int p = 0; p < PlayerCount; ++p) {
-        PlayerSettings[p].StartUp = true;
-        PlayerSettings[p].Device = uint8_t(p + 1);
+        console.Settings.Players[p].StartUp = true;
+        console.Settings.Players[p].Device = uint8_t(p + 1);
     }
     int exitCode = 0;
     {
-        TDM dm;
-        TConsoleCore core;
+        console.Data = std::make_unique<TDM>();
+        TConsoleCore core(console);
         TSoak soak(sound, core, startMs);
         for (int p = 0; p < PlayerCount; ++p)
             core.Clock().EnterTimedMode(p);
@@ -328,7 +329,7 @@ int main(int argc, char** argv)
                     Clock::setFixed(soak.Moment(soak.Now()));
                     core.AllCall().SelectAll(true);
                     calls.Select(0);
-                    core.AllCall().ButtonClick(TButtonTag::Play);
+                    core.AllCall().Play();
                     while (core.BroadcastActive() && soak.Now() < base + EventEndSecond * 1000 - 500)
                         soak.Step();
                     if (core.BroadcastActive()) {
@@ -408,7 +409,6 @@ int main(int argc, char** argv)
             exitCode = 2;
         core.Stop();
     }
-    CommUtilsEnd();
     Clock::setSource({});
     SetSoundOutput(nullptr);
     SetProgramDir(QString());

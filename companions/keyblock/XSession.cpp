@@ -9,15 +9,6 @@
 
 namespace
 {
-int trappedError = 0;
-
-int trapError(Display*, XErrorEvent* event)
-{
-    if (!trappedError)
-        trappedError = event->error_code;
-    return 0;
-}
-
 // Errors of the requests made while it lives are recorded, not fatal (Xlib's own
 // handler ends the process).
 class TErrorTrap
@@ -26,7 +17,7 @@ public:
     explicit TErrorTrap(Display* display) : m_display(display)
     {
         XSync(m_display, False);
-        trappedError = 0;
+        s_error = 0;
         m_previous = XSetErrorHandler(trapError);
     }
     ~TErrorTrap() { Finish(); }
@@ -38,10 +29,20 @@ public:
             XSetErrorHandler(m_previous);
             m_previous = reinterpret_cast<XErrorHandler>(-1);
         }
-        return trappedError;
+        return s_error;
     }
 
 private:
+    static int trapError(Display*, XErrorEvent* event)
+    {
+        if (!s_error)
+            s_error = event->error_code;
+        return 0;
+    }
+
+    // Xlib's error handler is one for the process and carries no pointer of its own, so
+    // the trap set last keeps the first error here; the main thread alone sets traps.
+    static inline int s_error = 0;
     Display* m_display;
     XErrorHandler m_previous;
 };

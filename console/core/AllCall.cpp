@@ -15,16 +15,11 @@ TAllCall::TAllCall(TConsoleCore& core) : QObject(&core), m_core(core)
     setObjectName("AllCall");
 }
 
-void TAllCall::Next(bool repeat)
+void TAllCall::Step(bool repeat)
 {
     StartRow(m_core.List(AllCallList)
                  .StepRow(repeat ? TPlayList::TStep::Same : TPlayList::TStep::Next,
                           m_core.Broadcast().Random));
-}
-
-void TAllCall::Previous()
-{
-    StartRow(m_core.List(AllCallList).StepRow(TPlayList::TStep::Previous));
 }
 
 void TAllCall::StartRow(int row)
@@ -36,7 +31,6 @@ void TAllCall::StartRow(int row)
     TBroadcastState& broadcast = m_core.Broadcast();
     TPlayback& playback = m_core.Playback();
     broadcast.File = m_core.List(AllCallList).PathAt(row);
-    broadcast.Caption = broadcast.File;
     for (int p = 0; p < PlayerCount; ++p) {
         TPlayerState& state = m_core.Player(p);
         if (!state.AllCallTick)
@@ -78,42 +72,49 @@ void TAllCall::StartRow(int row)
     m_core.NotifyBroadcast();
 }
 
-void TAllCall::ButtonClick(TButtonTag tag)
+void TAllCall::Play()
 {
-    TBroadcastState& broadcast = m_core.Broadcast();
-    if (!broadcast.Active) {
-        if (tag == TButtonTag::Play)
-            Next(true);
+    if (!m_core.Broadcast().Active)
+        Step(true);
+    else
+        PlayOrPause(true);
+}
+
+void TAllCall::Pause()
+{
+    if (m_core.Broadcast().Active)
+        PlayOrPause(false);
+}
+
+void TAllCall::Next()
+{
+    if (m_core.Broadcast().Active)
+        Step(false);
+}
+
+void TAllCall::Previous()
+{
+    if (m_core.Broadcast().Active)
+        StartRow(m_core.List(AllCallList).StepRow(TPlayList::TStep::Previous));
+}
+
+void TAllCall::PlayOrPause(bool play)
+{
+    if (!QFileInfo(m_core.Broadcast().File).isFile())
         return;
-    }
-    const bool fileThere = QFileInfo(broadcast.File).isFile();
-    switch (tag) {
-    case TButtonTag::Play:
-    case TButtonTag::Pause:
-        for (int p = 0; p < PlayerCount && fileThere; ++p) {
-            TcbDSMixerChannel* channel = m_core.Channel(p);
-            if (!m_core.Player(p).InBroadcast || !channel)
-                continue;
-            try {
-                if (tag == TButtonTag::Play)
-                    m_core.Playback().PlayChannel(p);
-                else
-                    channel->Pause();
-            } catch (const std::exception& e) {
-                qCWarning(kvConsole) << "player" << p + 1 << "broadcast button" << int(tag)
-                                     << "refused:" << e.what();
-            }
+    for (int p = 0; p < PlayerCount; ++p) {
+        TcbDSMixerChannel* channel = m_core.Channel(p);
+        if (!m_core.Player(p).InBroadcast || !channel)
+            continue;
+        try {
+            if (play)
+                m_core.Playback().PlayChannel(p);
+            else
+                channel->Pause();
+        } catch (const std::exception& e) {
+            qCWarning(kvConsole) << "player" << p + 1 << "broadcast" << (play ? "play" : "pause")
+                                 << "refused:" << e.what();
         }
-        break;
-    case TButtonTag::Stop:
-        Stop();
-        break;
-    case TButtonTag::Previous:
-        Previous();
-        break;
-    case TButtonTag::Next:
-        Next(false);
-        break;
     }
 }
 
@@ -132,9 +133,9 @@ void TAllCall::StopSequence()
 {
     TBroadcastState& broadcast = m_core.Broadcast();
     broadcast.Lead = NoLeadPlayer;
-    broadcast.Elapsed = QStringLiteral("00:00");
-    broadcast.Length = QStringLiteral("00:00");
-    broadcast.Caption = AppTitle;
+    broadcast.File.clear();
+    broadcast.ElapsedMs = 0;
+    broadcast.LengthMs = 0;
     broadcast.Active = false;
     broadcast.AllTicked = false;
     m_core.NotifyBroadcast();
@@ -169,10 +170,10 @@ void TAllCall::FileEnded(TEntryMode mode)
 {
     switch (mode) {
     case TEntryMode::Normal:
-        Next(false);
+        Step(false);
         break;
     case TEntryMode::Cycle:
-        Next(true);
+        Step(true);
         break;
     default:
         Stop();

@@ -36,9 +36,6 @@ enum class TPlayMode : int16_t {
     InOrderRepeating = 2, // in order, round and round
 };
 
-// The transport buttons of a player and of the all-call page, by their Tag.
-enum class TButtonTag : int { Play = 1, Pause = 2, Stop = 3, Previous = 4, Next = 5 };
-
 // One audio file of an event. The whole path is kept, however long.
 struct TEventFileEntry {
     QString Path;

@@ -2,26 +2,6 @@
 
 #include <QLocale>
 
-TPlayerSettings PlayerSettings[PlayerCount];
-QStringList SoundCardNames;
-QStringList SoundCardIds;
-
-int CardPosition(const TPlayerSettings& settings)
-{
-    const int found = settings.CardId.isEmpty() ? -1 : int(SoundCardIds.indexOf(settings.CardId));
-    return found >= 0 ? found : settings.Device % qMax(1, int(SoundCardNames.size()));
-}
-
-bool CardPresent(const TPlayerSettings& settings)
-{
-    return settings.CardId.isEmpty() ? settings.Device < SoundCardNames.size()
-                                     : SoundCardIds.contains(settings.CardId);
-}
-TParamInfo ParamInfo;
-TUserInfo CurrentUser;
-
-TDateParts Today;
-
 TDateParts DatePartsOf(const QDate& date)
 {
     // Qt counts Monday as 1 and Sunday as 7; the library keys count Sunday as 1.
@@ -47,47 +27,3 @@ QString MinSecText(qint64 ms)
 }
 
 const QString AppTitle = QStringLiteral("计算机多路Corvanta");
-
-void ResetPlayerDefaults()
-{
-    for (auto& p : PlayerSettings)
-        p = TPlayerSettings{};
-}
-
-void CommUtilsStart()
-{
-    CurrentUser = TUserInfo{};
-    ResetPlayerDefaults();
-    ParamInfo = TParamInfo{};
-    LoadParams();
-    SoundCardNames.clear();
-    SoundCardIds.clear();
-}
-
-void CommUtilsEnd()
-{
-    CurrentUser = TUserInfo{};
-    SoundCardNames.clear();
-    SoundCardIds.clear();
-}
-
-void LoadParams()
-{
-    TPlayerSettingsList players;
-    ReadParams(ParamInfo, players);
-    for (int p = 0; p < PlayerCount; ++p)
-        PlayerSettings[p] = players[p];
-}
-
-TPlayerSettingsList PlayerSettingsList()
-{
-    TPlayerSettingsList players;
-    for (int p = 0; p < PlayerCount; ++p)
-        players[p] = PlayerSettings[p];
-    return players;
-}
-
-void SaveParams()
-{
-    WriteParams(ParamInfo, PlayerSettingsList());
-}

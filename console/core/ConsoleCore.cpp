@@ -2,7 +2,7 @@
 
 #include "AllCall.h"
 #include "Clock.h"
-#include "CommUtils.h"
+#include "ConsoleApp.h"
 #include "ConsoleLog.h"
 #include "PlayLog.h"
 #include "Playback.h"
@@ -27,11 +27,11 @@ QTimer* MakeTimer(QObject* owner, const char* name, int interval)
 }
 } // namespace
 
-TConsoleCore::TConsoleCore(QObject* parent) : QObject(parent)
+TConsoleCore::TConsoleCore(TConsoleApp& app, QObject* parent) : QObject(parent), m_app(app)
 {
     setObjectName("ConsoleCore");
     // Today's date parts for the library keys.
-    Today = DatePartsOf(Clock::now().date());
+    m_today = DatePartsOf(Clock::now().date());
     m_playback = new TPlayback(*this);
     m_clock = new TScheduleClock(*this);
     m_transport = new TTransport(*this);
@@ -49,7 +49,6 @@ TConsoleCore::TConsoleCore(QObject* parent) : QObject(parent)
         PlayLog::Write(QStringLiteral("日程服务器已恢复连接"));
         emit scheduleServerBack();
     });
-    m_broadcast.Caption = AppTitle;
     m_playback->AllCallFileEnded = [this](TEntryMode mode) { m_allCall->FileEnded(mode); };
 
     // The measuring channel on card 0, and the card list.
@@ -89,7 +88,7 @@ TConsoleCore::~TConsoleCore()
 void TConsoleCore::MakePlayer(int p)
 {
     TPlayerState& state = m_players[p];
-    static_cast<TPlayerSettings&>(state.Info) = PlayerSettings[p];
+    static_cast<TPlayerSettings&>(state.Info) = m_app.Settings.Players[p];
     state.Mixer = new TcbDSMixer(this);
     state.Mixer->Tag = p;
     SelectCard(p);
@@ -100,7 +99,6 @@ void TConsoleCore::MakePlayer(int p)
         m_playback->ChannelEnded(channel);
     };
     // A lost and a regained card are logged by the mixer, which knows the card and why.
-    state.Caption = AppTitle;
     try {
         state.Channel->Open(QString());
     } catch (const std::exception& e) {
@@ -150,29 +148,30 @@ void TConsoleCore::FreeAudio()
 
 void TConsoleCore::FillSoundCardNames()
 {
-    SoundCardNames.clear();
+    TSoundCardList& list = m_app.Cards;
+    list.Names.clear();
     const QStringList cards = TcbDSMixer::DeviceNames();
     for (int i = 0; i < cards.size(); ++i)
-        SoundCardNames.append(QString("[%1]%2").arg(NumeralNames.value(i), cards[i]));
-    SoundCardIds = TcbDSMixer::DeviceGuids();
+        list.Names.append(QString("[%1]%2").arg(NumeralNames.value(i), cards[i]));
+    list.Ids = TcbDSMixer::DeviceGuids();
 }
 
 int TConsoleCore::CardOf(int player) const
 {
-    return CardPosition(m_players[player].Info);
+    return m_app.Cards.Position(m_players[player].Info);
 }
 
 void TConsoleCore::SelectCard(int player)
 {
     TPlayerState& state = m_players[player];
     state.Mixer->SelectDevice(CardOf(player));
-    state.CardStandsIn = !CardPresent(state.Info);
+    state.CardStandsIn = !m_app.Cards.Present(state.Info);
 }
 
 void TConsoleCore::SoundCardsChanged()
 {
     FillSoundCardNames();
-    qCInfo(kvConsole).noquote() << "the sound cards changed:" << SoundCardNames.join(", ");
+    qCInfo(kvConsole).noquote() << "the sound cards changed:" << m_app.Cards.Names.join(", ");
     for (int p = 0; p < PlayerCount; ++p) {
         TPlayerState& state = m_players[p];
         // A mixer keeps its card by name; only a player on a stand-in moves.
@@ -183,7 +182,7 @@ void TConsoleCore::SoundCardsChanged()
         } catch (const std::exception& e) {
             qCWarning(kvConsole) << "player" << p + 1 << "cannot move to its card:" << e.what();
         }
-        state.CardStandsIn = !CardPresent(state.Info);
+        state.CardStandsIn = !m_app.Cards.Present(state.Info);
     }
     CheckSound();
 }
@@ -202,7 +201,8 @@ void TConsoleCore::CheckSound()
             warning = QStringLiteral("声卡已断开,等待恢复");
         else if (state.CardStandsIn)
             // Not plugged in at the start: the player sounds on the card its setting wraps to.
-            warning = QStringLiteral("所选声卡未找到,暂用%1").arg(SoundCardNames.value(CardOf(p)));
+            warning =
+                QStringLiteral("所选声卡未找到,暂用%1").arg(m_app.Cards.Names.value(CardOf(p)));
         if (warning == state.SoundWarning)
             continue;
         state.SoundWarning = warning;
@@ -287,7 +287,9 @@ bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const QList<TSc
     state.NextSecond = Clock::now().time().msecsSinceStartOfDay() / 1000;
     bool loaded = true;
     try {
-        state.Stored = read ? *read : ReadTodaysEventRows(player, state.Info.ModuleType);
+        state.Stored =
+            read ? *read
+                 : ReadTodaysEventRows(m_app.Data.get(), m_today, player, state.Info.ModuleType);
         state.Events = state.Stored;
         StartFirstUnderWaySoon(state.Events);
     } catch (const EKvError& e) {
@@ -328,12 +330,12 @@ void TConsoleCore::ShowCurrentEvent(int player, int row)
     emit currentEventChanged(player, row);
 }
 
-void TConsoleCore::ShowElapsed(int player, const QString& text)
+void TConsoleCore::ShowElapsed(int player, int ms)
 {
-    m_players[player].Elapsed = text;
+    m_players[player].ElapsedMs = ms;
     emit positionChanged(player);
     if (player == m_broadcast.Lead) {
-        m_broadcast.Elapsed = text;
+        m_broadcast.ElapsedMs = ms;
         emit broadcastChanged();
     }
 }
@@ -353,7 +355,7 @@ void TConsoleCore::RefreshTimedPlayers()
             continue;
         QList<TScheduledEvent> fresh;
         try {
-            fresh = ReadTodaysEventRows(p, state.Info.ModuleType);
+            fresh = ReadTodaysEventRows(m_app.Data.get(), m_today, p, state.Info.ModuleType);
         } catch (const EKvError& e) {
             qCWarning(kvConsole) << "player" << p + 1
                                  << "keeps its events; the schedule cannot be read:" << e.what();
@@ -371,7 +373,7 @@ void TConsoleCore::ApplyPlayerSettings(int player)
     if (player < 0 || player >= PlayerCount)
         return;
     TPlayerState& state = m_players[player];
-    const TPlayerSettings& settings = PlayerSettings[player];
+    const TPlayerSettings& settings = m_app.Settings.Players[player];
     const bool cardChanged =
         settings.Device != state.Info.Device || settings.CardId != state.Info.CardId;
     static_cast<TPlayerSettings&>(state.Info) = settings;

@@ -4,20 +4,25 @@
 // its manual list; it owns the all-call list and broadcast, the measuring channel and
 // the timers of the schedule clock (TimerFindTime), the position (TimerDSMixer) and the
 // meters (TimerVU). Its parts hold the behaviour: TPlayback (what plays and what plays
-// next), TScheduleClock, TTransport (buttons, seeking, volume, position and meters) and
-// TAllCall. It tells the window what changed through its signals; the window's
-// handlers call into it. Everything here runs on the main thread.
+// next), TScheduleClock, TTransport (play, pause, stop, next, previous, seeking, the
+// position and the meters) and TAllCall. Its state holds numbers and names, never a
+// control's text: it tells a front end what changed through its signals, and the front
+// end formats. Everything here runs on the main thread.
 #include "CommType.h"
+#include "CommUtils.h"
 #include "PlayList.h"
 
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTime>
 
 class QTimer;
 class TcbDSMixer;
 class TcbDSMixerChannel;
 class TAllCall;
+class TConsoleApp;
 class TPlayback;
 class TScheduleClock;
 class TScheduleWatch;
@@ -53,36 +58,47 @@ struct TPlayerState {
     // The card of the player's setting was not in the list when the card was selected:
     // the card at the setting's place (wrapped round the list) stands in until it comes.
     bool CardStandsIn = false;
-    // What the player's panel shows.
-    QString Caption;                           // LabelFileName
-    QString Elapsed = QStringLiteral("00:00"); // LabelDuration
-    QString Length = QStringLiteral("00:00");  // LabelTimeLen
-    int Repeat = 0;                            // LabelRepeat
+    // What the player sounds, for its panel: the shown name of the file started last
+    // (empty while idle) and the event it was started for (empty for none), the play
+    // position and the file's length in milliseconds (the position in whole seconds),
+    // and the play count.
+    bool HasFile = false;
+    QString ShownFile;
+    QString ShownEvent;
+    int ElapsedMs = 0;
+    int LengthMs = 0;
+    int Repeat = 0;
 };
 
 // The all-call broadcast's state and what its page shows.
 struct TBroadcastState {
     bool Active = false;
     int16_t Lead = NoLeadPlayer; // the last player that took part: its end moves on
-    QString File;
+    QString File;                // the row's file, from its start until the broadcast stops
     int Volume = 0;         // the page's volume bar, -5000..0
     bool Random = false;    // the all-call list's random box
     bool AllTicked = false; // the select-all box: every player takes part, ticks frozen
-    QString Caption;        // LabelCommFileName
-    QString Elapsed = QStringLiteral("00:00");
-    QString Length = QStringLiteral("00:00");
+    // The lead player's play position (whole seconds) and file length, in milliseconds.
+    int ElapsedMs = 0;
+    int LengthMs = 0;
 };
 
 class TConsoleCore : public QObject
 {
     Q_OBJECT
 public:
-    // Sets Today's date parts, takes over PlayerSettings, makes the mixers and channels on the
-    // players' cards and the measuring channel (filling SoundCardNames), loads the three lists and
-    // the random flags, and loads today's schedule for the players that start in timed mode. The
-    // timers are made but not started (Start()).
-    explicit TConsoleCore(QObject* parent = nullptr);
+    // Sets today's date parts, takes over the app's player settings, makes the mixers and
+    // channels on the players' cards and the measuring channel (filling the app's card
+    // list), loads the three lists and the random flags, and loads today's schedule for the
+    // players that start in timed mode. The timers are made but not started (Start()).
+    explicit TConsoleCore(TConsoleApp& app, QObject* parent = nullptr);
     ~TConsoleCore() override;
+
+    // The settings, the card list, the operator and the data module the core works with.
+    TConsoleApp& App() { return m_app; }
+    // Today's date parts for the library keys: set when the core is made and at a change
+    // of date.
+    TDateParts& Today() { return m_today; }
 
     TPlayerState& Player(int player) { return m_players[player]; }
     TPlayerInformation& Info(int player) { return m_players[player].Info; }
@@ -134,7 +150,7 @@ public:
     void RefreshTimedPlayers();
     // The watch of the schedule on the database server (idle without one).
     TScheduleWatch& ScheduleWatch() { return *m_watch; }
-    // The settings dialog: a player's card, pan and caption from PlayerSettings, and the
+    // The settings dialog: a player's card, pan and caption from the app's settings, and the
     // all-call player list built again with every player unticked (each entry shows the
     // player's title). The all-call file list is not touched: it lives in memory and in
     // its file, and reading the file again could drop entries whose save had failed.
@@ -146,8 +162,8 @@ public:
     // server answers, its card is there) and signals soundWarningChanged for each player
     // whose warning changed. The position timer calls it.
     void CheckSound();
-    // The card list changed: SoundCardNames is filled again. A player whose card stood in
-    // for one that was not there takes the card of its setting afresh (CardPosition): it
+    // The card list changed: the app's card list is filled again. A player whose card stood
+    // in for one that was not there takes the card of its setting afresh (Position): it
     // moves and plays on there, or is not touched when that is the card it is on. Every
     // other player keeps its card, wherever it now stands in the list, and waits for it
     // while it is taken out.
@@ -167,9 +183,9 @@ public:
     void ShowProgress(int player, int permille) { emit progressChanged(player, permille); }
     void ShowLevels(int player, int left, int right) { emit levelsChanged(player, left, right); }
     void ShowBroadcastLevels(int left, int right) { emit broadcastLevelsChanged(left, right); }
-    void ShowElapsed(int player, const QString& text);
-    void ShowTime(const QString& time) { emit timeChanged(time); }
-    void ShowDate(const QString& date) { emit dateChanged(date); }
+    void ShowElapsed(int player, int ms);
+    void ShowTime(const QTime& time) { emit timeChanged(time); }
+    void ShowDate(const QDate& date) { emit dateChanged(date); }
 
 signals:
     // A player's caption, counts, length, elapsed time, volume, random flag, all-call
@@ -178,8 +194,9 @@ signals:
     void positionChanged(int player); // the elapsed time
     void progressChanged(int player, int permille);
     void levelsChanged(int player, int left, int right);
-    void timeChanged(const QString& time);
-    void dateChanged(const QString& date);
+    // The clock's time of day (whole seconds), and a new date.
+    void timeChanged(const QTime& time);
+    void dateChanged(const QDate& date);
     // The broadcast started, stopped, moved on, or its texts changed.
     void broadcastChanged();
     void broadcastLevelsChanged(int left, int right);
@@ -198,11 +215,13 @@ signals:
 private:
     void MakePlayer(int player);
     void FillSoundCardNames();
-    // The player's card in SoundCardNames (CardPosition of its setting).
+    // The player's card in the card list (the place of its setting).
     int CardOf(int player) const;
     // Selects the player's card from its setting.
     void SelectCard(int player);
 
+    TConsoleApp& m_app;
+    TDateParts m_today;
     TPlayerState m_players[PlayerCount];
     TPlayList* m_lists[ListCount] = {};
     TBroadcastState m_broadcast;

@@ -2,17 +2,10 @@
 
 #include "CommUtils.h"
 
-TDM* DM = nullptr;
-
 TDM::TDM() : QryPlayer(DataDir(), ScheduleDatabase), QryFileList(DataDir(), ScheduleDatabase)
 {
     QryPlayer.setObjectName("QryPlayer");
     QryFileList.setObjectName("QryFileList");
-    DM = this;
 }
 
-TDM::~TDM()
-{
-    if (DM == this)
-        DM = nullptr;
-}
+TDM::~TDM() = default;

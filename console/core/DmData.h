@@ -7,7 +7,7 @@
 class TDM
 {
 public:
-    // Both queries read schedule.db in DataDir(); the new module becomes DM.
+    // Both queries read schedule.db in DataDir().
     TDM();
     ~TDM();
     TDM(const TDM&) = delete;
@@ -16,6 +16,3 @@ public:
     TQuery QryPlayer;
     TQuery QryFileList;
 };
-
-// The console's data module, created by the program entry; null before and after.
-extern TDM* DM;

@@ -44,9 +44,9 @@ void TPlayback::StartFile(int player, const QString& path, const QDateTime& star
     if (!info.TimedRunning || info.PlayCount < 1)
         info.PlayCount = 1;
     state.Repeat = info.PlayCount;
-    state.Caption = ShownFileName(path);
-    if (!info.Event.EventName.isEmpty())
-        state.Caption = "[" + info.Event.EventName + "] " + state.Caption;
+    state.HasFile = true;
+    state.ShownFile = ShownFileName(path);
+    state.ShownEvent = info.Event.EventName;
     m_core.NotifyPlayer(player);
 
     TcbDSMixerChannel* channel = state.Channel;
@@ -81,10 +81,10 @@ void TPlayback::StartFile(int player, const QString& path, const QDateTime& star
             state.FileStartsAt = path;
         else
             PlayLog::FileStarted(player, path);
-        state.Length = MinSecText(channel->Duration());
+        state.LengthMs = channel->Duration();
         m_core.NotifyPlayer(player);
         if (player == m_core.Broadcast().Lead) {
-            m_core.Broadcast().Length = state.Length;
+            m_core.Broadcast().LengthMs = state.LengthMs;
             m_core.NotifyBroadcast();
         }
     } catch (const std::exception& e) {
@@ -281,10 +281,12 @@ void TPlayback::StepManualList(int player, int row)
 void TPlayback::ShowIdleTexts(int player)
 {
     TPlayerState& state = m_core.Player(player);
-    state.Elapsed = QStringLiteral("00:00");
-    state.Length = QStringLiteral("00:00");
+    state.ElapsedMs = 0;
+    state.LengthMs = 0;
     state.Repeat = 0;
-    state.Caption = AppTitle;
+    state.HasFile = false;
+    state.ShownFile.clear();
+    state.ShownEvent.clear();
     m_core.NotifyPlayer(player);
 }
 

@@ -2,9 +2,9 @@
 
 #include "CommType.h"
 #include "CommUtils.h"
+#include "ConsoleLog.h"
 #include "IniFile.h"
 #include "WholeFile.h"
-
 
 QString PlaylistFileName(int list)
 {
@@ -43,7 +43,9 @@ QList<TPlaylistEntry> ReadPlaylistFile(const QString& fileName)
     QList<QPair<QString, QString>> values;
     try {
         values = TIniFile(fileName).ReadSectionLines(QStringLiteral("FileList"));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // An unreadable list is an empty one; the operator's lists go on without it.
+        qCWarning(kvConsole) << "playlist" << fileName << "unreadable:" << e.what();
         return entries;
     }
     for (const auto& [key, value] : values) {

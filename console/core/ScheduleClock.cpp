@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "CommUtils.h"
+#include "ConsoleApp.h"
 #include "ConsoleCore.h"
 #include "ConsoleLog.h"
 #include "PlayLog.h"
@@ -107,19 +108,20 @@ void TScheduleClock::Tick()
     const QTime time = moment.time();
     const QTime now(time.hour(), time.minute(), time.second());
     const QString nowText = TimeText(now);
-    m_core.ShowTime(nowText);
+    m_core.ShowTime(now);
 
-    if (ParamInfo.CloseFlag && nowText == ParamInfo.CloseTime) {
+    const TParamInfo& params = m_core.App().Settings.Params;
+    if (params.CloseFlag && nowText == params.CloseTime) {
         const QString program = ProgramDir() + ShutdownProgram;
         if (QFileInfo(program).isFile() && StartProgram)
             StartProgram(program, {"ExitWindows"}, ProgramDir());
     }
 
     const QDate date = moment.date();
-    const bool newDay = date.day() != Today.Day;
+    const bool newDay = date.day() != m_core.Today().Day;
     if (newDay) {
-        Today = DatePartsOf(date);
-        m_core.ShowDate(" " + DateText(date));
+        m_core.Today() = DatePartsOf(date);
+        m_core.ShowDate(date);
     }
 
     for (int p = 0; p < PlayerCount; ++p) {

@@ -1,7 +1,6 @@
 #include "ScheduleLoading.h"
 
 #include "Clock.h"
-#include "CommUtils.h"
 #include "DmData.h"
 #include "ScheduleKeys.h"
 
@@ -62,13 +61,14 @@ void ReadDayRows(TQuery& q, const QString& sql, int player, const TLibraryRef& l
 }
 } // namespace
 
-QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType)
+QList<TScheduledEvent> ReadTodaysEventRows(TDM* data, const TDateParts& today, int player,
+                                           int templateType)
 {
-    if (!DM)
+    if (!data)
         throw EDatabaseError("The data module does not exist");
-    const TLibraryRef library = LibraryOfDate(templateType, Today.WeekDay, Today.Day, Today.Month);
+    const TLibraryRef library = LibraryOfDate(templateType, today.WeekDay, today.Day, today.Month);
     QList<TScheduledEvent> events;
-    ReadDayRows(DM->QryPlayer, EventsSql, player, library, [&](TQuery& q) {
+    ReadDayRows(data->QryPlayer, EventsSql, player, library, [&](TQuery& q) {
         TScheduledEvent e;
         e.StartTime = WholeSeconds(q.fieldByName("StartTime").asTime());
         e.EndTime = WholeSeconds(q.fieldByName("EndTime").asTime());
@@ -82,7 +82,7 @@ QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType)
         return events;
 
     QHash<QString, QList<TEventFileEntry>> files;
-    ReadDayRows(DM->QryFileList, DaysFilesSql, player, library, [&](TQuery& q) {
+    ReadDayRows(data->QryFileList, DaysFilesSql, player, library, [&](TQuery& q) {
         files[q.fieldByName("EventID").asString()].append(
             {q.fieldByName("AudioFile").asString(), int16_t(q.fieldByName("PlayTimes").asInteger())});
     });

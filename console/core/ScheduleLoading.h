@@ -1,16 +1,20 @@
 #pragma once
 // Reading a player's events of today from the schedule tables, and an event's files.
-// The queries are those of the data module DM; the date parts are Today's and the time
-// of day is the clock's.
+// The queries are those of the data module given; the time of day is the clock's.
 #include "CommType.h"
+#include "CommUtils.h"
 
 #include <QList>
 #include <QString>
 
-// The player's events of today in ascending start time, for its template type, each with
-// its files in play order, as the tables hold them. Raises EDatabaseError when the tables
-// cannot be read (an empty day is no error).
-QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType);
+class TDM;
+
+// The player's events of the day of `today` in ascending start time, for its template
+// type, each with its files in play order, as the tables hold them. Raises
+// EDatabaseError when the tables cannot be read (an empty day is no error) or there is
+// no data module.
+QList<TScheduledEvent> ReadTodaysEventRows(TDM* data, const TDateParts& today, int player,
+                                           int templateType);
 // The first event of the day, if already under way, starts two seconds from now.
 void StartFirstUnderWaySoon(QList<TScheduledEvent>& events);
 

@@ -49,65 +49,80 @@ TTransport::TTransport(TConsoleCore& core) : QObject(&core), m_core(core)
     setObjectName("Transport");
 }
 
-void TTransport::ButtonClick(int player, TButtonTag tag)
+template <typename Action>
+void TTransport::OnOpenFile(int player, const char* what, Action action, bool startWhenClosed)
 {
     if (player < 0 || player >= PlayerCount || m_core.Info(player).TimedRunning)
         return;
-    TPlayback& playback = m_core.Playback();
     TcbDSMixerChannel* channel = m_core.Channel(player);
     const bool open =
         channel && !channel->FileName().isEmpty() && QFileInfo(channel->FileName()).isFile();
     if (!open) {
-        if (tag == TButtonTag::Play)
-            playback.NextInManualList(player, true);
+        if (startWhenClosed)
+            m_core.Playback().NextInManualList(player, true);
         return;
     }
     try {
-        switch (tag) {
-        case TButtonTag::Play:
-            playback.PlayChannel(player);
-            break;
-        case TButtonTag::Pause:
-            channel->Pause();
-            break;
-        case TButtonTag::Stop:
-            playback.StopAndClose(player);
-            break;
-        case TButtonTag::Previous:
-            playback.PreviousInManualList(player);
-            break;
-        case TButtonTag::Next:
-            playback.NextInManualList(player, false);
-            break;
-        }
+        action(*channel);
     } catch (const std::exception& e) {
         // A card that refuses leaves the channel as it was.
-        qCWarning(kvConsole) << "player" << player + 1 << "button" << int(tag)
-                             << "refused:" << e.what();
+        qCWarning(kvConsole) << "player" << player + 1 << what << "refused:" << e.what();
     }
 }
 
-void TTransport::TrackBarPressed(int player)
+void TTransport::Play(int player)
+{
+    OnOpenFile(
+        player, "play", [&](TcbDSMixerChannel&) { m_core.Playback().PlayChannel(player); }, true);
+}
+
+void TTransport::Pause(int player)
+{
+    OnOpenFile(player, "pause", [](TcbDSMixerChannel& channel) { channel.Pause(); });
+}
+
+void TTransport::Stop(int player)
+{
+    OnOpenFile(player, "stop", [&](TcbDSMixerChannel&) { m_core.Playback().StopAndClose(player); });
+}
+
+void TTransport::Previous(int player)
+{
+    OnOpenFile(player, "previous",
+               [&](TcbDSMixerChannel&) { m_core.Playback().PreviousInManualList(player); });
+}
+
+void TTransport::Next(int player)
+{
+    OnOpenFile(player, "next",
+               [&](TcbDSMixerChannel&) { m_core.Playback().NextInManualList(player, false); });
+}
+
+void TTransport::BeginSeek(int player)
 {
     if (!m_core.Info(player).TimedRunning)
         m_core.Info(player).Seeking = true;
 }
 
-void TTransport::TrackBarReleased(int player, int permille)
+void TTransport::SeekTo(int player, int ms)
 {
     TPlayerInformation& info = m_core.Info(player);
     TcbDSMixerChannel* channel = m_core.Channel(player);
-    if (info.Seeking && channel && !channel->FileName().isEmpty()) {
+    if (!info.TimedRunning && channel && !channel->FileName().isEmpty()) {
         try {
             channel->Pause();
-            const double fraction = permille / 1000.0;
-            channel->SetPosition(int(std::trunc(channel->Duration() * fraction)));
+            channel->SetPosition(ms);
             m_core.Playback().PlayChannel(player);
         } catch (const std::exception& e) {
             qCWarning(kvConsole) << "player" << player + 1 << "cannot seek:" << e.what();
         }
     }
     info.Seeking = false;
+}
+
+void TTransport::EndSeek(int player)
+{
+    m_core.Info(player).Seeking = false;
 }
 
 void TTransport::PositionTick()
@@ -122,7 +137,7 @@ void TTransport::PositionTick()
         try {
             const uint32_t position = uint32_t(std::max(0, channel->Position()));
             const uint16_t seconds = uint16_t(position / 1000);
-            m_core.ShowElapsed(p, MinSecText(qint64(seconds) * 1000));
+            m_core.ShowElapsed(p, int(seconds) * 1000);
             if (!m_core.Info(p).Seeking) {
                 const uint32_t lengthSeconds = uint32_t(std::max(0, channel->Duration())) / 1000;
                 // A file shorter than a second keeps the bar where it is.

@@ -1,11 +1,13 @@
 #pragma once
-// A player's transport by hand and what the channels show: the five transport buttons,
-// seeking with the progress bar, the volume bars, the 200 ms position timer and the
-// 100 ms level timer of the players' and the all-call page's meters. A part of
-// TConsoleCore; runs on the main thread.
+// A player's transport by hand and what the channels show: play, pause, stop, previous
+// and next, seeking to a position, the 200 ms position timer and the 100 ms level timer
+// of the players' and the all-call page's meters. A part of TConsoleCore; runs on the
+// main thread.
 #include "CommType.h"
 
 #include <QObject>
+
+class TcbDSMixerChannel;
 #include <cstdint>
 
 class TConsoleCore;
@@ -25,12 +27,21 @@ class TTransport : public QObject
 public:
     explicit TTransport(TConsoleCore& core);
 
-    // A player's transport button. Ignored in timed mode.
-    void ButtonClick(int player, TButtonTag tag);
-    // The progress bar pressed (ignored in timed mode) and released at permille of the
-    // file: the file plays on from there.
-    void TrackBarPressed(int player);
-    void TrackBarReleased(int player, int permille);
+    // A player's transport, each ignored in timed mode. Without an open file only Play
+    // acts: it starts the manual list's selected entry. Play plays the open file on,
+    // Pause pauses it, Stop stops it and lets go of it, Previous and Next step through
+    // the manual list.
+    void Play(int player);
+    void Pause(int player);
+    void Stop(int player);
+    void Previous(int player);
+    void Next(int player);
+    // Seeking: the operator takes hold of the position (ignored in timed mode; the
+    // position is not shown to it meanwhile), and the open file plays on from `ms`
+    // (ignored in timed mode), or is let go of unmoved.
+    void BeginSeek(int player);
+    void SeekTo(int player, int ms);
+    void EndSeek(int player);
     // TimerDSMixer: elapsed times and progress.
     void PositionTick();
     // TimerVU: level meters.
@@ -38,6 +49,11 @@ public:
 
 private:
     void LevelOfPlayer(int player);
+    // Calls `action` on the player's channel when it holds a file that is there (a
+    // refusal is logged as `what`); otherwise, with startWhenClosed, starts the manual
+    // list.
+    template <typename Action>
+    void OnOpenFile(int player, const char* what, Action action, bool startWhenClosed = false);
 
     TConsoleCore& m_core;
 };

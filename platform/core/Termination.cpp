@@ -11,30 +11,30 @@
 
 namespace
 {
-int g_pipe[2] = {-1, -1};
 constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
+} // namespace
 
-// Runs inside the signal: only async-signal-safe calls.
-void onSignal(int number)
+void TTerminationWatch::onSignal(int number)
 {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
-    [[maybe_unused]] const auto written = ::write(g_pipe[0], &byte, 1);
+    [[maybe_unused]] const auto written = ::write(s_signalEnd.load(), &byte, 1);
     errno = saved;
 }
-} // namespace
 
 TTerminationWatch::TTerminationWatch(QObject* parent) : QObject(parent)
 {
-    if (g_pipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) {
+    const bool taken = s_signalEnd.load() >= 0;
+    if (taken || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_pipe) != 0) {
         qCWarning(kvCore) << "termination signals are not watched:"
-                          << (g_pipe[0] >= 0 ? "a watch exists already" : std::strerror(errno));
+                          << (taken ? "a watch exists already" : std::strerror(errno));
         return;
     }
-    m_notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
+    s_signalEnd.store(m_pipe[0]);
+    m_notifier = new QSocketNotifier(m_pipe[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         unsigned char byte = 0;
-        if (::read(g_pipe[1], &byte, 1) == 1)
+        if (::read(m_pipe[1], &byte, 1) == 1)
             emit terminationRequested(byte);
     });
     struct sigaction action = {};
@@ -54,7 +54,7 @@ TTerminationWatch::~TTerminationWatch()
     for (int number : Signals)
         sigaction(number, &action, nullptr);
     delete m_notifier;
-    ::close(g_pipe[0]);
-    ::close(g_pipe[1]);
-    g_pipe[0] = g_pipe[1] = -1;
+    s_signalEnd.store(-1);
+    ::close(m_pipe[0]);
+    ::close(m_pipe[1]);
 }

@@ -1,8 +1,9 @@
 #include "AllCall.h"
-#include "ScheduleRows.h"
 #include "DmData.h"
 #include "LEDMeter.h"
 #include "PlaybackFixture.h"
+#include "ScheduleRows.h"
+#include "WindowControls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,7 +22,7 @@ protected:
         PlaybackFixture::SetUp();
         allCall = &core->AllCall();
         ASSERT_TRUE(allCall);
-        form->spSkinPageControl1->setCurrentIndex(1);
+        kvtest::control<QTabWidget>(*form, "spSkinPageControl1")->setCurrentIndex(1);
     }
 
     void click(QAbstractButton* button) { button->click(); }
@@ -32,17 +33,20 @@ protected:
     }
     bool userCanTick(int player)
     {
-        return form->CheckListBoxComm->item(player)->flags().testFlag(Qt::ItemIsUserCheckable);
+        return kvtest::control<QListWidget>(*form, "CheckListBoxComm")
+            ->item(player)
+            ->flags()
+            .testFlag(Qt::ItemIsUserCheckable);
     }
     void expectIdle()
     {
         EXPECT_FALSE(core->Broadcast().Active);
         EXPECT_EQ(core->Broadcast().Lead, NoLeadPlayer);
         EXPECT_EQ(core->Player(0).InBroadcast + core->Player(1).InBroadcast, 0);
-        EXPECT_EQ(form->LabelCommFileName->text(), AppTitle);
-        EXPECT_EQ(form->LabelCommTimeLen->text(), "00:00");
-        EXPECT_TRUE(form->CheckListBoxComm->isEnabled());
-        EXPECT_TRUE(form->spSkinCheckRadioSelectAll->isEnabled());
+        EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCommFileName")->text(), AppTitle);
+        EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCommTimeLen")->text(), "00:00");
+        EXPECT_TRUE(kvtest::control<QListWidget>(*form, "CheckListBoxComm")->isEnabled());
+        EXPECT_TRUE(kvtest::control<QCheckBox>(*form, "spSkinCheckRadioSelectAll")->isEnabled());
     }
 
     TAllCall* allCall = nullptr;
@@ -52,21 +56,22 @@ TEST_F(AllCallTest, BothTickedPlayTheSameFileAndTheSecondPlayerLeads)
 {
     addEntry(AllCallList, audioFile("a.wav", 1000));
     addEntry(AllCallList, audioFile("b.wav", 1000));
-    form->ScrollBarCommVolume->setValue(-1500);
+    kvtest::control<QScrollBar>(*form, "ScrollBarCommVolume")->setValue(-1500);
 
-    click(form->spSkinButtonPlay);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonPlay"));
     EXPECT_TRUE(core->Broadcast().Active);
     EXPECT_EQ(core->Broadcast().Lead, 1);
     EXPECT_EQ(playingFile(0), "a.wav");
     EXPECT_EQ(playingFile(1), "a.wav");
-    EXPECT_EQ(form->LabelCommFileName->text(), lists->Paths(AllCallList)[0]);
-    EXPECT_EQ(form->LabelCommTimeLen->text(), "00:01");
+    EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCommFileName")->text(),
+              lists->Paths(AllCallList)[0]);
+    EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCommTimeLen")->text(), "00:01");
     EXPECT_EQ(channel(0)->Volume(), -1500);
-    EXPECT_FALSE(form->CheckListBoxComm->isEnabled());
-    EXPECT_FALSE(form->spSkinCheckRadioSelectAll->isEnabled());
+    EXPECT_FALSE(kvtest::control<QListWidget>(*form, "CheckListBoxComm")->isEnabled());
+    EXPECT_FALSE(kvtest::control<QCheckBox>(*form, "spSkinCheckRadioSelectAll")->isEnabled());
 
     // The common volume reaches every player that takes part.
-    form->ScrollBarCommVolume->setValue(-700);
+    kvtest::control<QScrollBar>(*form, "ScrollBarCommVolume")->setValue(-700);
     EXPECT_EQ(channel(0)->Volume(), -700);
     EXPECT_EQ(channel(1)->Volume(), -700);
 
@@ -82,22 +87,22 @@ TEST_F(AllCallTest, BothTickedPlayTheSameFileAndTheSecondPlayerLeads)
     EXPECT_EQ(core->Broadcast().File, lists->Paths(AllCallList)[1]);
 
     // Previous and Next step both players together; Previous wraps to the last row.
-    click(form->spSkinButtonPre);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonPre"));
     EXPECT_EQ(playingFile(0), "a.wav");
-    click(form->spSkinButtonPre);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonPre"));
     EXPECT_EQ(playingFile(1), "b.wav");
-    click(form->spSkinButtonNext);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonNext"));
     EXPECT_EQ(playingFile(0), "a.wav");
     EXPECT_EQ(playingFile(1), "a.wav");
 
-    click(form->spSkinButtonPause);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonPause"));
     EXPECT_EQ(channel(0)->State(), TChannelState::Paused);
     EXPECT_EQ(channel(1)->State(), TChannelState::Paused);
-    click(form->spSkinButtonPlay);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonPlay"));
     EXPECT_EQ(playingFile(0), "a.wav");
     EXPECT_EQ(playingFile(1), "a.wav");
 
-    click(form->spSkinButtonStop);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonStop"));
     expectIdle();
     EXPECT_EQ(playingFile(0), "");
     EXPECT_EQ(playingFile(1), "");
@@ -110,7 +115,7 @@ TEST_F(AllCallTest, OnlyTheTickedPlayerTakesPartAndTheOtherPlaysOn)
     addEntry(AllCallList, audioFile("a.wav", 1000));
     form->SetAllCallTick(1, false);
 
-    click(form->spSkinButtonPlay);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonPlay"));
     EXPECT_EQ(core->Broadcast().Lead, 0);
     EXPECT_EQ(playingFile(0), "a.wav");
     EXPECT_EQ(playingFile(1), "own.wav");
@@ -121,7 +126,7 @@ TEST_F(AllCallTest, OnlyTheTickedPlayerTakesPartAndTheOtherPlaysOn)
     EXPECT_EQ(playingFile(0), "a.wav");
     EXPECT_EQ(playingFile(1), "own.wav");
 
-    click(form->spSkinButtonStop);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonStop"));
     expectIdle();
     EXPECT_EQ(playingFile(1), "own.wav");
     // Player 1 was idle: it is idle again, without the broadcast's file.
@@ -137,21 +142,21 @@ TEST_F(AllCallTest, SelectAllTicksEveryPlayerAndFreezesTheTicksUntilStop)
     form->SetAllCallTick(0, false);
     form->SetAllCallTick(1, false);
 
-    click(form->spSkinCheckRadioSelectAll);
+    click(kvtest::control<QCheckBox>(*form, "spSkinCheckRadioSelectAll"));
     EXPECT_TRUE(form->AllCallTicked(0) && form->AllCallTicked(1));
     EXPECT_FALSE(userCanTick(0) || userCanTick(1));
 
-    click(form->spSkinButtonPlay);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonPlay"));
     EXPECT_EQ(playingFile(0), "a.wav");
     EXPECT_EQ(playingFile(1), "a.wav");
 
-    click(form->spSkinButtonStop);
-    EXPECT_FALSE(form->spSkinCheckRadioSelectAll->isChecked());
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonStop"));
+    EXPECT_FALSE(kvtest::control<QCheckBox>(*form, "spSkinCheckRadioSelectAll")->isChecked());
     EXPECT_TRUE(userCanTick(0) && userCanTick(1));
 
     // Unticking the box lets the ticks be changed again and keeps them.
-    click(form->spSkinCheckRadioSelectAll);
-    click(form->spSkinCheckRadioSelectAll);
+    click(kvtest::control<QCheckBox>(*form, "spSkinCheckRadioSelectAll"));
+    click(kvtest::control<QCheckBox>(*form, "spSkinCheckRadioSelectAll"));
     EXPECT_TRUE(userCanTick(0) && userCanTick(1));
     EXPECT_TRUE(form->AllCallTicked(0) && form->AllCallTicked(1));
 }
@@ -176,10 +181,10 @@ TEST_F(AllCallTest, TheEndOfTheLeadsFileFollowsTheRowsMode)
         lists->Clear(AllCallList);
         addEntry(AllCallList, a, c.mode);
         addEntry(AllCallList, b);
-        form->CheckBoxRandomComm->setChecked(c.random);
+        kvtest::control<QCheckBox>(*form, "CheckBoxRandomComm")->setChecked(c.random);
         lists->SelectRow(AllCallList, 0);
 
-        allCall->ButtonClick(TButtonTag::Play);
+        allCall->Play();
         ASSERT_EQ(playingFile(1), "a.wav");
         for (int round = 0; round < 2 && (round == 0 || c.mode == 1); ++round) {
             endOfFile(1);
@@ -203,16 +208,17 @@ TEST_F(AllCallTest, TheEndOfTheLeadsFileFollowsTheRowsMode)
 TEST_F(AllCallTest, PageAndStateChangesAreRefusedWhileTheBroadcastRuns)
 {
     addEntry(AllCallList, audioFile("a.wav", 5000));
-    click(form->spSkinButtonPlay);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonPlay"));
     ASSERT_TRUE(core->Broadcast().Active);
 
-    QTabBar* tabs = form->spSkinPageControl1->tabBar();
+    QTabBar* tabs = kvtest::control<QTabWidget>(*form, "spSkinPageControl1")->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-    EXPECT_EQ(form->spSkinPageControl1->currentIndex(), 1);
-    form->spSkinPageControl1->setCurrentIndex(0); // keys, wheel: any other way
-    EXPECT_EQ(form->spSkinPageControl1->currentIndex(), 1);
+    EXPECT_EQ(kvtest::control<QTabWidget>(*form, "spSkinPageControl1")->currentIndex(), 1);
+    kvtest::control<QTabWidget>(*form, "spSkinPageControl1")
+        ->setCurrentIndex(0); // keys, wheel: any other way
+    EXPECT_EQ(kvtest::control<QTabWidget>(*form, "spSkinPageControl1")->currentIndex(), 1);
 
-    form->RunItems[0][0]->trigger();
+    kvtest::runItem(*form, 0, 0)->trigger();
     EXPECT_FALSE(core->Info(0).TimedRunning);
 
     ASSERT_EQ(operatorAnswers.messages.size(), 3);
@@ -227,10 +233,10 @@ TEST_F(AllCallTest, PageAndStateChangesAreRefusedWhileTheBroadcastRuns)
     EXPECT_TRUE(form->RefuseWhileBroadcast());
     EXPECT_EQ(operatorAnswers.messages.size(), 4);
 
-    click(form->spSkinButtonStop);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonStop"));
     EXPECT_FALSE(form->RefuseWhileBroadcast());
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-    EXPECT_EQ(form->spSkinPageControl1->currentIndex(), 0);
+    EXPECT_EQ(kvtest::control<QTabWidget>(*form, "spSkinPageControl1")->currentIndex(), 0);
     EXPECT_EQ(operatorAnswers.messages.size(), 4);
 }
 
@@ -249,7 +255,7 @@ TEST_F(AllCallTest, AManualPlayerPlaysItsEntryAgainFromTheStartAfterStop)
     ASSERT_EQ(playingFile(0), "a.wav");
     lists->SelectRow(0, 0); // the operator looks elsewhere in the list meanwhile
 
-    click(form->spSkinButtonStop);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonStop"));
     EXPECT_EQ(playingFile(0), "m1.wav");
     EXPECT_LT(channel(0)->Position(), 100);
     EXPECT_EQ(lists->SelectedRow(0), 1);
@@ -262,7 +268,7 @@ TEST_F(AllCallTest, PlayWithAnEmptyListLeavesEverythingIdle)
     addEntry(1, audioFile("own.wav", 5000));
     playback->NextInManualList(1, true);
 
-    click(form->spSkinButtonPlay);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonPlay"));
     expectIdle();
     EXPECT_EQ(playingFile(0), "");
     EXPECT_EQ(playingFile(1), "own.wav");
@@ -272,7 +278,7 @@ TEST_F(AllCallTest, PlayWithAnEmptyListLeavesEverythingIdle)
 TEST_F(AllCallTest, TheClockLeavesATimedPlayerThatTakesPartAlone)
 {
     SetupDataFolder(DataDir());
-    const auto dm = std::make_unique<TDM>();
+    app->Data = std::make_unique<TDM>();
     const QString data = DataDir();
     kvtest::addEvent(data, "E1", "早操", "10:00:05", "10:30:00");
     kvtest::addFile(data, "E1", "0001", audioFile("bell.wav", 60000));
@@ -285,12 +291,12 @@ TEST_F(AllCallTest, TheClockLeavesATimedPlayerThatTakesPartAlone)
         clock->Tick();
     };
 
-    form->RunItems[0][1]->trigger();
+    kvtest::runItem(*form, 0, 1)->trigger();
     ASSERT_EQ(form->Slot(1).EventList->topLevelItemCount(), 2);
     EXPECT_FALSE(form->AllCallTicked(1));
     form->SetAllCallTick(1, true);
     addEntry(AllCallList, audioFile("a.wav", 60000));
-    click(form->spSkinButtonPlay);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonPlay"));
     ASSERT_EQ(playingFile(1), "a.wav");
 
     tickAt(10, 0, 5); // the event's start
@@ -298,13 +304,13 @@ TEST_F(AllCallTest, TheClockLeavesATimedPlayerThatTakesPartAlone)
     tickAt(10, 40, 0); // outside every event
     EXPECT_EQ(playingFile(1), "a.wav");
 
-    click(form->spSkinButtonStop);
+    click(kvtest::control<QToolButton>(*form, "spSkinButtonStop"));
     EXPECT_EQ(playingFile(1), "");
     EXPECT_TRUE(core->Info(1).TimedRunning);
     EXPECT_FALSE(form->AllCallTicked(1));
     EXPECT_TRUE(form->AllCallTicked(0));
     EXPECT_EQ(form->Slot(1).EventList->topLevelItemCount(), 2);
-    EXPECT_TRUE(form->RunItems[0][1]->isChecked());
+    EXPECT_TRUE(kvtest::runItem(*form, 0, 1)->isChecked());
     tickAt(10, 50, 0);
     EXPECT_EQ(playingFile(1), "noon.wav");
 }

@@ -2,12 +2,13 @@
 // as-played log, on the silent back end's manual clock and the clock seam.
 #include "ConsoleCore.h"
 #include "AudioAnalysis.h"
-#include "ScheduleRows.h"
 #include "ConsoleFixture.h"
 #include "DmData.h"
 #include "PlayLog.h"
 #include "Playback.h"
+#include "PlayerTexts.h"
 #include "ScheduleClock.h"
+#include "ScheduleRows.h"
 #include "SoundFiles.h"
 #include "cbDSMixerChannel.h"
 
@@ -29,8 +30,8 @@ protected:
         ConsoleFixture::SetUp();
         PlayLog::SetFolder(logDir.path());
         SetupDataFolder(DataDir());
-        dm = std::make_unique<TDM>();
-        core = std::make_unique<TConsoleCore>();
+        app->Data = std::make_unique<TDM>();
+        core = std::make_unique<TConsoleCore>(*app);
         for (int p = 0; p < PlayerCount; ++p) {
             TcbDSMixerChannel* c = core->Channel(p);
             c->OnEnd = [this, handle = c->OnEnd](TcbDSMixerChannel* ended) {
@@ -42,7 +43,7 @@ protected:
     void TearDown() override
     {
         core.reset();
-        dm.reset();
+        app->Data.reset();
         PlayLog::SetFolder(QString());
         ConsoleFixture::TearDown();
     }
@@ -101,7 +102,6 @@ protected:
     }
 
     QTemporaryDir logDir;
-    std::unique_ptr<TDM> dm;
     std::unique_ptr<TConsoleCore> core;
     int ends[PlayerCount] = {};
 };
@@ -125,13 +125,13 @@ TEST_F(ConsoleCoreTest, TheClockPlaysAnEventAndTheLogTellsItsStartAndEnd)
     EXPECT_EQ(logLines(), QStringList({"定时开启 " + player}));
     tickAt("08:00:00.004");
     EXPECT_EQ(playingFile(0), "bell.wav");
-    EXPECT_EQ(core->Player(0).Caption, "[事件E1] bell");
-    EXPECT_EQ(core->Player(0).Length, "01:00");
+    EXPECT_EQ(PlayerCaption(core->Player(0)), "[事件E1] bell");
+    EXPECT_EQ(MinSecText(core->Player(0).LengthMs), "01:00");
     EXPECT_EQ(core->Info(0).Event.EventIndex, 0);
     EXPECT_FALSE(changed.isEmpty());
     tickAt("08:00:10.004");
     EXPECT_EQ(playingFile(0), "");
-    EXPECT_EQ(core->Player(0).Caption, AppTitle);
+    EXPECT_EQ(PlayerCaption(core->Player(0)), AppTitle);
 
     EXPECT_EQ(
         logLines(),
@@ -148,8 +148,8 @@ TEST_F(ConsoleCoreTest, CardsThatComeLaterAreTakenByThePlayersSetToThem)
 {
     const QString tone = programDir.path() + "/tone.wav";
     ASSERT_TRUE(kvtest::writeTone(tone, {}, 440, 16384, 20000));
-    PlayerSettings[0].Device = 1;
-    PlayerSettings[1].Device = 2; // no third card yet: card 1 stands in
+    app->Settings.Players[0].Device = 1;
+    app->Settings.Players[1].Device = 2; // no third card yet: card 1 stands in
     for (int p = 0; p < PlayerCount; ++p)
         core->ApplyPlayerSettings(p);
     core->CheckSound();
@@ -170,7 +170,7 @@ TEST_F(ConsoleCoreTest, CardsThatComeLaterAreTakenByThePlayersSetToThem)
 
     sound->ChangeCards({"Card1", "Card2", "Card3"});
     core->CheckSound();
-    EXPECT_EQ(SoundCardNames, QStringList({"[一]Card1", "[二]Card2", "[三]Card3"}));
+    EXPECT_EQ(app->Cards.Names, QStringList({"[一]Card1", "[二]Card2", "[三]Card3"}));
     EXPECT_EQ(core->Player(1).SoundWarning, "");
     EXPECT_EQ(core->Player(0).Mixer->DeviceIndex(), 1);
     EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), 2);
@@ -205,10 +205,10 @@ TEST_F(ConsoleCoreTest, CardsThatComeLaterAreTakenByThePlayersSetToThem)
 TEST_F(ConsoleCoreTest, APlayerFindsItsCardWhereverTheListHasIt)
 {
     // Chosen when the list was Card1, Card2, Card3; Card3 is not plugged in now.
-    PlayerSettings[0].Device = 2;
-    PlayerSettings[0].CardId = "null:Card3";
-    PlayerSettings[1].Device = 1;
-    PlayerSettings[1].CardId = "null:Card2";
+    app->Settings.Players[0].Device = 2;
+    app->Settings.Players[0].CardId = "null:Card3";
+    app->Settings.Players[1].Device = 1;
+    app->Settings.Players[1].CardId = "null:Card2";
     for (int p = 0; p < PlayerCount; ++p)
         core->ApplyPlayerSettings(p);
     core->CheckSound();
@@ -222,7 +222,7 @@ TEST_F(ConsoleCoreTest, APlayerFindsItsCardWhereverTheListHasIt)
     expectCard(1, 2, "");
 
     // A setting from before identifiers were kept goes by its place.
-    PlayerSettings[1].CardId.clear();
+    app->Settings.Players[1].CardId.clear();
     core->ApplyPlayerSettings(1);
     EXPECT_EQ(core->Player(1).Mixer->DeviceIndex(), 1);
 }
@@ -292,7 +292,7 @@ TEST_F(ConsoleCoreTest, PlaybackStepsThroughAManualListByItsModes)
     endOfFile(1); // breakpoint: silent
     EXPECT_EQ(playingFile(1), "");
     EXPECT_FALSE(core->Info(1).ManualPlaying);
-    EXPECT_EQ(core->Player(1).Caption, AppTitle);
+    EXPECT_EQ(PlayerCaption(core->Player(1)), AppTitle);
     EXPECT_EQ(core->Player(1).Repeat, 0);
     EXPECT_FALSE(selected.isEmpty());
     EXPECT_TRUE(QApplication::allWidgets().isEmpty());

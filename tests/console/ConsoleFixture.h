@@ -4,6 +4,7 @@
 // silent sound cards whose clock the test moves.
 #include "Clock.h"
 #include "CommUtils.h"
+#include "ConsoleApp.h"
 #include "TestSupport.h"
 #include "sound/NullSoundOutput.h"
 #include "sound/SoundSystem.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 class ConsoleFixture : public ::testing::Test
 {
@@ -23,11 +25,11 @@ protected:
         SetProgramDir(programDir.path());
         QDir().mkpath(programDir.path() + "/data");
         Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0)));
-        CommUtilsStart();
+        app = std::make_unique<TConsoleApp>();
     }
     void TearDown() override
     {
-        CommUtilsEnd();
+        app.reset();
         Clock::setSource({});
         SetProgramDir(QString());
         SetSoundOutput(nullptr);
@@ -37,4 +39,6 @@ protected:
     QTemporaryDir programDir;
     kvtest::MessageRecorder operatorAnswers;
     std::shared_ptr<TNullSoundOutput> sound;
+    // The console's state: its settings from the configuration file, cards, operator.
+    std::unique_ptr<TConsoleApp> app;
 };

@@ -3,6 +3,7 @@
 #include "ConsoleFixture.h"
 #include "LocalMessaging.h"
 #include "MainUnit.h"
+#include "WindowControls.h"
 #include "cbDSMixerChannel.h"
 
 #include <QAction>
@@ -27,7 +28,8 @@ TEST(MainWindowPlacement, SmallScreensGetTheCornerLargerOnesTheCentre)
 
 TEST_F(MainWindowTest, BothPanelsCarryTheirNamesTagsAndPlaces)
 {
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     EXPECT_EQ(form.windowTitle(), "计算机多路Corvanta");
     EXPECT_EQ(form.size(), QSize(800, 600));
 
@@ -63,28 +65,29 @@ TEST_F(MainWindowTest, BothPanelsCarryTheirNamesTagsAndPlaces)
                                "ButtonNext"};
         EXPECT_EQ(form.findChild<QWidget*>(QString(names[tag - 1]) + "11")->property("Tag"), tag);
     }
-    EXPECT_EQ(form.ListViewComm->property("Tag").toInt(), 2);
-    EXPECT_EQ(form.spSkinPageControl1->count(), 2);
-    EXPECT_EQ(form.spSkinPageControl1->tabText(1), "全呼广播");
-    EXPECT_EQ(form.spSkinPageControl1->currentIndex(), 0);
+    EXPECT_EQ(kvtest::control<QTreeWidget>(form, "ListViewComm")->property("Tag").toInt(), 2);
+    EXPECT_EQ(kvtest::control<QTabWidget>(form, "spSkinPageControl1")->count(), 2);
+    EXPECT_EQ(kvtest::control<QTabWidget>(form, "spSkinPageControl1")->tabText(1), "全呼广播");
+    EXPECT_EQ(kvtest::control<QTabWidget>(form, "spSkinPageControl1")->currentIndex(), 0);
 }
 
 TEST_F(MainWindowTest, StartUpSettingDecidesModeChecksTicksAndPage)
 {
-    PlayerSettings[0].StartUp = true;
-    PlayerSettings[1].StartUp = false;
-    TCardMainForm form;
+    app->Settings.Players[0].StartUp = true;
+    app->Settings.Players[1].StartUp = false;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
 
     EXPECT_TRUE(form.Core().Info(0).TimedRunning);
     EXPECT_FALSE(form.Core().Info(1).TimedRunning);
     for (int m = 0; m < 2; ++m) {
-        EXPECT_TRUE(form.RunItems[m][0]->isChecked());
-        EXPECT_FALSE(form.StopItems[m][0]->isChecked());
-        EXPECT_FALSE(form.RunItems[m][1]->isChecked());
-        EXPECT_TRUE(form.StopItems[m][1]->isChecked());
-        EXPECT_FALSE(form.RunItems[m][2]->isChecked());
-        EXPECT_FALSE(form.StopItems[m][2]->isChecked());
-        EXPECT_EQ(form.RunItems[m][2]->text(), "所有播放器");
+        EXPECT_TRUE(kvtest::runItem(form, m, 0)->isChecked());
+        EXPECT_FALSE(kvtest::stopItem(form, m, 0)->isChecked());
+        EXPECT_FALSE(kvtest::runItem(form, m, 1)->isChecked());
+        EXPECT_TRUE(kvtest::stopItem(form, m, 1)->isChecked());
+        EXPECT_FALSE(kvtest::runItem(form, m, 2)->isChecked());
+        EXPECT_FALSE(kvtest::stopItem(form, m, 2)->isChecked());
+        EXPECT_EQ(kvtest::runItem(form, m, 2)->text(), "所有播放器");
     }
     EXPECT_FALSE(form.AllCallTicked(0));
     EXPECT_TRUE(form.AllCallTicked(1));
@@ -92,22 +95,24 @@ TEST_F(MainWindowTest, StartUpSettingDecidesModeChecksTicksAndPage)
     EXPECT_EQ(form.Slot(1).Notebook->currentIndex(), 1);
     EXPECT_EQ(form.Slot(0).Panel->title(), "一楼大厅[日库模板]");
     EXPECT_EQ(form.Slot(1).Panel->title(), "二楼大厅");
-    EXPECT_EQ(form.CheckListBoxComm->item(1)->text(), "二楼大厅 ［播放器二］");
+    EXPECT_EQ(kvtest::control<QListWidget>(form, "CheckListBoxComm")->item(1)->text(),
+              "二楼大厅 ［播放器二］");
 }
 
 TEST_F(MainWindowTest, ClosingIsRefusedWhileLockedAndKeptOpenOnNo)
 {
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     form.show();
 
-    form.ID_SET_Lock->setChecked(true);
+    kvtest::action(form, "ID_SET_Lock")->setChecked(true);
     EXPECT_FALSE(form.close());
     ASSERT_EQ(operatorAnswers.messages.size(), 1);
     EXPECT_EQ(operatorAnswers.messages[0].text, "程序已经锁定,请解锁后才能退出！");
     EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Information);
     EXPECT_EQ(operatorAnswers.messages[0].title, AppTitle);
 
-    form.ID_SET_Lock->setChecked(false);
+    kvtest::action(form, "ID_SET_Lock")->setChecked(false);
     operatorAnswers.answers = {MsgAnswer::No};
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
@@ -122,7 +127,8 @@ TEST_F(MainWindowTest, ClosingIsRefusedWhileLockedAndKeptOpenOnNo)
 
 TEST_F(MainWindowTest, TimersStartOnlyAtTheFirstDisplay)
 {
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     EXPECT_FALSE(form.Core().ClockTimer()->isActive());
     EXPECT_FALSE(form.Core().PositionTimer()->isActive());
     form.show();
@@ -130,8 +136,8 @@ TEST_F(MainWindowTest, TimersStartOnlyAtTheFirstDisplay)
     EXPECT_EQ(form.Core().ClockTimer()->interval(), 500);
     EXPECT_EQ(form.Core().PositionTimer()->interval(), 200);
     EXPECT_EQ(form.Core().LevelTimer()->interval(), 100);
-    EXPECT_EQ(form.LabelCurrTime->text(), "10:00:00");
-    EXPECT_EQ(form.LabelCurrDate->text(), "2026年 03月 05日 周四");
+    EXPECT_EQ(kvtest::control<QLabel>(form, "LabelCurrTime")->text(), "10:00:00");
+    EXPECT_EQ(kvtest::control<QLabel>(form, "LabelCurrDate")->text(), "2026年 03月 05日 周四");
 }
 
 TEST_F(MainWindowTest, CopyDataWithAnUnknownOperationChangesNothing)
@@ -139,7 +145,8 @@ TEST_F(MainWindowTest, CopyDataWithAnUnknownOperationChangesNothing)
     QFile audio(programDir.path() + "/a.wav");
     ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
     audio.close();
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     const QByteArray path = audio.fileName().toUtf8() + '\0';
     form.HandleFrame({LocalMessaging::KindCopyData, 2u, path});
     form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 7u, path});
@@ -152,7 +159,8 @@ TEST_F(MainWindowTest, CopyDataWithAnUnknownOperationChangesNothing)
 TEST_F(MainWindowTest, RandomBoxesSurviveARestartAndLoadingWritesNothing)
 {
     {
-        TCardMainForm form;
+        TConsoleCore formCore(*app);
+        TCardMainForm form(formCore);
         form.Slot(1).Random->click();
         EXPECT_TRUE(form.Slot(1).Random->isChecked());
     }
@@ -160,7 +168,8 @@ TEST_F(MainWindowTest, RandomBoxesSurviveARestartAndLoadingWritesNothing)
         QFile f(ConfigFileName());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    TCardMainForm again;
+    TConsoleCore againCore(*app);
+    TCardMainForm again(againCore);
     EXPECT_FALSE(again.Slot(0).Random->isChecked());
     EXPECT_TRUE(again.Slot(1).Random->isChecked());
     QFile after(ConfigFileName());
@@ -173,7 +182,8 @@ TEST_F(MainWindowTest, CopyDataAddsAndRemovesAFileAndSavesTheList)
     QFile audio(programDir.path() + "/Bell.wav");
     ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
     audio.close();
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     const QByteArray path = audio.fileName().toUtf8() + '\0';
     form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 0u, path});
     ASSERT_EQ(form.Slot(1).FileList->topLevelItemCount(), 1);
@@ -187,10 +197,11 @@ TEST_F(MainWindowTest, CopyDataAddsAndRemovesAFileAndSavesTheList)
 
 TEST_F(MainWindowTest, AudioSlotsFollowTheCardListAndAreFreedOnClosing)
 {
-    PlayerSettings[0].Device = 5; // two cards: card 1
-    PlayerSettings[1].Device = 0;
-    TCardMainForm form;
-    EXPECT_EQ(SoundCardNames, QStringList({"[一]Card1", "[二]Card2"}));
+    app->Settings.Players[0].Device = 5; // two cards: card 1
+    app->Settings.Players[1].Device = 0;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
+    EXPECT_EQ(app->Cards.Names, QStringList({"[一]Card1", "[二]Card2"}));
     for (int p = 0; p < PlayerCount; ++p) {
         ASSERT_TRUE(form.Core().Channel(p));
         EXPECT_EQ(form.Core().Channel(p)->Tag, p);
@@ -201,7 +212,7 @@ TEST_F(MainWindowTest, AudioSlotsFollowTheCardListAndAreFreedOnClosing)
     EXPECT_EQ(form.Core().Player(1).Mixer->DeviceIndex(), 0);
 
     form.show();
-    form.ID_SET_Lock->setChecked(false); // as after a sign-in
+    kvtest::action(form, "ID_SET_Lock")->setChecked(false); // as after a sign-in
     operatorAnswers.answers = {MsgAnswer::Yes};
     ASSERT_TRUE(form.close());
     EXPECT_EQ(form.Core().Channel(0), nullptr);
@@ -212,7 +223,8 @@ TEST_F(MainWindowTest, FilesAddedToAListAreMeasured)
 {
     const QString wav = programDir.path() + "/tone.wav";
     ASSERT_TRUE(QFile::copy(kvtest::fixture("audio/u8_mono_11k_3s.wav"), wav));
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     form.HandleFrame({LocalMessaging::KindCopyData, 0u, wav.toUtf8() + '\0'});
     ASSERT_EQ(form.Slot(0).FileList->topLevelItemCount(), 1);
     EXPECT_EQ(form.Slot(0).FileList->topLevelItem(0)->text(1), "00:03");

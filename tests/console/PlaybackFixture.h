@@ -1,5 +1,5 @@
 #pragma once
-// The main window built offscreen with its console core (playback, clock, transport),
+// The console core and its main window built offscreen (playback, clock, transport),
 // on the silent sound back end's manual clock, with helpers that make audio files, fill
 // the lists and play a channel to the end of its file.
 #include "ConsoleCore.h"
@@ -22,8 +22,9 @@ protected:
     void SetUp() override
     {
         ConsoleFixture::SetUp();
-        form = std::make_unique<TCardMainForm>();
-        core = &form->Core();
+        ownCore = std::make_unique<TConsoleCore>(*app);
+        core = ownCore.get();
+        form = std::make_unique<TCardMainForm>(*core);
         playback = &core->Playback();
         clock = &core->Clock();
         transport = &core->Transport();
@@ -40,6 +41,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        ownCore.reset();
         ConsoleFixture::TearDown();
     }
 
@@ -86,6 +88,7 @@ protected:
     bool playing(int player) { return channel(player)->State() == TChannelState::Playing; }
     QString repeatText(int player) { return form->Slot(player).Repeat->text(); }
 
+    std::unique_ptr<TConsoleCore> ownCore;
     std::unique_ptr<TCardMainForm> form;
     TConsoleCore* core = nullptr;
     int ends[PlayerCount] = {};

@@ -1,4 +1,5 @@
 #include "PlaybackFixture.h"
+#include "WindowControls.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -227,14 +228,14 @@ TEST_F(PlaybackTest, AllCallPlayersWaitForTheBroadcastAndOnlyTheLeadMovesItOn)
     core->Broadcast().File = a;
     core->Player(0).InBroadcast = core->Player(1).InBroadcast = true;
     core->Broadcast().Lead = 1;
-    form->ScrollBarCommVolume->setValue(-700);
+    kvtest::control<QScrollBar>(*form, "ScrollBarCommVolume")->setValue(-700);
 
     playback->StartFile(0, a);
     playback->StartFile(1, a);
     EXPECT_FALSE(playing(0));
     EXPECT_FALSE(playing(1));
     EXPECT_EQ(channel(0)->Volume(), -700);
-    EXPECT_EQ(form->LabelCommTimeLen->text(), "00:01");
+    EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCommTimeLen")->text(), "00:01");
 
     // The broadcast plays the channels itself.
     channel(0)->Play();
@@ -242,10 +243,10 @@ TEST_F(PlaybackTest, AllCallPlayersWaitForTheBroadcastAndOnlyTheLeadMovesItOn)
     EXPECT_TRUE(ended.isEmpty());
     channel(1)->Play();
     endOfFile(1);
-    form->CheckBoxRandomComm->setChecked(true);
+    kvtest::control<QCheckBox>(*form, "CheckBoxRandomComm")->setChecked(true);
     channel(1)->Play();
     endOfFile(1);
-    form->CheckBoxRandomComm->setChecked(false);
+    kvtest::control<QCheckBox>(*form, "CheckBoxRandomComm")->setChecked(false);
     lists->RemoveRow(AllCallList, 0);
     channel(1)->Play();
     endOfFile(1);
@@ -271,7 +272,7 @@ TEST_F(PlaybackTest, APanelShowsWhyItsPlayerCannotSound)
 
 TEST_F(PlaybackTest, TheStatusBarShowsWhileTheSchedulesServerIsAway)
 {
-    QLabel* warning = form->LabelServerWarning;
+    QLabel* warning = kvtest::control<QLabel>(*form, "LabelServerWarning");
     EXPECT_TRUE(warning->isHidden());
     emit core->scheduleServerLost("connection refused");
     EXPECT_FALSE(warning->isHidden());

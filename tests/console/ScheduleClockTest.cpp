@@ -2,6 +2,7 @@
 #include "DataFolderSetup.h"
 #include "DmData.h"
 #include "PlaybackFixture.h"
+#include "WindowControls.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -29,7 +30,7 @@ protected:
     {
         PlaybackFixture::SetUp();
         SetupDataFolder(DataDir());
-        dm = std::make_unique<TDM>();
+        app->Data = std::make_unique<TDM>();
         db = QSqlDatabase::addDatabase("QSQLITE", "schedule-clock-test");
         db.setDatabaseName(DataDir() + "schedule.db");
         ASSERT_TRUE(db.open());
@@ -39,7 +40,7 @@ protected:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase("schedule-clock-test");
-        dm.reset();
+        app->Data.reset();
         PlaybackFixture::TearDown();
     }
 
@@ -77,7 +78,6 @@ protected:
         return playing(player) ? QFileInfo(channel(player)->FileName()).fileName() : QString();
     }
 
-    std::unique_ptr<TDM> dm;
     QSqlDatabase db;
 };
 
@@ -95,7 +95,7 @@ TEST_F(ScheduleClockTest, EventPlaysFromItsStartTickUntilTheFirstTickAtItsEnd)
 {
     addEvent("E1", "08:00:00", "08:30:00", "bell.wav");
     Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
-    form->RunItems[0][0]->trigger();
+    kvtest::runItem(*form, 0, 0)->trigger();
     ASSERT_EQ(form->Slot(0).EventList->topLevelItemCount(), 1);
 
     tickAt("07:59:58.504");
@@ -103,7 +103,7 @@ TEST_F(ScheduleClockTest, EventPlaysFromItsStartTickUntilTheFirstTickAtItsEnd)
     tickAt("08:00:00.004");
     EXPECT_EQ(playingFile(0), "bell.wav");
     EXPECT_EQ(form->Slot(0).FileName->text(), "[事件E1] bell");
-    EXPECT_EQ(form->LabelCurrTime->text(), "08:00:00");
+    EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCurrTime")->text(), "08:00:00");
     tickAt("08:00:00.504");
     tickAt("08:29:59.504");
     EXPECT_EQ(playingFile(0), "bell.wav");
@@ -121,7 +121,7 @@ TEST_F(ScheduleClockTest, AnIdlePlayerIsHeardFromTheEventsSecond)
     addEvent("E2", "08:00:05", "08:30:00", "next.wav");
     waveFile("loud.wav", 60000, 44100, 2, 16, {8000, 8000});
     Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
-    form->RunItems[0][0]->trigger();
+    kvtest::runItem(*form, 0, 0)->trigger();
 
     tickAt("07:59:58.504");
     EXPECT_EQ(playingFile(0), "");
@@ -155,7 +155,7 @@ TEST_F(ScheduleClockTest, ABusyPlayerHandsOverToTheNextEventOnItsSecond)
     waveFile("first.wav", 60000, 44100, 2, 16, {8000, 8000});
     waveFile("next.wav", 60000, 44100, 2, 16, {3000, 3000});
     Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
-    form->RunItems[0][0]->trigger();
+    kvtest::runItem(*form, 0, 0)->trigger();
     tickAt("08:00:00.004");
     ASSERT_EQ(playingFile(0), "first.wav");
     for (int i = 0; i < 10; ++i)
@@ -183,7 +183,7 @@ TEST_F(ScheduleClockTest, ABusyPlayerHandsOverToTheNextEventOnItsSecond)
     // Ready for E3, then the timed mode is left before its second.
     tickAt("08:00:08.004");
     operatorAnswers.answers = {MsgAnswer::Yes};
-    form->StopItems[0][0]->trigger();
+    kvtest::stopItem(*form, 0, 0)->trigger();
     sound->ClearCapture();
     for (int i = 0; i < 5; ++i)
         advance(400, 0);
@@ -210,7 +210,7 @@ TEST_F(ScheduleClockTest, OfTwoEventsStartingTogetherTheLaterListedOneStarts)
         for (int i = 0; i < c.starts.size(); ++i)
             addEvent(QString("S%1").arg(i), c.starts[i], "11:00:00", QString("f%1.wav").arg(i));
         Clock::setFixed(QDateTime(Thursday, QTime(7, 0, 0)));
-        form->RunItems[0][0]->trigger();
+        kvtest::runItem(*form, 0, 0)->trigger();
         // The rows of equal start come in the order the query gives; name them by row.
         QTreeWidget* events = form->Slot(0).EventList;
         for (int i = 0; i < events->topLevelItemCount(); ++i)
@@ -228,7 +228,7 @@ TEST_F(ScheduleClockTest, ALaterEventCutsInAndThePlayerStaysSilentAfterIt)
     addEvent("A", "09:00:00", "10:00:00", "long.wav");
     addEvent("B", "09:30:00", "09:45:00", "short.wav");
     Clock::setFixed(QDateTime(Thursday, QTime(8, 0, 0)));
-    form->RunItems[1][0]->trigger();
+    kvtest::runItem(*form, 1, 0)->trigger();
 
     tickAt("09:00:00.004");
     EXPECT_EQ(playingFile(0), "long.wav");
@@ -249,15 +249,16 @@ TEST_F(ScheduleClockTest, ANewDayReloadsEveryTimedPlayer)
     addEvent("F", "00:00:10", "00:05:00", "friday.wav", 1, 0, "WEEK06", "01");
     core->Info(1).ModuleType = 1;
     Clock::setFixed(QDateTime(Thursday, QTime(22, 0, 0)));
-    form->RunItems[0][2]->trigger();
+    kvtest::runItem(*form, 0, 2)->trigger();
     EXPECT_EQ(form->Slot(1).EventList->topLevelItemCount(), 0);
 
     tickAt("23:00:00.004");
     EXPECT_EQ(playingFile(0), "night.wav");
     tickAt("00:00:00.004", Thursday.addDays(1));
-    EXPECT_EQ(form->LabelCurrDate->text(), " " + DateText(Thursday.addDays(1)));
-    EXPECT_EQ(Today.WeekDay, 6);
-    EXPECT_EQ(Today.Day, 6);
+    EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCurrDate")->text(),
+              " " + DateText(Thursday.addDays(1)));
+    EXPECT_EQ(core->Today().WeekDay, 6);
+    EXPECT_EQ(core->Today().Day, 6);
     EXPECT_EQ(playingFile(0), "");
     EXPECT_EQ(form->Slot(0).EventList->topLevelItemCount(), 1);
     ASSERT_EQ(form->Slot(1).EventList->topLevelItemCount(), 1);
@@ -269,7 +270,7 @@ TEST_F(ScheduleClockTest, AnEventAtMidnightStartsInTheMidnightTick)
 {
     addEvent("M", "00:00:00", "00:05:00", "midnight.wav");
     Clock::setFixed(QDateTime(Thursday, QTime(23, 0, 0)));
-    form->RunItems[0][0]->trigger();
+    kvtest::runItem(*form, 0, 0)->trigger();
     tickAt("23:59:59.504");
     tickAt("00:00:00.004", Thursday.addDays(1));
     EXPECT_EQ(playingFile(0), "midnight.wav");
@@ -292,9 +293,9 @@ TEST_F(ScheduleClockTest, AnEventDueAtStartUpStartsWithinItsSecondOrTwoSecondsLa
     };
     addEvent("E", "08:00:00", "08:30:00", "bell.wav");
     for (const Case& c : cases) {
-        form->StopItems[0][0]->trigger(); // manual: stops what played
+        kvtest::stopItem(*form, 0, 0)->trigger(); // manual: stops what played
         Clock::setFixed(QDateTime(Thursday, QTime::fromString(c.switchedOn, "HH:mm:ss.zzz")));
-        form->RunItems[0][0]->trigger();
+        kvtest::runItem(*form, 0, 0)->trigger();
         for (const QString& t : c.ticks) {
             tickAt(t);
             if (c.silentAt && t == c.silentAt) {
@@ -313,8 +314,8 @@ TEST_F(ScheduleClockTest, ShutdownStartsInItsSecondOnly)
         started << program + " " + arguments.join(' ') + " in " + folder;
         return true;
     };
-    ParamInfo.CloseFlag = true;
-    ParamInfo.CloseTime = "23:00:00";
+    app->Settings.Params.CloseFlag = true;
+    app->Settings.Params.CloseTime = "23:00:00";
     tickAt("23:00:00.004"); // no shutdown program: nothing
     EXPECT_TRUE(started.isEmpty());
 
@@ -331,24 +332,24 @@ TEST_F(ScheduleClockTest, TimedModeOnAndOffFromTheMenus)
 {
     addEvent("E1", "08:00:00", "08:30:00", "bell.wav", 1);
     core->Info(1).Title = "二楼大厅";
-    form->PopupMenuRun->actions()[1]->trigger();
+    kvtest::control<QMenu>(*form, "PopupMenuRun")->actions()[1]->trigger();
     EXPECT_TRUE(core->Info(1).TimedRunning);
     EXPECT_EQ(form->Slot(1).Panel->title(), "二楼大厅[日库模板]");
     EXPECT_EQ(form->Slot(1).Notebook->currentIndex(), 0);
     EXPECT_FALSE(form->AllCallTicked(1));
     EXPECT_EQ(form->Slot(1).EventList->topLevelItemCount(), 1);
     // Choosing the checked item again leaves the player and its check as they are.
-    form->RunItems[0][1]->trigger();
-    EXPECT_TRUE(form->RunItems[0][1]->isChecked());
-    EXPECT_FALSE(form->StopItems[1][1]->isChecked());
+    kvtest::runItem(*form, 0, 1)->trigger();
+    EXPECT_TRUE(kvtest::runItem(*form, 0, 1)->isChecked());
+    EXPECT_FALSE(kvtest::stopItem(*form, 1, 1)->isChecked());
 
     // "所有播放器" under 定时停止 asks once, and No keeps timed mode.
-    form->RunItems[0][0]->trigger();
+    kvtest::runItem(*form, 0, 0)->trigger();
     operatorAnswers.answers = {MsgAnswer::No};
-    form->StopItems[0][2]->trigger();
+    kvtest::stopItem(*form, 0, 2)->trigger();
     EXPECT_TRUE(core->Info(0).TimedRunning && core->Info(1).TimedRunning);
     operatorAnswers.messages.clear();
-    form->StopItems[0][2]->trigger();
+    kvtest::stopItem(*form, 0, 2)->trigger();
     ASSERT_EQ(operatorAnswers.messages.size(), 1);
     EXPECT_EQ(operatorAnswers.messages[0].text, "是否要中断定时播放引擎?");
     EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Question);
@@ -357,16 +358,16 @@ TEST_F(ScheduleClockTest, TimedModeOnAndOffFromTheMenus)
     EXPECT_EQ(form->Slot(1).Notebook->currentIndex(), 1);
     EXPECT_EQ(form->Slot(1).EventList->topLevelItemCount(), 0);
     EXPECT_TRUE(form->AllCallTicked(1));
-    EXPECT_TRUE(form->StopItems[1][1]->isChecked());
-    EXPECT_FALSE(form->RunItems[1][1]->isChecked());
+    EXPECT_TRUE(kvtest::stopItem(*form, 1, 1)->isChecked());
+    EXPECT_FALSE(kvtest::runItem(*form, 1, 1)->isChecked());
 }
 
 TEST_F(ScheduleClockTest, TimedModeCannotChangeDuringABroadcast)
 {
     core->Info(1).TimedRunning = true;
     core->Broadcast().Active = true;
-    form->RunItems[0][2]->trigger();
-    form->StopItems[0][2]->trigger();
+    kvtest::runItem(*form, 0, 2)->trigger();
+    kvtest::stopItem(*form, 0, 2)->trigger();
     core->Broadcast().Active = false;
     EXPECT_FALSE(core->Info(0).TimedRunning);
     EXPECT_TRUE(core->Info(1).TimedRunning);
@@ -383,7 +384,7 @@ TEST_F(ScheduleClockTest, EventsStartFromTheDaysLoadWhenTheTablesCannotBeReadAtT
     addEvent("E1", "08:00:00", "08:30:00", "bell.wav");
     addEvent("E2", "08:00:00", "08:30:00", "bell2.wav", 1);
     Clock::setFixed(QDateTime(Thursday, QTime(7, 0, 0)));
-    form->RunItems[0][2]->trigger();
+    kvtest::runItem(*form, 0, 2)->trigger();
     exec("DROP TABLE FileLib", {}); // a database server away, say
     core->ClockTimer()->start();
 
@@ -400,7 +401,7 @@ TEST_F(ScheduleClockTest, ALateTickStartsTheEventItSkipped)
     addEvent("E1", "08:00:00", "08:00:02", "over.wav"); // over before the late tick
     addEvent("E2", "08:00:01", "08:30:00", "bell.wav");
     Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
-    form->RunItems[0][0]->trigger();
+    kvtest::runItem(*form, 0, 0)->trigger();
 
     tickAt("07:59:58.504");
     tickAt("08:00:03.004"); // three seconds late
@@ -418,7 +419,7 @@ TEST_F(ScheduleClockTest, AWallClockSteppedBackStartsNoEventTwice)
     addEvent("A", "08:00:00", "08:30:00", "a.wav");
     addEvent("B", "08:00:10", "08:30:00", "b.wav");
     Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
-    form->RunItems[0][0]->trigger();
+    kvtest::runItem(*form, 0, 0)->trigger();
     tickAt("08:00:00.004");
     EXPECT_EQ(playingFile(0), "a.wav");
     tickAt("08:00:10.004");
@@ -440,7 +441,7 @@ TEST_F(ScheduleClockTest, AnUnreadableScheduleAtMidnightLeavesTheClockTicking)
     const QDate friday = Thursday.addDays(1);
     addEvent("N", "00:00:05", "00:30:00", "night.wav");
     Clock::setFixed(QDateTime(Thursday, QTime(23, 0, 0)));
-    form->RunItems[0][0]->trigger();
+    kvtest::runItem(*form, 0, 0)->trigger();
     exec("ALTER TABLE EventLib RENAME TO EventLibAway", {});
     core->ClockTimer()->start();
 

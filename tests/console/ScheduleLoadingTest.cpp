@@ -28,13 +28,13 @@ protected:
     void SetUp() override
     {
         ConsoleFixture::SetUp();
-        dm = std::make_unique<TDM>();            // on the fixture's program folder
-        core = std::make_unique<TConsoleCore>(); // no window
+        app->Data = std::make_unique<TDM>();         // on the fixture's program folder
+        core = std::make_unique<TConsoleCore>(*app); // no window
     }
     void TearDown() override
     {
         core.reset();
-        dm.reset();
+        app->Data.reset();
         ConsoleFixture::TearDown();
     }
 
@@ -55,7 +55,6 @@ protected:
         return kvtest::makeEmptyFile(programDir.path(), relative);
     }
 
-    std::unique_ptr<TDM> dm;
     std::unique_ptr<TConsoleCore> core;
 };
 } // namespace
@@ -97,7 +96,7 @@ TEST_F(ScheduleLoadingTest, ThePlayersTemplateAndTodaySelectTheLibrary)
         SCOPED_TRACE(c.moduleType);
         core->Info(0).ModuleType = uint8_t(c.moduleType);
         core->Info(0).Event.EventIndex = 3;
-        Today = DatePartsOf(c.date);
+        core->Today() = DatePartsOf(c.date);
         EXPECT_TRUE(core->LoadTodaySchedule(0));
         QStringList names;
         for (const TScheduledEvent& e : events(0))
@@ -160,7 +159,7 @@ TEST_F(ScheduleLoadingTest, OnlyTheFirstEventUnderWayStartsTwoSecondsFromNow)
             addEntry(DataDir(), key, id, 0, "02");
         }
         core->Info(0).ModuleType = TemplateMonth;
-        Today.Day = int16_t(k + 1);
+        core->Today().Day = int16_t(k + 1);
         ASSERT_TRUE(core->LoadTodaySchedule(0));
         EXPECT_EQ(times(), cases[k].expected);
     }
@@ -214,7 +213,7 @@ TEST_F(ScheduleLoadingTest, EventFilesAreReadInPlayOrderSkippingMissingOnes)
     addFile(dir, "00000099", "0001", programDir.path() + "/gone.mp3", 1);
     addEntry(dir, "DAY00", "00000001", 0, "00");
     addEntry(dir, "DAY00", "00000099", 0, "00");
-    const QList<TScheduledEvent> day = ReadTodaysEventRows(0, 0);
+    const QList<TScheduledEvent> day = ReadTodaysEventRows(app->Data.get(), core->Today(), 0, 0);
     ASSERT_EQ(day.size(), 2);
 
     TPlayerInformation info;
@@ -245,7 +244,7 @@ TEST_F(ScheduleLoadingTest, UnreadableEventFilesRaiseToTheCaller)
         ASSERT_TRUE(QSqlQuery(db).exec("DROP TABLE FileLib"));
     }
     QSqlDatabase::removeDatabase("drop-file-table");
-    EXPECT_THROW(ReadTodaysEventRows(0, 0), EDatabaseError);
+    EXPECT_THROW(ReadTodaysEventRows(app->Data.get(), core->Today(), 0, 0), EDatabaseError);
     // A day whose files cannot be read is not loaded: the player has no events.
     EXPECT_FALSE(core->LoadTodaySchedule(0));
     EXPECT_TRUE(core->Player(0).Events.isEmpty());
@@ -254,9 +253,10 @@ TEST_F(ScheduleLoadingTest, UnreadableEventFilesRaiseToTheCaller)
 
 TEST_F(ScheduleLoadingTest, StartUpPlayersGetTodaysScheduleWhenTheMainWindowIsBuilt)
 {
-    PlayerSettings[0].StartUp = true;
+    app->Settings.Players[0].StartUp = true;
     {
-        TCardMainForm form; // no tables yet: every attempt is reported
+        TConsoleCore formCore(*app);
+        TCardMainForm form(formCore); // no tables yet: every attempt is reported
         ASSERT_EQ(operatorAnswers.messages.size(), 101);
         const auto& message = operatorAnswers.messages.first();
         EXPECT_EQ(message.title, AppTitle);
@@ -272,9 +272,10 @@ TEST_F(ScheduleLoadingTest, StartUpPlayersGetTodaysScheduleWhenTheMainWindowIsBu
     addEvent(DataDir(), "00000001", "早操", "11:00:00", "11:30:00");
     addEntry(DataDir(), "DAY00", "00000001", 0, "00");
     addEntry(DataDir(), "DAY00", "00000001", 1, "00");
-    PlayerSettings[0].StartUp = false;
-    PlayerSettings[1].StartUp = true;
-    TCardMainForm form;
+    app->Settings.Players[0].StartUp = false;
+    app->Settings.Players[1].StartUp = true;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     EXPECT_TRUE(operatorAnswers.messages.isEmpty());
     EXPECT_EQ(form.Slot(0).EventList->topLevelItemCount(), 0);
     ASSERT_EQ(form.Slot(1).EventList->topLevelItemCount(), 1);
@@ -321,7 +322,8 @@ TEST_F(ScheduleLoadingTest, ARefreshReloadsOnlyAPlayerWhoseDayChangedAndKeepsEve
 
     // Tables that cannot be read leave every player its events.
     ASSERT_TRUE(QFile::remove(dir + "schedule.db"));
-    dm = std::make_unique<TDM>(); // a connection open on the removed file would still read it
+    app->Data =
+        std::make_unique<TDM>(); // a connection open on the removed file would still read it
     core->RefreshTimedPlayers();
     EXPECT_EQ(events(0).size(), 1);
     EXPECT_EQ(events(1).size(), 2);

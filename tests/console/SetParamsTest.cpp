@@ -24,13 +24,13 @@ protected:
     void SetUp() override
     {
         ConsoleFixture::SetUp();
-        SoundCardNames = {"[一]Card1", "[二]Card2"};
-        SoundCardIds = {"", "null:Card2"};
-        ParamInfo.CloseFlag = true;
-        ParamInfo.CloseTime = "07:30:15";
-        PlayerSettings[0].Title = "礼堂";
-        PlayerSettings[1].Device = 1;
-        WriteParams(ParamInfo, PlayerSettingsList());
+        app->Cards.Names = {"[一]Card1", "[二]Card2"};
+        app->Cards.Ids = {"", "null:Card2"};
+        app->Settings.Params.CloseFlag = true;
+        app->Settings.Params.CloseTime = "07:30:15";
+        app->Settings.Players[0].Title = "礼堂";
+        app->Settings.Players[1].Device = 1;
+        app->Settings.Save();
         fileBefore = fileText();
     }
     static QByteArray fileText()
@@ -39,7 +39,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     // Changes every control of the dialog away from what it showed.
-    static void changeEverything(TSetParamsForm& dialog)
+    void changeEverything(TSetParamsForm& dialog)
     {
         for (QCheckBox* box : {dialog.CheckBoxClosePC, dialog.CheckBoxAutoRun,
                                dialog.CheckBoxShowLogo, dialog.CheckBoxMinimize,
@@ -48,7 +48,7 @@ protected:
         dialog.spSkinSpinEditHH->setValue(3);
         dialog.EditAudioType->setText("*.ogg");
         dialog.ListViewSetCard->topLevelItem(0)->setText(5, "别的标题");
-        dialog.ListViewSetCard->topLevelItem(1)->setText(1, SoundCardNames[0]);
+        dialog.ListViewSetCard->topLevelItem(1)->setText(1, app->Cards.Names[0]);
     }
     static QTreeWidgetItem* cardRow(TSetParamsForm& dialog, int player)
     {
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(SetParamsTest, OpensOnTheSystemPageWithTheSettings)
 {
-    TSetParamsForm dialog(nullptr);
+    TSetParamsForm dialog(app->Settings, app->Cards, nullptr);
     EXPECT_EQ(dialog.windowTitle(), "参数设置");
     EXPECT_EQ(dialog.spSkinPageControl1->tabText(dialog.spSkinPageControl1->currentIndex()),
               "系统参数设置");
@@ -88,10 +88,10 @@ TEST_F(SetParamsTest, CancelAndClosingChangeNothingButAnUnparsableShutdownTime)
 {
     for (const bool byClosing : {false, true}) {
         SCOPED_TRACE(byClosing ? "window closed" : "cancel");
-        ParamInfo.CloseTime = "25:99";
-        const TParamInfo before = ParamInfo;
-        const TPlayerSettingsList players = PlayerSettingsList();
-        TSetParamsForm dialog(nullptr);
+        app->Settings.Params.CloseTime = "25:99";
+        const TParamInfo before = app->Settings.Params;
+        const TPlayerSettingsList players = app->Settings.Players;
+        TSetParamsForm dialog(app->Settings, app->Cards, nullptr);
         dialog.show();
         changeEverything(dialog);
         if (byClosing)
@@ -99,13 +99,13 @@ TEST_F(SetParamsTest, CancelAndClosingChangeNothingButAnUnparsableShutdownTime)
         else
             kvtest::ClickButton(&dialog, "spSkinButtonExit");
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
-        EXPECT_EQ(ParamInfo.CloseTime, "00:00:00");
-        EXPECT_EQ(ParamInfo.CloseFlag, before.CloseFlag);
-        EXPECT_EQ(ParamInfo.LoginFlag, before.LoginFlag);
-        EXPECT_EQ(ParamInfo.KaveshFlag, before.KaveshFlag);
+        EXPECT_EQ(app->Settings.Params.CloseTime, "00:00:00");
+        EXPECT_EQ(app->Settings.Params.CloseFlag, before.CloseFlag);
+        EXPECT_EQ(app->Settings.Params.LoginFlag, before.LoginFlag);
+        EXPECT_EQ(app->Settings.Params.KaveshFlag, before.KaveshFlag);
         for (int p = 0; p < PlayerCount; ++p) {
-            EXPECT_EQ(PlayerSettings[p].Title, players[p].Title);
-            EXPECT_EQ(PlayerSettings[p].Device, players[p].Device);
+            EXPECT_EQ(app->Settings.Players[p].Title, players[p].Title);
+            EXPECT_EQ(app->Settings.Players[p].Device, players[p].Device);
         }
         EXPECT_EQ(fileText(), fileBefore);
         EXPECT_FALSE(StartupShortcut(ShortcutMode::Exists));
@@ -114,7 +114,7 @@ TEST_F(SetParamsTest, CancelAndClosingChangeNothingButAnUnparsableShutdownTime)
 
 TEST_F(SetParamsTest, OkStoresEverythingInOneFile)
 {
-    TSetParamsForm dialog(nullptr);
+    TSetParamsForm dialog(app->Settings, app->Cards, nullptr);
     const QString watched = programDir.path();
     const auto browser = TSetParamsForm::BrowseFolder;
     TSetParamsForm::BrowseFolder = [&](QWidget*, const QString&) { return watched; };
@@ -126,14 +126,14 @@ TEST_F(SetParamsTest, OkStoresEverythingInOneFile)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
     // "是否定时关机" cleared: the stored time stays.
-    EXPECT_FALSE(ParamInfo.CloseFlag);
-    EXPECT_EQ(ParamInfo.CloseTime, "07:30:15");
-    EXPECT_FALSE(ParamInfo.LoginFlag);
-    EXPECT_TRUE(ParamInfo.MinimizeFlag);
-    EXPECT_TRUE(ParamInfo.KaveshFlag);
-    EXPECT_TRUE(ParamInfo.DirWatchAutoRun);
-    EXPECT_EQ(PlayerSettings[0].Title, "别的标题");
-    EXPECT_EQ(PlayerSettings[1].Device, 0);
+    EXPECT_FALSE(app->Settings.Params.CloseFlag);
+    EXPECT_EQ(app->Settings.Params.CloseTime, "07:30:15");
+    EXPECT_FALSE(app->Settings.Params.LoginFlag);
+    EXPECT_TRUE(app->Settings.Params.MinimizeFlag);
+    EXPECT_TRUE(app->Settings.Params.KaveshFlag);
+    EXPECT_TRUE(app->Settings.Params.DirWatchAutoRun);
+    EXPECT_EQ(app->Settings.Players[0].Title, "别的标题");
+    EXPECT_EQ(app->Settings.Players[1].Device, 0);
     EXPECT_TRUE(StartupShortcut(ShortcutMode::Exists));
 
     TParamInfo read;
@@ -157,44 +157,44 @@ TEST_F(SetParamsTest, OkStoresEverythingInOneFile)
 // place and its identifier, and is shown on that card wherever the list has it later.
 TEST_F(SetParamsTest, ASettingForACardNotPluggedInIsKeptWhenItsRowIsLeft)
 {
-    PlayerSettings[0].Device = 3; // a fourth card, not there: card 2 stands in
-    PlayerSettings[0].CardId = "null:Card4";
-    PlayerSettings[1].Device = 2; // a third card, not there: card 1 stands in
+    app->Settings.Players[0].Device = 3; // a fourth card, not there: card 2 stands in
+    app->Settings.Players[0].CardId = "null:Card4";
+    app->Settings.Players[1].Device = 2; // a third card, not there: card 1 stands in
     {
-        TSetParamsForm dialog(nullptr);
+        TSetParamsForm dialog(app->Settings, app->Cards, nullptr);
         EXPECT_EQ(cardRow(dialog, 0)->text(1), "[二]Card2");
         cardRow(dialog, 1)->setText(1, "[二]Card2");
         kvtest::ClickButton(&dialog, "spSkinButtonOk");
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(PlayerSettings[0].Device, 3);
-    EXPECT_EQ(PlayerSettings[0].CardId, "null:Card4");
-    EXPECT_EQ(PlayerSettings[1].Device, 1);
-    EXPECT_EQ(PlayerSettings[1].CardId, "null:Card2");
+    EXPECT_EQ(app->Settings.Players[0].Device, 3);
+    EXPECT_EQ(app->Settings.Players[0].CardId, "null:Card4");
+    EXPECT_EQ(app->Settings.Players[1].Device, 1);
+    EXPECT_EQ(app->Settings.Players[1].CardId, "null:Card2");
 
-    SoundCardNames = {"[一]Card1", "[二]Card3", "[三]Card2"};
-    SoundCardIds = {"", "null:Card3", "null:Card2"};
-    TSetParamsForm dialog(nullptr);
+    app->Cards.Names = {"[一]Card1", "[二]Card3", "[三]Card2"};
+    app->Cards.Ids = {"", "null:Card3", "null:Card2"};
+    TSetParamsForm dialog(app->Settings, app->Cards, nullptr);
     EXPECT_EQ(cardRow(dialog, 1)->text(1), "[三]Card2");
 }
 
 TEST_F(SetParamsTest, ShutdownTimeTakenFromTheSpinEditsWhenSet)
 {
-    ParamInfo.CloseFlag = false;
-    TSetParamsForm dialog(nullptr);
+    app->Settings.Params.CloseFlag = false;
+    TSetParamsForm dialog(app->Settings, app->Cards, nullptr);
     EXPECT_FALSE(dialog.spSkinSpinEditHH->isEnabled());
     dialog.CheckBoxClosePC->setChecked(true);
     dialog.spSkinSpinEditHH->setValue(6);
     dialog.spSkinSpinEditMM->setValue(5);
     dialog.spSkinSpinEditSS->setValue(4);
     kvtest::ClickButton(&dialog, "spSkinButtonOk");
-    EXPECT_TRUE(ParamInfo.CloseFlag);
-    EXPECT_EQ(ParamInfo.CloseTime, "06:05:04");
+    EXPECT_TRUE(app->Settings.Params.CloseFlag);
+    EXPECT_EQ(app->Settings.Params.CloseTime, "06:05:04");
 }
 
 TEST_F(SetParamsTest, RefusedWriteKeepsTheDialogOpenAndTheSettings)
 {
-    TSetParamsForm dialog(nullptr);
+    TSetParamsForm dialog(app->Settings, app->Cards, nullptr);
     dialog.show();
     changeEverything(dialog);
     // A folder where the file should be: it cannot be replaced.
@@ -204,8 +204,8 @@ TEST_F(SetParamsTest, RefusedWriteKeepsTheDialogOpenAndTheSettings)
     EXPECT_TRUE(dialog.isVisible());
     ASSERT_EQ(operatorAnswers.messages.size(), 1);
     EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Warning);
-    EXPECT_TRUE(ParamInfo.CloseFlag);
-    EXPECT_EQ(PlayerSettings[0].Title, "礼堂");
+    EXPECT_TRUE(app->Settings.Params.CloseFlag);
+    EXPECT_EQ(app->Settings.Players[0].Title, "礼堂");
     dialog.close();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     QDir().rmdir(ConfigFileName());
@@ -213,7 +213,7 @@ TEST_F(SetParamsTest, RefusedWriteKeepsTheDialogOpenAndTheSettings)
 
 TEST_F(SetParamsTest, PlayerDialogEditsTheRowAndKeepsAnOldTitleForABlankOne)
 {
-    TSetParamsForm dialog(nullptr);
+    TSetParamsForm dialog(app->Settings, app->Cards, nullptr);
     dialog.ListViewSetCard->setCurrentItem(cardRow(dialog, 0));
     kvtest::OnDialog("SetCardForm", [](QWidget* w) {
         auto* card = static_cast<TSetCardForm*>(w);
@@ -244,11 +244,11 @@ TEST_F(SetParamsTest, PlayerDialogEditsTheRowAndKeepsAnOldTitleForABlankOne)
     EXPECT_EQ(row->text(5), "礼堂");
 
     kvtest::ClickButton(&dialog, "spSkinButtonOk");
-    EXPECT_EQ(PlayerSettings[0].Device, 1);
-    EXPECT_TRUE(PlayerSettings[0].StartUp);
-    EXPECT_EQ(PlayerSettings[0].ModuleType, 2);
-    EXPECT_EQ(PlayerSettings[0].PanType, 0);
-    EXPECT_EQ(PlayerSettings[0].Title, "礼堂");
+    EXPECT_EQ(app->Settings.Players[0].Device, 1);
+    EXPECT_TRUE(app->Settings.Players[0].StartUp);
+    EXPECT_EQ(app->Settings.Players[0].ModuleType, 2);
+    EXPECT_EQ(app->Settings.Players[0].PanType, 0);
+    EXPECT_EQ(app->Settings.Players[0].Title, "礼堂");
 }
 
 } // namespace

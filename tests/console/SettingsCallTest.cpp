@@ -1,9 +1,10 @@
 // The settings reaching the running console after OK, and the refusal during an
 // all-call broadcast.
+#include "SettingsCall.h"
 #include "DialogDriver.h"
 #include "PlaybackFixture.h"
 #include "SetParamsUnit.h"
-#include "SettingsCall.h"
+#include "WindowControls.h"
 #include "cbDSMixer.h"
 
 #include <QCheckBox>
@@ -30,7 +31,7 @@ protected:
                 change(dialog);
             kvtest::ClickButton(&dialog, "spSkinButtonOk");
         });
-        form->ID_SET_OPTIONS->trigger();
+        kvtest::action(*form, "ID_SET_OPTIONS")->trigger();
         return shown;
     }
     int deviceOf(int player) { return core->Player(player).Mixer->DeviceIndex(); }
@@ -39,8 +40,8 @@ protected:
 TEST_F(SettingsCallTest, RefusedDuringAnAllCallBroadcast)
 {
     addEntry(AllCallList, audioFile("a.wav", 5000));
-    form->spSkinPageControl1->setCurrentIndex(1);
-    form->spSkinButtonPlay->click();
+    kvtest::control<QTabWidget>(*form, "spSkinPageControl1")->setCurrentIndex(1);
+    kvtest::control<QToolButton>(*form, "spSkinButtonPlay")->click();
     ASSERT_TRUE(core->BroadcastActive());
     EXPECT_FALSE(RunSettings(*form));
     ASSERT_EQ(operatorAnswers.messages.size(), 1);
@@ -60,9 +61,9 @@ TEST_F(SettingsCallTest, OnlyAChangedCardResetsThePlayer)
         ASSERT_TRUE(playing(p));
         ASSERT_EQ(deviceOf(p), 0);
     }
-    ASSERT_TRUE(confirmSettings([](TSetParamsForm& dialog) {
+    ASSERT_TRUE(confirmSettings([this](TSetParamsForm& dialog) {
         // Player 2 moves to the second card; player 1 keeps its card, on the left.
-        dialog.ListViewSetCard->topLevelItem(1)->setText(1, SoundCardNames[1]);
+        dialog.ListViewSetCard->topLevelItem(1)->setText(1, app->Cards.Names[1]);
         dialog.ListViewSetCard->topLevelItem(0)->setText(4, "左声道");
     }));
     EXPECT_TRUE(playing(0));
@@ -84,14 +85,16 @@ TEST_F(SettingsCallTest, AllCallListBuiltAgainUntickedWithTheNewTitles)
         // Start mode waits for the next start.
         dialog.ListViewSetCard->topLevelItem(0)->setText(2, "自动启动");
     }));
-    ASSERT_EQ(form->CheckListBoxComm->count(), PlayerCount);
-    EXPECT_EQ(form->CheckListBoxComm->item(1)->text(), "操场 ［播放器二］");
+    ASSERT_EQ(kvtest::control<QListWidget>(*form, "CheckListBoxComm")->count(), PlayerCount);
+    EXPECT_EQ(kvtest::control<QListWidget>(*form, "CheckListBoxComm")->item(1)->text(),
+              "操场 ［播放器二］");
     for (int p = 0; p < PlayerCount; ++p) {
         EXPECT_FALSE(form->AllCallTicked(p));
-        EXPECT_EQ(form->CheckListBoxComm->item(p)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(kvtest::control<QListWidget>(*form, "CheckListBoxComm")->item(p)->checkState(),
+                  Qt::Unchecked);
     }
     EXPECT_EQ(form->Slot(1).Panel->title(), "操场[星期模板]");
-    EXPECT_TRUE(PlayerSettings[0].StartUp);
+    EXPECT_TRUE(app->Settings.Players[0].StartUp);
     EXPECT_FALSE(core->Info(0).TimedRunning);
 }
 
@@ -101,11 +104,11 @@ TEST_F(SettingsCallTest, ShutdownLabelFollowsTheFlagAndKeepsTheTime)
         dialog.CheckBoxClosePC->setChecked(true);
         dialog.spSkinSpinEditHH->setValue(18);
     }));
-    EXPECT_EQ(form->LabelCloseTime->text(), "关机时间：18:00:00");
+    EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCloseTime")->text(), "关机时间：18:00:00");
     ASSERT_TRUE(confirmSettings(
         [](TSetParamsForm& dialog) { dialog.CheckBoxClosePC->setChecked(false); }));
-    EXPECT_EQ(form->LabelCloseTime->text(), QString());
-    EXPECT_EQ(ParamInfo.CloseTime, "18:00:00");
+    EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCloseTime")->text(), QString());
+    EXPECT_EQ(app->Settings.Params.CloseTime, "18:00:00");
 }
 
 TEST_F(SettingsCallTest, CancelAndClosingApplyNothing)
@@ -125,9 +128,9 @@ TEST_F(SettingsCallTest, CancelAndClosingApplyNothing)
         });
         EXPECT_FALSE(RunSettings(*form));
         EXPECT_TRUE(form->AllCallTicked(0));
-        EXPECT_EQ(form->LabelCloseTime->text(), QString());
+        EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCloseTime")->text(), QString());
         EXPECT_EQ(form->Slot(0).Panel->title(), title);
-        EXPECT_FALSE(ParamInfo.CloseFlag);
+        EXPECT_FALSE(app->Settings.Params.CloseFlag);
     }
 }
 

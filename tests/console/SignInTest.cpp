@@ -1,14 +1,15 @@
 // Sign-in, the screen lock and the rights shown, through the accounts library in the
 // program folder.
 #include "SignIn.h"
+#include "ConsoleCore.h"
 #include "ConsoleFixture.h"
 #include "DataFolderSetup.h"
 #include "DialogDriver.h"
-#include "ConsoleCore.h"
 #include "MainUnit.h"
 #include "OperatorAccounts.h"
 #include "SystemIntegration.h"
 #include "Table.h"
+#include "WindowControls.h"
 
 #include <QAction>
 #include <QFile>
@@ -28,7 +29,7 @@ protected:
     {
         ConsoleFixture::SetUp();
         // The login timer of the first display opens no dialog behind a test's back.
-        ParamInfo.LoginFlag = false;
+        app->Settings.Params.LoginFlag = false;
         SetupDataFolder(DataDir());
         TTable table;
         table.open(DataDir(), OperatorTable);
@@ -56,24 +57,28 @@ protected:
     static bool shownAndEnabled(const QAction* a) { return a->isVisible() && a->isEnabled(); }
     static void expectLocked(TCardMainForm& form)
     {
-        EXPECT_TRUE(form.ID_SET_Lock->isChecked());
-        EXPECT_TRUE(form.SpeedButtonLock->isChecked());
-        EXPECT_FALSE(form.SpeedButtonUnLock->isChecked());
-        EXPECT_FALSE(form.spSkinPageControl1->isEnabled());
-        EXPECT_FALSE(form.ID_SET_DESIGN->isEnabled());
-        EXPECT_FALSE(form.ID_ACT_CLOSE->isEnabled());
-        EXPECT_FALSE(form.ID_ACT_USER->isEnabled());
+        EXPECT_TRUE(kvtest::action(form, "ID_SET_Lock")->isChecked());
+        EXPECT_TRUE(kvtest::control<QToolButton>(form, "SpeedButtonLock")->isChecked());
+        EXPECT_FALSE(kvtest::control<QToolButton>(form, "SpeedButtonUnLock")->isChecked());
+        EXPECT_FALSE(kvtest::control<QTabWidget>(form, "spSkinPageControl1")->isEnabled());
+        EXPECT_FALSE(kvtest::action(form, "ID_SET_DESIGN")->isEnabled());
+        EXPECT_FALSE(kvtest::action(form, "ID_ACT_CLOSE")->isEnabled());
+        EXPECT_FALSE(kvtest::action(form, "ID_ACT_USER")->isEnabled());
         // Hidden items count as disabled, whatever they were given.
-        EXPECT_EQ(form.ID_ACT_LOGIN->isEnabled(), form.ID_ACT_LOGIN->isVisible());
+        EXPECT_EQ(kvtest::action(form, "ID_ACT_LOGIN")->isEnabled(),
+                  kvtest::action(form, "ID_ACT_LOGIN")->isVisible());
     }
     // The visibility of the items that only administrators see.
     static QList<bool> administratorItems(TCardMainForm& form)
     {
         QList<bool> shown;
         for (QAction* a :
-             {form.ID_ACT_PLAY, form.ID_ACT_STOP, form.ID_ACT_USER, form.ID_SET_DESIGN,
-              form.ID_SET_OPTIONS, form.ID_SET_SKINS, form.ID_SET_MINTRAY, form.ID_ACT_LINE01,
-              form.ID_ACT_LINE02, form.ID_SET_LINE01, form.ID_SET_LINE02})
+             {kvtest::action(form, "ID_ACT_PLAY"), kvtest::action(form, "ID_ACT_STOP"),
+              kvtest::action(form, "ID_ACT_USER"), kvtest::action(form, "ID_SET_DESIGN"),
+              kvtest::action(form, "ID_SET_OPTIONS"), kvtest::action(form, "ID_SET_SKINS"),
+              kvtest::action(form, "ID_SET_MINTRAY"), kvtest::action(form, "ID_ACT_LINE01"),
+              kvtest::action(form, "ID_ACT_LINE02"), kvtest::action(form, "ID_SET_LINE01"),
+              kvtest::action(form, "ID_SET_LINE02")})
             shown << a->isVisible();
         return shown;
     }
@@ -82,16 +87,17 @@ protected:
 
 TEST_F(SignInTest, TheConsoleStartsLockedWithNobodySignedIn)
 {
-    TCardMainForm form;
-    EXPECT_TRUE(form.ID_SET_Lock->isChecked());
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
+    EXPECT_TRUE(kvtest::action(form, "ID_SET_Lock")->isChecked());
     form.show();
     expectLocked(form);
-    EXPECT_TRUE(form.ID_ACT_LOGIN->isVisible());
-    EXPECT_FALSE(form.ID_ACT_USER->isVisible());
-    EXPECT_FALSE(form.ID_SET_Lock->isVisible());
-    EXPECT_FALSE(form.SpeedButtonLock->isEnabled());
-    EXPECT_FALSE(form.SpeedButtonUnLock->isEnabled());
-    EXPECT_TRUE(form.TimerLogin->isActive());
+    EXPECT_TRUE(kvtest::action(form, "ID_ACT_LOGIN")->isVisible());
+    EXPECT_FALSE(kvtest::action(form, "ID_ACT_USER")->isVisible());
+    EXPECT_FALSE(kvtest::action(form, "ID_SET_Lock")->isVisible());
+    EXPECT_FALSE(kvtest::control<QToolButton>(form, "SpeedButtonLock")->isEnabled());
+    EXPECT_FALSE(kvtest::control<QToolButton>(form, "SpeedButtonUnLock")->isEnabled());
+    EXPECT_TRUE(kvtest::control<QTimer>(form, "TimerLogin")->isActive());
     EXPECT_TRUE(form.Core().ClockTimer()->isActive()) << "the schedule runs while locked";
 
     EXPECT_FALSE(form.close());
@@ -101,40 +107,44 @@ TEST_F(SignInTest, TheConsoleStartsLockedWithNobodySignedIn)
 
 TEST_F(SignInTest, WithoutTheLibraryTheConsoleIsNeverUnlocked)
 {
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     form.show();
-    form.ID_ACT_LOGIN->trigger();
+    kvtest::action(form, "ID_ACT_LOGIN")->trigger();
     expectLocked(form);
-    form.ID_SET_Lock->trigger();
+    kvtest::action(form, "ID_SET_Lock")->trigger();
     expectLocked(form);
-    form.ID_ACT_USER->trigger();
-    EXPECT_EQ(CurrentUser.SignedIn, 0);
+    kvtest::action(form, "ID_ACT_USER")->trigger();
+    EXPECT_EQ(app->User.SignedIn, 0);
     EXPECT_TRUE(operatorAnswers.messages.isEmpty());
 }
 
 TEST_F(SignInTest, AnAdministratorSeesEverything)
 {
     installLibrary();
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     form.show();
     answerLogin("chief", "Chief1");
-    form.ID_ACT_LOGIN->trigger();
-    EXPECT_FALSE(form.ID_SET_Lock->isChecked());
-    EXPECT_TRUE(form.SpeedButtonUnLock->isChecked());
-    EXPECT_TRUE(form.SpeedButtonLock->isEnabled());
-    EXPECT_TRUE(form.SpeedButtonUnLock->isEnabled());
-    EXPECT_TRUE(form.spSkinPageControl1->isEnabled());
-    EXPECT_FALSE(form.ID_ACT_LOGIN->isVisible());
-    EXPECT_TRUE(shownAndEnabled(form.ID_SET_Lock));
-    EXPECT_TRUE(shownAndEnabled(form.ID_ACT_CLOSE));
+    kvtest::action(form, "ID_ACT_LOGIN")->trigger();
+    EXPECT_FALSE(kvtest::action(form, "ID_SET_Lock")->isChecked());
+    EXPECT_TRUE(kvtest::control<QToolButton>(form, "SpeedButtonUnLock")->isChecked());
+    EXPECT_TRUE(kvtest::control<QToolButton>(form, "SpeedButtonLock")->isEnabled());
+    EXPECT_TRUE(kvtest::control<QToolButton>(form, "SpeedButtonUnLock")->isEnabled());
+    EXPECT_TRUE(kvtest::control<QTabWidget>(form, "spSkinPageControl1")->isEnabled());
+    EXPECT_FALSE(kvtest::action(form, "ID_ACT_LOGIN")->isVisible());
+    EXPECT_TRUE(shownAndEnabled(kvtest::action(form, "ID_SET_Lock")));
+    EXPECT_TRUE(shownAndEnabled(kvtest::action(form, "ID_ACT_CLOSE")));
     EXPECT_EQ(administratorItems(form), QList<bool>(11, true));
-    EXPECT_TRUE(form.ID_ACT_USER->isEnabled());
-    for (QToolButton* b :
-         {form.spSkinSpeedButtonExit, form.spSkinSpeedButtonDesign, form.spSkinSpeedButtonParams,
-          form.MenuSpeedButtonRun, form.MenuSpeedButtonStop})
+    EXPECT_TRUE(kvtest::action(form, "ID_ACT_USER")->isEnabled());
+    for (QToolButton* b : {kvtest::control<QToolButton>(form, "spSkinSpeedButtonExit"),
+                           kvtest::control<QToolButton>(form, "spSkinSpeedButtonDesign"),
+                           kvtest::control<QToolButton>(form, "spSkinSpeedButtonParams"),
+                           kvtest::control<QToolButton>(form, "MenuSpeedButtonRun"),
+                           kvtest::control<QToolButton>(form, "MenuSpeedButtonStop")})
         EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
-    EXPECT_EQ(QByteArray(CurrentUser.UserName), "chief");
-    EXPECT_EQ(QByteArray(CurrentUser.Password, 17), QByteArray(17, '\0'));
+    EXPECT_EQ(QByteArray(app->User.UserName), "chief");
+    EXPECT_EQ(QByteArray(app->User.Password, 17), QByteArray(17, '\0'));
 }
 
 TEST_F(SignInTest, EverySignInAttemptStartsTheFolderWatcherWhenWanted)
@@ -148,72 +158,78 @@ TEST_F(SignInTest, EverySignInAttemptStartsTheFolderWatcherWhenWanted)
         ++starts;
         return true;
     };
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     form.show();
     answerLogin("", ""); // cancelled, and not wanted
-    form.ID_ACT_LOGIN->trigger();
+    kvtest::action(form, "ID_ACT_LOGIN")->trigger();
     EXPECT_EQ(starts, 0);
 
-    ParamInfo.DirWatchAutoRun = true;
+    app->Settings.Params.DirWatchAutoRun = true;
     answerLogin("chief", "wrong"); // refused
-    form.ID_ACT_LOGIN->trigger();
+    kvtest::action(form, "ID_ACT_LOGIN")->trigger();
     EXPECT_EQ(starts, 1);
     answerLogin("chief", "Chief1");
-    form.ID_ACT_LOGIN->trigger();
+    kvtest::action(form, "ID_ACT_LOGIN")->trigger();
     EXPECT_EQ(starts, 2);
-    EXPECT_FALSE(form.ID_SET_Lock->isChecked());
+    EXPECT_FALSE(kvtest::action(form, "ID_SET_Lock")->isChecked());
 }
 
 TEST_F(SignInTest, AnOrdinaryOperatorSeesNoAdministration)
 {
     installLibrary();
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     form.show();
     answerLogin("clerk", "Clerk1");
-    form.ID_ACT_LOGIN->trigger();
-    EXPECT_FALSE(form.ID_SET_Lock->isChecked());
+    kvtest::action(form, "ID_ACT_LOGIN")->trigger();
+    EXPECT_FALSE(kvtest::action(form, "ID_SET_Lock")->isChecked());
     EXPECT_EQ(administratorItems(form), QList<bool>(11, false));
-    EXPECT_TRUE(shownAndEnabled(form.ID_SET_Lock));
-    EXPECT_TRUE(shownAndEnabled(form.ID_ACT_CLOSE));
-    EXPECT_TRUE(form.spSkinPageControl1->isEnabled());
-    for (QToolButton* b : {form.spSkinSpeedButtonDesign, form.spSkinSpeedButtonParams,
-                           form.MenuSpeedButtonRun, form.MenuSpeedButtonStop})
+    EXPECT_TRUE(shownAndEnabled(kvtest::action(form, "ID_SET_Lock")));
+    EXPECT_TRUE(shownAndEnabled(kvtest::action(form, "ID_ACT_CLOSE")));
+    EXPECT_TRUE(kvtest::control<QTabWidget>(form, "spSkinPageControl1")->isEnabled());
+    for (QToolButton* b : {kvtest::control<QToolButton>(form, "spSkinSpeedButtonDesign"),
+                           kvtest::control<QToolButton>(form, "spSkinSpeedButtonParams"),
+                           kvtest::control<QToolButton>(form, "MenuSpeedButtonRun"),
+                           kvtest::control<QToolButton>(form, "MenuSpeedButtonStop")})
         EXPECT_FALSE(b->isEnabled()) << qPrintable(b->objectName());
-    EXPECT_TRUE(form.spSkinSpeedButtonExit->isEnabled()) << "系统最小化";
-    form.spSkinSpeedButtonExit->click();
+    EXPECT_TRUE(kvtest::control<QToolButton>(form, "spSkinSpeedButtonExit")->isEnabled())
+        << "系统最小化";
+    kvtest::control<QToolButton>(form, "spSkinSpeedButtonExit")->click();
     EXPECT_TRUE(form.isHidden()) << "the ordinary operator hides the window to the tray";
-    EXPECT_TRUE(form.spTrayIcon1->isVisible());
+    EXPECT_TRUE(kvtest::control<QSystemTrayIcon>(form, "spTrayIcon1")->isVisible());
 }
 
 TEST_F(SignInTest, LockingAndUnlocking)
 {
     installLibrary();
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     form.show();
     answerLogin("chief", "Chief1");
-    form.ID_ACT_LOGIN->trigger();
-    ASSERT_FALSE(form.ID_SET_Lock->isChecked()) << "signed in";
+    kvtest::action(form, "ID_ACT_LOGIN")->trigger();
+    ASSERT_FALSE(kvtest::action(form, "ID_SET_Lock")->isChecked()) << "signed in";
 
     // Locking asks for nothing.
-    form.SpeedButtonLock->click();
+    kvtest::control<QToolButton>(form, "SpeedButtonLock")->click();
     expectLocked(form);
-    EXPECT_TRUE(form.SpeedButtonUnLock->isEnabled());
+    EXPECT_TRUE(kvtest::control<QToolButton>(form, "SpeedButtonUnLock")->isEnabled());
     EXPECT_EQ(administratorItems(form), QList<bool>(11, true));
     EXPECT_TRUE(form.Core().ClockTimer()->isActive()) << "the schedule runs while locked";
     EXPECT_FALSE(form.close());
 
     // A cancelled unlock stays locked with the lock button down.
     answerLogin({}, {});
-    form.SpeedButtonUnLock->click();
+    kvtest::control<QToolButton>(form, "SpeedButtonUnLock")->click();
     expectLocked(form);
 
     // Any operator may unlock; the rights are then the unlocking operator's.
     answerLogin("clerk", "Clerk1");
-    form.ID_SET_Lock->trigger();
-    EXPECT_FALSE(form.ID_SET_Lock->isChecked());
-    EXPECT_TRUE(form.SpeedButtonUnLock->isChecked());
+    kvtest::action(form, "ID_SET_Lock")->trigger();
+    EXPECT_FALSE(kvtest::action(form, "ID_SET_Lock")->isChecked());
+    EXPECT_TRUE(kvtest::control<QToolButton>(form, "SpeedButtonUnLock")->isChecked());
     EXPECT_EQ(administratorItems(form), QList<bool>(11, false));
-    EXPECT_EQ(QByteArray(CurrentUser.UserName), "clerk");
+    EXPECT_EQ(QByteArray(app->User.UserName), "clerk");
 
     operatorAnswers.answers = {MsgAnswer::Yes};
     EXPECT_TRUE(form.close());
@@ -222,19 +238,20 @@ TEST_F(SignInTest, LockingAndUnlocking)
 TEST_F(SignInTest, AFailedLoginAfterASuccessfulOneLocksButKeepsTheLastRights)
 {
     installLibrary();
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     form.show();
     answerLogin("clerk", "Clerk1");
-    form.ID_ACT_LOGIN->trigger();
+    kvtest::action(form, "ID_ACT_LOGIN")->trigger();
     answerLogin("chief", "wrong");
-    form.ID_ACT_LOGIN->trigger();
-    EXPECT_TRUE(form.ID_SET_Lock->isChecked());
-    EXPECT_FALSE(form.spSkinPageControl1->isEnabled());
-    EXPECT_FALSE(form.SpeedButtonLock->isEnabled());
-    EXPECT_FALSE(form.SpeedButtonUnLock->isEnabled());
+    kvtest::action(form, "ID_ACT_LOGIN")->trigger();
+    EXPECT_TRUE(kvtest::action(form, "ID_SET_Lock")->isChecked());
+    EXPECT_FALSE(kvtest::control<QTabWidget>(form, "spSkinPageControl1")->isEnabled());
+    EXPECT_FALSE(kvtest::control<QToolButton>(form, "SpeedButtonLock")->isEnabled());
+    EXPECT_FALSE(kvtest::control<QToolButton>(form, "SpeedButtonUnLock")->isEnabled());
     EXPECT_EQ(administratorItems(form), QList<bool>(11, false));
-    EXPECT_FALSE(form.ID_ACT_LOGIN->isVisible());
-    EXPECT_EQ(QByteArray(CurrentUser.UserName), "clerk");
+    EXPECT_FALSE(kvtest::action(form, "ID_ACT_LOGIN")->isVisible());
+    EXPECT_EQ(QByteArray(app->User.UserName), "clerk");
 }
 
 TEST_F(SignInTest, TheLoginTimerHidesSignsInOrWaits)
@@ -252,10 +269,11 @@ TEST_F(SignInTest, TheLoginTimerHidesSignsInOrWaits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.minimize << c.kavesh << c.login);
-        ParamInfo.MinimizeFlag = c.minimize;
-        ParamInfo.KaveshFlag = c.kavesh;
-        ParamInfo.LoginFlag = c.login;
-        TCardMainForm form;
+        app->Settings.Params.MinimizeFlag = c.minimize;
+        app->Settings.Params.KaveshFlag = c.kavesh;
+        app->Settings.Params.LoginFlag = c.login;
+        TConsoleCore formCore(*app);
+        TCardMainForm form(formCore);
         form.show();
         bool dialogShown = false;
         if (c.dialog)
@@ -264,15 +282,15 @@ TEST_F(SignInTest, TheLoginTimerHidesSignsInOrWaits)
                 kvtest::ClickButton(dialog, "ButtonExit");
             });
         signIn(form).TimerLoginTimer();
-        EXPECT_FALSE(form.TimerLogin->isActive());
+        EXPECT_FALSE(kvtest::control<QTimer>(form, "TimerLogin")->isActive());
         EXPECT_EQ(form.isHidden(), c.hidden);
-        EXPECT_EQ(form.spTrayIcon1->isVisible(), c.hidden);
+        EXPECT_EQ(kvtest::control<QSystemTrayIcon>(form, "spTrayIcon1")->isVisible(), c.hidden);
         EXPECT_EQ(dialogShown, c.dialog);
         expectLocked(form);
         if (c.hidden) {
             signIn(form).spTrayIcon1DblClick();
             EXPECT_TRUE(form.isVisible());
-            EXPECT_FALSE(form.spTrayIcon1->isVisible());
+            EXPECT_FALSE(kvtest::control<QSystemTrayIcon>(form, "spTrayIcon1")->isVisible());
         }
     }
 }

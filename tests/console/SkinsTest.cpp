@@ -1,6 +1,7 @@
 #include "Skins.h"
 #include "CommUtils.h"
 #include "ConfigFile.h"
+#include "ConsoleApp.h"
 #include "SkinFile.h"
 #include "TestSupport.h"
 
@@ -26,14 +27,12 @@ protected:
     {
         ASSERT_TRUE(m_program.isValid());
         SetProgramDir(m_program.path());
-        ParamInfo = TParamInfo{};
         qApp->setStyleSheet(QString());
     }
     void TearDown() override
     {
         qApp->setStyleSheet(QString());
         SetProgramDir(QString());
-        ParamInfo = TParamInfo{};
     }
 
     QString skinsDir() const { return m_program.path() + "/Skins/"; }
@@ -65,27 +64,28 @@ protected:
     }
     static QString savedSkinPath()
     {
-        ParamInfo.SkinPath.clear();
-        LoadParams();
-        return ParamInfo.SkinPath;
+        TConsoleSettings saved;
+        saved.Load();
+        return saved.Params.SkinPath;
     }
 
     QTemporaryDir m_program;
     kvtest::TempConfigHome m_config;
     kvtest::MessageRecorder m_messages;
+    TConsoleSettings settings;
 };
 
 TEST_F(Skins, FirstStartWithAnEmptyProgramFolderWritesAndRemembersTheDefaultSkin)
 {
     QMenu menu;
-    BuildSkinMenu(&menu);
+    BuildSkinMenu(&menu, settings);
 
     const QString defaultSkin = skinsDir() + "default.skn";
     QString sheet;
     ASSERT_TRUE(ReadSkinFile(defaultSkin, sheet));
     EXPECT_FALSE(BuiltInSkin().isEmpty());
     EXPECT_EQ(sheet, BuiltInSkin());
-    EXPECT_EQ(ParamInfo.SkinPath, defaultSkin);
+    EXPECT_EQ(settings.Params.SkinPath, defaultSkin);
     EXPECT_EQ(savedSkinPath(), defaultSkin);
     EXPECT_EQ(captions(menu), QStringList{"default"});
     EXPECT_EQ(checkedCaption(menu), "default");
@@ -95,9 +95,9 @@ TEST_F(Skins, FirstStartWithAnEmptyProgramFolderWritesAndRemembersTheDefaultSkin
 TEST_F(Skins, ExistingDefaultSkinIsKeptAndAMissingRememberedSkinFallsBackToIt)
 {
     addSkin("default.skn", "QLabel { color: red; }");
-    ParamInfo.SkinPath = skinsDir() + "gone.skn";
+    settings.Params.SkinPath = skinsDir() + "gone.skn";
     QMenu menu;
-    BuildSkinMenu(&menu);
+    BuildSkinMenu(&menu, settings);
 
     QString sheet;
     ASSERT_TRUE(ReadSkinFile(skinsDir() + "default.skn", sheet));
@@ -116,14 +116,14 @@ TEST_F(Skins, SkinFilesAreListedByNameAndCheckedWithoutRegardToLetterCase)
     // The remembered skin lies in an older folder, under a lower-case name.
     QTemporaryDir older;
     ASSERT_TRUE(WriteSkinFile(older.filePath("blue.skn"), "QLabel { color: navy; }"));
-    ParamInfo.SkinPath = older.filePath("blue.skn");
+    settings.Params.SkinPath = older.filePath("blue.skn");
 
     QMenu menu;
-    BuildSkinMenu(&menu);
+    BuildSkinMenu(&menu, settings);
 
     EXPECT_EQ(captions(menu), (QStringList{"Blue", "default"}));
     EXPECT_EQ(checkedCaption(menu), "Blue");
-    EXPECT_EQ(ParamInfo.SkinPath, older.filePath("blue.skn"));
+    EXPECT_EQ(settings.Params.SkinPath, older.filePath("blue.skn"));
     for (const QAction* action : menu.actions())
         EXPECT_TRUE(action->isCheckable() && action->actionGroup()->isExclusive());
 }
@@ -133,7 +133,7 @@ TEST_F(Skins, ChoosingASkinAppliesItToTheApplicationAndRemembersIt)
     addSkin("default.skn", "QLabel { color: red; }");
     addSkin("Blue.SKN", "QLabel { color: blue; }");
     QMenu menu;
-    BuildSkinMenu(&menu);
+    BuildSkinMenu(&menu, settings);
 
     item(menu, "Blue")->trigger();
     EXPECT_EQ(qApp->styleSheet(), "QLabel { color: blue; }");
@@ -171,10 +171,10 @@ TEST_F(Skins, AnUnreadableOrVanishedSkinChangesNothing)
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
         bad.write(c.bytes.isEmpty() ? image(1, packed) : c.bytes);
         bad.close();
-        ParamInfo.SkinPath = skinsDir() + "default.skn";
+        settings.Params.SkinPath = skinsDir() + "default.skn";
         qApp->setStyleSheet("QLabel { color: black; }");
         QMenu menu;
-        BuildSkinMenu(&menu);
+        BuildSkinMenu(&menu, settings);
         if (c.bytes.isEmpty()) {
             ASSERT_TRUE(QFile::remove(skinsDir() + "Bad.skn"));
         }
@@ -182,10 +182,10 @@ TEST_F(Skins, AnUnreadableOrVanishedSkinChangesNothing)
         item(menu, "Bad")->trigger();
         EXPECT_EQ(qApp->styleSheet(), "QLabel { color: black; }");
         EXPECT_EQ(checkedCaption(menu), "default");
-        EXPECT_EQ(ParamInfo.SkinPath, skinsDir() + "default.skn");
+        EXPECT_EQ(settings.Params.SkinPath, skinsDir() + "default.skn");
 
-        ParamInfo.SkinPath = skinsDir() + "Bad.skn";
-        EXPECT_FALSE(ApplyRememberedSkin());
+        settings.Params.SkinPath = skinsDir() + "Bad.skn";
+        EXPECT_FALSE(ApplyRememberedSkin(settings));
         EXPECT_EQ(qApp->styleSheet(), "QLabel { color: black; }");
         QFile::remove(skinsDir() + "Bad.skn");
     }
@@ -194,14 +194,14 @@ TEST_F(Skins, AnUnreadableOrVanishedSkinChangesNothing)
 TEST_F(Skins, RememberedSkinIsAppliedAtTheFirstDisplayWhenItsFileExists)
 {
     addSkin("dark.skn", "QLabel { color: white; }");
-    ParamInfo.SkinPath = skinsDir() + "dark.skn";
-    EXPECT_TRUE(ApplyRememberedSkin());
+    settings.Params.SkinPath = skinsDir() + "dark.skn";
+    EXPECT_TRUE(ApplyRememberedSkin(settings));
     EXPECT_EQ(qApp->styleSheet(), "QLabel { color: white; }");
 
     qApp->setStyleSheet("QLabel { color: black; }");
     for (const QString& path : {QString(), skinsDir() + "none.skn", skinsDir()}) {
-        ParamInfo.SkinPath = path;
-        EXPECT_FALSE(ApplyRememberedSkin()) << path.toStdString();
+        settings.Params.SkinPath = path;
+        EXPECT_FALSE(ApplyRememberedSkin(settings)) << path.toStdString();
         EXPECT_EQ(qApp->styleSheet(), "QLabel { color: black; }");
     }
 }

@@ -1,8 +1,9 @@
 // The start-up entry, key blocking through the companion libraries, and starting the
 // folder watcher.
-#include "CommUtils.h"
-#include "StandIns.h"
 #include "SystemIntegration.h"
+#include "CommUtils.h"
+#include "ConfigFile.h"
+#include "StandIns.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ protected:
     }
     void TearDown() override
     {
-        BlockSystemKeys(false);
+        blocking.Block(false);
         SetProgramDir(QString());
     }
     static QString readAll(const QString& path)
@@ -32,6 +33,7 @@ protected:
 
     kvtest::TempConfigHome config;
     QTemporaryDir program;
+    TKeyBlocking blocking;
 };
 
 TEST_F(SystemIntegrationTest, StartupEntryDeletedAndWrittenAgain)
@@ -72,19 +74,19 @@ TEST_F(SystemIntegrationTest, BlockingOnTwiceLoadsEachLibraryOnce)
 {
     TStandIn keys("kvtest_hooks", program.path() + "/" + KeyHookLibraryName);
     TStandIn desktop("kvtest_hooks", program.path() + "/" + DesktopLibraryName);
-    BlockSystemKeys(true);
-    BlockSystemKeys(true);
+    blocking.Block(true);
+    blocking.Block(true);
     EXPECT_EQ(keys.calls("InstallHook"), 1);
     EXPECT_EQ(desktop.calls("LoadWinLogoLib"), 1);
     EXPECT_EQ(keys.calls("LoadWinLogoLib"), 0);
     EXPECT_EQ(desktop.calls("InstallHook"), 0);
 
-    BlockSystemKeys(false);
+    blocking.Block(false);
     EXPECT_EQ(keys.calls("UnInstallHook"), 1);
     EXPECT_EQ(desktop.calls("UnLoadWinLogoLib"), 1);
 
     // On again after off: loaded and installed again.
-    BlockSystemKeys(true);
+    blocking.Block(true);
     EXPECT_EQ(keys.calls("InstallHook"), 2);
     EXPECT_EQ(desktop.calls("LoadWinLogoLib"), 2);
 }
@@ -93,10 +95,10 @@ TEST_F(SystemIntegrationTest, OffWithoutOnStillShowsTheDesktopAndAMissingLibrary
 {
     // libKavesh.so is missing; the desktop library is there.
     TStandIn desktop("kvtest_hooks", program.path() + "/" + DesktopLibraryName);
-    BlockSystemKeys(false);
+    blocking.Block(false);
     EXPECT_EQ(desktop.calls("UnLoadWinLogoLib"), 1);
     EXPECT_EQ(desktop.calls("LoadWinLogoLib"), 0);
-    BlockSystemKeys(true);
+    blocking.Block(true);
     EXPECT_EQ(desktop.calls("LoadWinLogoLib"), 1);
 }
 
@@ -118,13 +120,13 @@ TEST_F(SystemIntegrationTest, FolderWatcherStartedFromTheProgramFolderWhenWanted
     EXPECT_TRUE(starts.isEmpty());
 
     kvtest::makeEmptyFile(program.path(), FolderWatcherProgram);
-    ParamInfo.DirWatchAutoRun = false;
-    AutoRunFolderWatcher();
+    TParamInfo params;
+    params.DirWatchAutoRun = false;
+    AutoRunFolderWatcher(params);
     EXPECT_TRUE(starts.isEmpty());
-    ParamInfo.DirWatchAutoRun = true;
-    AutoRunFolderWatcher();
-    AutoRunFolderWatcher();
-    ParamInfo.DirWatchAutoRun = false;
+    params.DirWatchAutoRun = true;
+    AutoRunFolderWatcher(params);
+    AutoRunFolderWatcher(params);
     FolderWatcherStarter() = real;
     ASSERT_EQ(starts.size(), 2);
     EXPECT_EQ(starts[0].program, program.path() + "/ombrelle");

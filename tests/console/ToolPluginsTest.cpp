@@ -1,10 +1,12 @@
 // The Tools menu over the plug-ins in the program folder's Feradyne/.
+#include "ToolPlugins.h"
+#include "ConsoleCore.h"
 #include "ConsoleFixture.h"
 #include "DataFolderSetup.h"
 #include "DialogDriver.h"
 #include "MainUnit.h"
 #include "StandIns.h"
-#include "ToolPlugins.h"
+#include "WindowControls.h"
 
 #include <QAction>
 #include <QDir>
@@ -18,14 +20,18 @@ class ToolPluginsTest : public ConsoleFixture
 {
 protected:
     QString pluginPath(const QString& name) { return programDir.path() + "/Feradyne/" + name; }
-    QList<QAction*> toolItems(TCardMainForm& form) { return form.MenuTools->actions(); }
+    QList<QAction*> toolItems(TCardMainForm& form)
+    {
+        return kvtest::control<QMenu>(form, "ID_TOOLS_Menu")->actions();
+    }
 };
 
 TEST_F(ToolPluginsTest, OnlyLibrariesWithAMenuNameBecomeItems)
 {
     TStandIn other("kvtest_hooks", pluginPath("a_other.so"));
     TStandIn tool("kvtest_tool", pluginPath("b_tool.so"));
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     const QList<QAction*> items = toolItems(form);
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->text(), "备份工具");
@@ -44,7 +50,8 @@ TEST_F(ToolPluginsTest, PluginWithoutStartupListedAndADeletedOneDoesNothing)
     // Not held by the test: once deleted it cannot be loaded again.
     TStandIn tool("kvtest_tool", pluginPath("a_tool.so"), false);
     TStandIn plain("kvtest_tool_nostartup", pluginPath("b_plain.so"));
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     const QList<QAction*> items = toolItems(form);
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[1]->text(), "无启动工具");
@@ -58,10 +65,11 @@ TEST_F(ToolPluginsTest, PluginWithoutStartupListedAndADeletedOneDoesNothing)
 
 TEST_F(ToolPluginsTest, WithoutPluginsTheToolsMenuDoesNothing)
 {
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     EXPECT_TRUE(toolItems(form).isEmpty());
-    EXPECT_EQ(form.ID_TOOLS->property("Tag").toInt(), 100);
-    form.ID_TOOLS->trigger(); // nothing to run, nothing happens
+    EXPECT_EQ(kvtest::action(form, "ID_TOOLS")->property("Tag").toInt(), 100);
+    kvtest::action(form, "ID_TOOLS")->trigger(); // nothing to run, nothing happens
     auto* tools = form.findChild<TToolPlugins*>();
     ASSERT_TRUE(tools);
     EXPECT_TRUE(tools->Items().isEmpty());
@@ -73,7 +81,8 @@ TEST_F(ToolPluginsTest, TheBackupToolCopiesIntoTheChosenFolderAndTellsWhere)
     QDir().mkpath(pluginPath(""));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KV_BIN_DIR "/Feradyne/libKvBackup.so"),
                             pluginPath("libKvBackup.so")));
-    TCardMainForm form;
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
     const QList<QAction*> items = toolItems(form);
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->text(), "数据备份");

@@ -1,11 +1,13 @@
 #include "LEDMeter.h"
 #include "PlaybackFixture.h"
+#include "WindowControls.h"
 
 #include <QLabel>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 
 using TransportTest = PlaybackFixture;
 
@@ -70,7 +72,7 @@ TEST_F(TransportTest, TimedModeIgnoresTheButtonsAndTheProgressBar)
     core->Info(0).TimedRunning = true;
     QTest::mouseClick(form->findChild<QToolButton*>("ButtonPlay1"), Qt::LeftButton);
     EXPECT_TRUE(channel(0)->FileName().isEmpty());
-    transport->TrackBarPressed(0);
+    transport->BeginSeek(0);
     EXPECT_FALSE(core->Info(0).Seeking);
 }
 
@@ -116,12 +118,12 @@ TEST_F(TransportTest, ReleasingTheProgressBarSeeksAndPlays)
     channel(0)->Pause();
     QSlider* bar = form->Slot(0).TrackBarPos;
 
-    transport->TrackBarPressed(0);
+    transport->BeginSeek(0);
     EXPECT_TRUE(core->Info(0).Seeking);
     bar->setValue(500);
     transport->PositionTick(); // a seeking bar is left where the operator holds it
     EXPECT_EQ(bar->value(), 500);
-    transport->TrackBarReleased(0, bar->value());
+    transport->SeekTo(0, int(std::trunc(core->Player(0).LengthMs * (bar->value() / 1000.0))));
     EXPECT_FALSE(core->Info(0).Seeking);
     EXPECT_EQ(channel(0)->State(), TChannelState::Playing);
     EXPECT_NEAR(double(channel(0)->Position()), 120000.0, 100.0);
@@ -138,8 +140,8 @@ TEST_F(TransportTest, ReleasingTheProgressBarSeeksAndPlays)
 
 TEST_F(TransportTest, ReleaseWithoutAFileOnlyEndsTheSeek)
 {
-    transport->TrackBarPressed(1);
-    transport->TrackBarReleased(1, 0);
+    transport->BeginSeek(1);
+    transport->SeekTo(1, 0);
     EXPECT_FALSE(core->Info(1).Seeking);
     EXPECT_TRUE(channel(1)->FileName().isEmpty());
 }
@@ -151,7 +153,7 @@ TEST_F(TransportTest, PositionTimerShowsElapsedTimeAndProgress)
     core->Broadcast().Lead = 0;
     transport->PositionTick();
     EXPECT_EQ(form->Slot(0).Duration->text(), "02:05");
-    EXPECT_EQ(form->LabelCommDuration->text(), "02:05");
+    EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCommDuration")->text(), "02:05");
     EXPECT_EQ(form->Slot(0).TrackBarPos->value(), 625);
 
     // Under a second long: the label counts, the bar stays.
@@ -170,12 +172,13 @@ TEST_F(TransportTest, VolumeBarsSetTheChannels)
     EXPECT_EQ(channel(0)->Volume(), -3000);
 
     playback->StartFile(1, a);
-    form->ScrollBarCommVolume->setValue(-100); // no broadcast: nothing
+    kvtest::control<QScrollBar>(*form, "ScrollBarCommVolume")
+        ->setValue(-100); // no broadcast: nothing
     EXPECT_EQ(channel(1)->Volume(), 0);
     core->Broadcast().Active = true;
     form->SetAllCallTick(0, false);
     form->SetAllCallTick(1, true);
-    form->ScrollBarCommVolume->setValue(-400);
+    kvtest::control<QScrollBar>(*form, "ScrollBarCommVolume")->setValue(-400);
     EXPECT_EQ(channel(1)->Volume(), -400);
     EXPECT_EQ(channel(0)->Volume(), -3000);
     core->Broadcast().Active = false;
@@ -216,18 +219,18 @@ TEST_F(TransportTest, MetersReadTheAudioAboutToBePlayed)
 TEST_F(TransportTest, AllCallMetersFollowTheLeadPlayer)
 {
     core->Broadcast().Lead = 0;
-    form->ScrollBarCommVolume->setValue(-2500);
+    kvtest::control<QScrollBar>(*form, "ScrollBarCommVolume")->setValue(-2500);
     core->Info(0).PanType = 1; // the all-call meters ignore the channel selection
     playback->StartFile(0, waveFile("lead.wav", 2000, 44100, 2, 16, {-32768, 0}));
     sound->Advance(4410);
     transport->LevelTick();
-    EXPECT_EQ(form->VULeftComm->position(), 50);
-    EXPECT_EQ(form->VURightComm->position(), 50);
+    EXPECT_EQ(kvtest::control<TLEDMeter>(*form, "VULeftComm")->position(), 50);
+    EXPECT_EQ(kvtest::control<TLEDMeter>(*form, "VURightComm")->position(), 50);
 
     // A paused channel keeps its readings.
     channel(0)->Pause();
-    form->ScrollBarCommVolume->setValue(0);
+    kvtest::control<QScrollBar>(*form, "ScrollBarCommVolume")->setValue(0);
     transport->LevelTick();
-    EXPECT_EQ(form->VULeftComm->position(), 50);
+    EXPECT_EQ(kvtest::control<TLEDMeter>(*form, "VULeftComm")->position(), 50);
     core->Broadcast().Lead = NoLeadPlayer;
 }

@@ -4,6 +4,7 @@
 #include "AudioAnalysis.h"
 #include "Clock.h"
 #include "CommUtils.h"
+#include "ConsoleApp.h"
 #include "ConsoleCore.h"
 #include "MainUnit.h"
 #include "MonitorRecorder.h"
@@ -11,6 +12,7 @@
 #include "Playlists.h"
 #include "SoundFiles.h"
 #include "TestSupport.h"
+#include "WindowControls.h"
 #include "cbDSMixer.h"
 #include "cbDSMixerChannel.h"
 #include "sound/PulseSoundOutput.h"
@@ -70,18 +72,20 @@ protected:
         SetSoundOutput(nullptr);
         SetProgramDir(programDir.path());
         QDir().mkpath(programDir.path() + "/data");
-        CommUtilsStart();
+        app = std::make_unique<TConsoleApp>();
         const QStringList cards = TcbDSMixer::DeviceNames();
         ASSERT_GE(cards.indexOf("Card1"), 0) << qPrintable(cards.join(", "));
         ASSERT_GE(cards.indexOf("Card2"), 0);
-        PlayerSettings[0].Device = uint8_t(cards.indexOf("Card1"));
-        PlayerSettings[1].Device = uint8_t(cards.indexOf("Card2"));
-        form = std::make_unique<TCardMainForm>();
+        app->Settings.Players[0].Device = uint8_t(cards.indexOf("Card1"));
+        app->Settings.Players[1].Device = uint8_t(cards.indexOf("Card2"));
+        core = std::make_unique<TConsoleCore>(*app);
+        form = std::make_unique<TCardMainForm>(*core);
     }
     void TearDown() override
     {
         form.reset();
-        CommUtilsEnd();
+        core.reset();
+        app.reset();
         SetProgramDir(QString());
         SetSoundOutput(nullptr);
     }
@@ -89,6 +93,8 @@ protected:
     kvtest::TempConfigHome config;
     QTemporaryDir programDir;
     kvtest::MessageRecorder operatorAnswers;
+    std::unique_ptr<TConsoleApp> app;
+    std::unique_ptr<TConsoleCore> core;
     std::unique_ptr<TCardMainForm> form;
 };
 
@@ -114,13 +120,13 @@ TEST_F(AllCallSound, BothCardsPlayTheBroadcastAtOnceAndThenGoBackToTheirOwnState
     playback->NextInManualList(0, true);
     QTest::qWait(1200);
 
-    form->spSkinButtonPlay->click();
+    kvtest::control<QToolButton>(*form, "spSkinButtonPlay")->click();
     EXPECT_TRUE(form->Core().BroadcastActive());
     QTest::qWait(1500);
     EXPECT_EQ(form->Core().Channel(0)->State(), TChannelState::Playing);
     EXPECT_EQ(form->Core().Channel(1)->State(), TChannelState::Playing);
 
-    form->spSkinButtonStop->click();
+    kvtest::control<QToolButton>(*form, "spSkinButtonStop")->click();
     QTest::qWait(1200);
     EXPECT_FALSE(form->Core().BroadcastActive());
     EXPECT_EQ(form->Core().Channel(0)->FileName(), own);

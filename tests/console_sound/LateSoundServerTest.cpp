@@ -3,6 +3,7 @@
 // every player sounds on the card of its setting.
 #include "AudioAnalysis.h"
 #include "CommUtils.h"
+#include "ConsoleApp.h"
 #include "ConsoleCore.h"
 #include "LoneSoundServer.h"
 #include "MonitorRecorder.h"
@@ -34,15 +35,15 @@ TEST(LateSoundServer, APlayerSetToTheSecondCardPlaysThereOnceTheServerComes)
     SetProgramDir(programDir.path());
     QDir().mkpath(programDir.path() + "/data");
     SetSoundOutput(nullptr); // chosen as the console does, with no server there
-    CommUtilsStart();
-    PlayerSettings[0].Device = 1;
-    PlayerSettings[1].Device = 2;
+    auto app = std::make_unique<TConsoleApp>();
+    app->Settings.Players[0].Device = 1;
+    app->Settings.Players[1].Device = 2;
     const QString tone = programDir.path() + "/tone.wav";
     ASSERT_TRUE(kvtest::writeTone(tone, {}, 440, 16384, 20000));
     {
-        TConsoleCore core;
+        TConsoleCore core(*app);
         core.Start();
-        EXPECT_EQ(SoundCardNames.size(), 1);
+        EXPECT_EQ(app->Cards.Names.size(), 1);
         core.Playback().StartFile(1, tone);
         EXPECT_TRUE(core.Channel(1)->WaitingForCard());
         core.CheckSound();
@@ -63,7 +64,8 @@ TEST(LateSoundServer, APlayerSetToTheSecondCardPlaysThereOnceTheServerComes)
         QTest::qWait(600);
         const auto heard1 = kvtest::SplitStereo(late1.stop());
         const auto heard2 = kvtest::SplitStereo(late2.stop());
-        EXPECT_EQ(SoundCardNames, QStringList({"[一]the default output", "[二]late1", "[三]late2"}));
+        EXPECT_EQ(app->Cards.Names,
+                  QStringList({"[一]the default output", "[二]late1", "[三]late2"}));
         EXPECT_EQ(core.Player(1).Mixer->DeviceIndex(), 2);
         EXPECT_EQ(core.Player(1).SoundWarning, "");
         EXPECT_EQ(kvtest::Peak(heard1.Left), 0);
@@ -72,7 +74,7 @@ TEST(LateSoundServer, APlayerSetToTheSecondCardPlaysThereOnceTheServerComes)
         EXPECT_NEAR(kvtest::ToneFrequency(last), 440, 440 * 0.02);
         core.Stop();
     }
-    CommUtilsEnd();
+    app.reset();
     SetSoundOutput(nullptr);
     SetProgramDir(QString());
 }

@@ -4,6 +4,7 @@
 #include "../console/PlaybackFixture.h"
 #include "DataFolderSetup.h"
 #include "DmData.h"
+#include "WindowControls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,11 +26,11 @@ protected:
     void SetUp() override
     {
         PlaybackFixture::SetUp();
-        dm = std::make_unique<TDM>();
+        app->Data = std::make_unique<TDM>();
     }
     void TearDown() override
     {
-        dm.reset();
+        app->Data.reset();
         core->Broadcast().Active = false;
         PlaybackFixture::TearDown();
     }
@@ -58,8 +59,6 @@ protected:
         EXPECT_TRUE(c) << name;
         return c;
     }
-
-    std::unique_ptr<TDM> dm;
 };
 } // namespace
 
@@ -89,7 +88,7 @@ TEST_F(DesignerCallTest, AnEventPlacedForTodayIsListedAfterOkAndPlaysAtItsStart)
         child<QAbstractButton>(designer, "spSkinButton1")->click();
         child<QAbstractButton>(designer, "spSkinButtonOK")->click();
     });
-    form->ID_SET_DESIGN->trigger();
+    kvtest::action(*form, "ID_SET_DESIGN")->trigger();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(operatorAnswers.messages.isEmpty());
 

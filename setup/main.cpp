@@ -1,8 +1,10 @@
 // kelmarvoxen-setup: makes the data folder beside the program (or the one given) with
-// the schedule and operator databases and their tables, where they are missing. Rows
-// that exist are left as they are, so it is safe to run again. With --admin it adds an
-// administrator, whose password it reads from the terminal without echo (twice), or
-// once from standard input when that is not a terminal.
+// the schedule and operator databases and their tables, where they are missing, and
+// upgrades databases of an older schema version step by step (each database in one
+// transaction); one of a newer version is refused and left alone. Rows that exist are
+// left as they are unless an upgrade's step says otherwise, so it is safe to run again.
+// With --admin it adds an administrator, whose password it reads from the terminal
+// without echo (twice), or once from standard input when that is not a terminal.
 //
 // With --server it puts the tables on a PostgreSQL server instead (where they are
 // missing) and names the server in the data folder's server.conf, from which on every
@@ -142,7 +144,8 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Creates the data folder of a Kelmarvoxen installation and the tables missing in it.");
+        "Creates the data folder of a Kelmarvoxen installation and the tables missing in it, "
+        "and upgrades the tables of an older version.");
     parser.addHelpOption();
     const QCommandLineOption dataDirOption(
         "data-dir", "The data folder (default: data/ beside this program).", "folder");

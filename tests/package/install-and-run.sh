@@ -38,16 +38,24 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_in() { grep -qF -- "$2" <<<"$3" || fail "$1: expected '$2' in: $3"; }
 
-# Runs a command as the operator, in the operators' group ("in") or outside it ("out"),
-# with a home and runtime folder of its own and no display or sound server of the test run.
+# The command line that runs a command as the operator, in the operators' group ("in")
+# or outside it ("out"), with a home and runtime folder of its own and no display or
+# sound server of the test run: $1 the seconds it may take (0: no limit), $2 in or out.
+# Left in the array as_operator_command.
+operator_command() {
+  local limit=() groups=(--clear-groups)
+  [[ $1 != 0 ]] && limit=(timeout "$1")
+  [[ $2 == in ]] && groups=(--groups "$gid")
+  as_operator_command=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$work/home"
+    XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
+    XDG_STATE_HOME="$work/home/.local/state" XDG_CACHE_HOME="$work/home/.cache"
+    QT_QPA_PLATFORM=offscreen "${limit[@]}"
+    /usr/bin/setpriv --reuid "$uid" --regid "$(id -g "$operator")" "${groups[@]}" --)
+}
 as_operator() {
-  local groups=(--clear-groups)
-  [[ $1 == in ]] && groups=(--groups "$gid")
+  operator_command 60 "$1"
   shift
-  env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
-    XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.local/state" \
-    XDG_CACHE_HOME="$work/home/.cache" QT_QPA_PLATFORM=offscreen \
-    /usr/bin/setpriv --reuid "$uid" --regid "$(id -g "$operator")" "${groups[@]}" -- "$@"
+  "${as_operator_command[@]}" "$@"
 }
 operator_count() { as_operator "$1" "$programs/kelmarvoxen-setup" --operator-count 2>&1; }
 
@@ -81,7 +89,9 @@ dpkg-deb -x "$deb" "$root"
 [[ $(operator_count in) == 2 ]] || fail "after the upgrade: $(operator_count in) operators"
 
 # The console, started by the member through the link on the PATH, uses that folder.
-as_operator in "$root/usr/bin/kelmarvoxen" >"$work/console.log" 2>&1 &
+# (A simple command, so that its process becomes the console itself.)
+operator_command 0 in
+"${as_operator_command[@]}" "$root/usr/bin/kelmarvoxen" >"$work/console.log" 2>&1 &
 console_pid=$!
 socket=$work/run/TCardMainForm$uid
 for _ in $(seq 100); do
@@ -95,8 +105,8 @@ if [[ -S $socket ]]; then
   grep -q "cannot be used" <<<"$log" && fail "the console cannot use its folder: $log"
 
   # A second start ends at once and brings the first one's window back.
-  timeout 30 bash -c "$(declare -f as_operator); $(declare -p work uid gid operator); as_operator in '$root/usr/bin/kelmarvoxen'" \
-    >"$work/second.log" 2>&1 || fail "the second start: $(cat "$work/second.log")"
+  as_operator in "$root/usr/bin/kelmarvoxen" >"$work/second.log" 2>&1 ||
+    fail "the second start: $(cat "$work/second.log")"
   for _ in $(seq 50); do
     grep -q "the window is shown" "$work/console.log" && break
     sleep 0.1

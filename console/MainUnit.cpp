@@ -6,6 +6,7 @@
 #include "ConfigFile.h"
 #include "ConsoleApp.h"
 #include "ConsoleCore.h"
+#include "ConsoleLog.h"
 #include "Controls.h"
 #include "DesignerCall.h"
 #include "HelpMenu.h"
@@ -584,4 +585,8 @@ void TCardMainForm::HandleFrame(const LocalMessaging::Frame& frame)
 {
     if (frame.kind == LocalMessaging::KindCopyData)
         m_core->CopyData(frame.wParam, LocalMessaging::copyDataPath(frame));
+    else if (frame.kind == LocalMessaging::KindShowWindow) {
+        qCInfo(kvConsole) << "a second start of the console: the window is shown";
+        m_signIn->spTrayIcon1DblClick();
+    }
 }

@@ -52,7 +52,9 @@ TSignIn::TSignIn(const TSignInControls& controls, TUserInfo& user, const TConsol
     connect(form.TimerLogin, &QTimer::timeout, this, &TSignIn::TimerLoginTimer);
     connect(form.spTrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
+                // The StatusNotifier trays (KDE, GNOME's AppIndicator) report single
+                // activations only.
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                     spTrayIcon1DblClick();
             });
 }
@@ -162,6 +164,13 @@ void TSignIn::ID_SET_MINTRAYClick()
 {
     if (params().KaveshFlag)
         return;
+    const bool tray = TrayAvailable ? TrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (!tray) {
+        // A hidden window with no tray icon could never be brought back.
+        qCInfo(kvConsole) << "no system tray on this desktop: the window is minimised instead";
+        m_controls.Window->showMinimized();
+        return;
+    }
     m_controls.spTrayIcon1->show();
     m_controls.Window->hide();
 }
@@ -169,6 +178,7 @@ void TSignIn::ID_SET_MINTRAYClick()
 void TSignIn::spTrayIcon1DblClick()
 {
     m_controls.Window->showNormal();
+    m_controls.Window->raise();
     m_controls.Window->activateWindow();
     m_controls.spTrayIcon1->hide();
 }

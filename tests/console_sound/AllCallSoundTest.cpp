@@ -11,6 +11,7 @@
 #include "Playback.h"
 #include "Playlists.h"
 #include "SoundFiles.h"
+#include "SoundServerFixture.h"
 #include "TestSupport.h"
 #include "WindowControls.h"
 #include "cbDSMixer.h"
@@ -58,26 +59,14 @@ QString Timeline(const QByteArray& recording)
     return line;
 }
 
-class AllCallSound : public ::testing::Test
+class AllCallSound : public SoundServerFixture
 {
 protected:
     void SetUp() override
     {
-        if (!TPulseSoundOutput::Connect()) {
-            if (qEnvironmentVariable("KV_SOUND_SERVER") == "1")
-                FAIL() << "KV_SOUND_SERVER=1 but no PulseAudio server answers";
-            GTEST_SKIP() << "no sound server (run through ./test)";
-        }
-        // The console chooses its output as it does when it starts: the real server.
-        SetSoundOutput(nullptr);
-        SetProgramDir(programDir.path());
-        QDir().mkpath(programDir.path() + "/data");
-        app = std::make_unique<TConsoleApp>();
-        const QStringList cards = TcbDSMixer::DeviceNames();
-        ASSERT_GE(cards.indexOf("Card1"), 0) << qPrintable(cards.join(", "));
-        ASSERT_GE(cards.indexOf("Card2"), 0);
-        app->Settings.Players[0].Device = uint8_t(cards.indexOf("Card1"));
-        app->Settings.Players[1].Device = uint8_t(cards.indexOf("Card2"));
+        SoundServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         core = std::make_unique<TConsoleCore>(*app);
         form = std::make_unique<TCardMainForm>(*core);
     }
@@ -85,15 +74,9 @@ protected:
     {
         form.reset();
         core.reset();
-        app.reset();
-        SetProgramDir(QString());
-        SetSoundOutput(nullptr);
+        SoundServerFixture::TearDown();
     }
 
-    kvtest::TempConfigHome config;
-    QTemporaryDir programDir;
-    kvtest::MessageRecorder operatorAnswers;
-    std::unique_ptr<TConsoleApp> app;
     std::unique_ptr<TConsoleCore> core;
     std::unique_ptr<TCardMainForm> form;
 };

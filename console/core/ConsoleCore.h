@@ -123,6 +123,9 @@ public:
     // tables cannot be read.
     bool LoadTodaySchedule(int player, bool fromClock = false,
                            const QList<TScheduledEvent>* read = nullptr);
+    // Why the last schedule load was refused for its database's schema version (older:
+    // run the setup; newer: a newer build's); empty after any other outcome.
+    const QString& ScheduleRefusal() const { return m_scheduleRefusal; }
     // LoadTodaySchedule until it succeeds, at most `attempts` times.
     bool LoadTodayScheduleRetrying(int player, int attempts = 101);
     // The current event's row: selected in the event list.
@@ -219,4 +222,5 @@ private:
     TTransport* m_transport = nullptr;
     TAllCall* m_allCall = nullptr;
     TScheduleWatch* m_watch = nullptr;
+    QString m_scheduleRefusal;
 };

@@ -6,6 +6,7 @@
 #include "Folders.h"
 #include "MsgBox.h"
 #include "OperatorAccounts.h"
+#include "SchemaVersion.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -26,6 +27,8 @@ QString serverErrorText()
 
 QString errorText(const EKvError& e)
 {
+    if (dynamic_cast<const ESchemaVersion*>(&e))
+        return QStringLiteral("不能登录!\n") + e.message();
     return dynamic_cast<const EServerUnavailable*>(&e) ? serverErrorText() : openErrorText();
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "Query.h"
 #include "ScheduleKeys.h"
 #include "ScheduleTexts.h"
+#include "SchemaVersion.h"
 #include "SkinFile.h"
 #include "Table.h"
 
@@ -188,8 +189,10 @@ void TDeSignForm::OpenTables()
             t->close();
         m_tablesOpen = false;
         ShowMessageBox(parentWidget(), "Corvanta", MsgIcon::Warning,
-                       dynamic_cast<const EServerUnavailable*>(&e) ? ServerMessage()
-                                                                   : EngineMessage());
+                       dynamic_cast<const ESchemaVersion*>(&e)
+                           ? QStringLiteral("不能打开设计模块!\n") + e.message()
+                       : dynamic_cast<const EServerUnavailable*>(&e) ? ServerMessage()
+                                                                     : EngineMessage());
     }
 }
 

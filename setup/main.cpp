@@ -1,11 +1,12 @@
 // kelmarvoxen-setup: makes the data folder (DataDir(), the one every program of this
 // folder uses, or the one given) with the schedule and operator databases and their
-// tables, where they are missing. The machine's shared data folder of an installed
-// program is made by root for the operators' group, and the files made there are left
-// writable for the group. Rows
-// that exist are left as they are, so it is safe to run again. With --admin it adds an
-// administrator, whose password it reads from the terminal without echo (twice), or
-// once from standard input when that is not a terminal.
+// tables, where they are missing, and upgrades databases of an older schema version step
+// by step (each database in one transaction); one of a newer version is refused and left
+// alone. The machine's shared data folder of an installed program is made by root for
+// the operators' group, and the files made there are left writable for the group. Rows
+// that exist are left as they are unless an upgrade's step says otherwise, so it is safe
+// to run again. With --admin it adds an administrator, whose password it reads from the
+// terminal without echo (twice), or once from standard input when that is not a terminal.
 //
 // With --server it puts the tables on a PostgreSQL server instead (where they are
 // missing) and names the server in the data folder's server.conf, from which on every
@@ -213,7 +214,8 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Creates the data folder of a Kelmarvoxen installation and the tables missing in it.");
+        "Creates the data folder of a Kelmarvoxen installation and the tables missing in it, "
+        "and upgrades the tables of an older version.");
     parser.addHelpOption();
     const QCommandLineOption dataDirOption(
         "data-dir",

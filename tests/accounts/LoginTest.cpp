@@ -1,5 +1,6 @@
 // The login dialog through the library's export LoginDataBase.
 #include "AccountsFixture.h"
+#include "OtherSchemaVersion.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -188,6 +189,23 @@ TEST_F(AccountsTest, AMissingTableFailsTheLoginWithAMessageAndTheProgramGoesOn)
     EXPECT_TRUE(text.contains("kelmarvoxen-setup")) << qPrintable(text);
     EXPECT_TRUE(text.endsWith(SetupHelpAddress())) << qPrintable(text);
     EXPECT_EQ(info.SignedIn, 0);
+}
+
+TEST_F(AccountsTest, AnOperatorTableOfAnotherSchemaVersionFailsTheLoginSayingWhatToDo)
+{
+    addRow("admin", "Secret7", "admin");
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "older" : "newer");
+        operatorAnswers.messages.clear();
+        const kvtest::OtherSchemaVersion other(DataDir(), OperatorDatabase, older);
+        TUserInfo info{};
+        EXPECT_FALSE(loginDataBase(nullptr, "用户登录", "", &info));
+        ASSERT_EQ(operatorAnswers.messages.size(), 1);
+        const QString& text = operatorAnswers.messages[0].text;
+        EXPECT_TRUE(text.contains(other.refusal())) << qPrintable(text);
+        EXPECT_EQ(info.SignedIn, 0);
+        EXPECT_EQ(other.stored(), other.expectedStored());
+    }
 }
 
 } // namespace

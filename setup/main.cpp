@@ -1,13 +1,17 @@
-// kelmarvoxen-setup: makes the data folder beside the program (or the one given) with
-// the schedule and operator databases and their tables, where they are missing. Rows
-// that exist are left as they are, so it is safe to run again. With --admin it adds an
-// administrator, whose password (8 to 16 characters) it reads from the terminal without
-// echo (twice), or once from standard input when that is not a terminal.
+// kelmarvoxen-setup: makes the data folder (DataDir(), the one every program of this
+// folder uses, or the one given) with the schedule and operator databases and their
+// tables, where they are missing, and upgrades databases of an older schema version step
+// by step (each database in one transaction); one of a newer version is refused and left
+// alone. The machine's shared data folder of an installed program is made by root for
+// the operators' group. Rows that exist are left as they are unless an upgrade's step
+// says otherwise, so it is safe to run again. With --admin it adds an administrator,
+// whose password (8 to 16 characters) it reads from the terminal without echo (twice),
+// or once from standard input when that is not a terminal.
 //
 // The data folder is the installing user's alone (0700, its files 0600), or shared with
-// the operators' group of --group (2770, files 0660); every run sets those modes and
-// says what it had to mend in a folder of an older setup. Every run also replaces the
-// passwords an older installation kept as typed by their hashes.
+// the operators' group (the shared folder's, or --group's: 2770, files 0660); every run
+// sets those modes and says what it had to mend in a folder of an older setup. Every run
+// also replaces the passwords an older installation kept as typed by their hashes.
 //
 // With --server it puts the tables on a PostgreSQL server instead (where they are
 // missing) and names the server in the data folder's server.conf, from which on every
@@ -17,6 +21,7 @@
 #include "DataFolderSetup.h"
 #include "Database.h"
 #include "FileTrust.h"
+#include "Folders.h"
 #include "OperatorAccounts.h"
 #include "ServerConf.h"
 #include "ServerCopy.h"
@@ -30,6 +35,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <grp.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -211,10 +217,58 @@ void setUpServer(const QString& dataDir, const QString& given, bool copyLocal)
                     n.events, n.files, n.entries, n.operators);
     }
     hashClearPasswords(TDatabase::openServer(connInfo));
-    MakeDataFolder(dataDir, OperatorsGroup());
+    MakeDataFolder(dataDir, OperatorsGroup()); // the run's group
     WriteServerConf(dataDir, checked);
     std::printf("the programs of this folder use the server (%s)\n",
                 qPrintable(QDir::toNativeSeparators(QDir(dataDir).filePath(ServerConfFile))));
+}
+
+// The machine's shared data folder: made when missing (only root may), refused with the
+// group to join when this user cannot use it. False with the reason on standard error.
+bool prepareSharedFolder()
+{
+    const TDataDirAccess access = CheckDataDir();
+    const QByteArray dir = QFile::encodeName(access.dir);
+    switch (access.state) {
+    case TDataDirAccess::Usable:
+        return true;
+    case TDataDirAccess::NotInGroup:
+        std::fprintf(stderr,
+                     "kelmarvoxen-setup: the user %s may not use the data folder %s: it is "
+                     "shared by the members of the group %s. Add the user with "
+                     "'sudo adduser %s %s', then sign out and in again.\n",
+                     qPrintable(access.user), dir.constData(), qPrintable(access.group),
+                     qPrintable(access.user), qPrintable(access.group));
+        return false;
+    case TDataDirAccess::Missing:
+        break;
+    }
+    if (geteuid() != 0) {
+        std::fprintf(stderr,
+                     "kelmarvoxen-setup: the data folder %s does not exist; it is made by "
+                     "root: sudo kelmarvoxen-setup\n",
+                     dir.constData());
+        return false;
+    }
+    const group* operators = getgrnam(DataGroup);
+    if (!operators) {
+        std::fprintf(stderr,
+                     "kelmarvoxen-setup: the group %s does not exist (the package makes "
+                     "it; by hand: addgroup --system %s)\n",
+                     DataGroup, DataGroup);
+        return false;
+    }
+    // Made whole before anyone may enter it: owned by root and the group, set-group-ID
+    // so that every file made in it belongs to the group as well.
+    if (!QDir().mkpath(QFileInfo(QDir::cleanPath(access.dir)).path()) ||
+        (mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) ||
+        chown(dir.constData(), 0, operators->gr_gid) != 0 || chmod(dir.constData(), 02770) != 0) {
+        std::fprintf(stderr, "kelmarvoxen-setup: cannot make the data folder %s: %s\n",
+                     dir.constData(), std::strerror(errno));
+        return false;
+    }
+    std::printf("made the data folder %s for the group %s\n", dir.constData(), DataGroup);
+    return true;
 }
 
 int operatorCount(const QString& dataDir)
@@ -232,10 +286,14 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Creates the data folder of a Kelmarvoxen installation and the tables missing in it.");
+        "Creates the data folder of a Kelmarvoxen installation and the tables missing in it, "
+        "and upgrades the tables of an older version.");
     parser.addHelpOption();
     const QCommandLineOption dataDirOption(
-        "data-dir", "The data folder (default: data/ beside this program).", "folder");
+        "data-dir",
+        "The data folder (default: data/ beside this program when this user may write its "
+        "folder, else the machine's shared /var/lib/kelmarvoxen/).",
+        "folder");
     parser.addOption(dataDirOption);
     const QCommandLineOption adminOption(
         "admin", "Adds an administrator with this user name; the password is asked for.", "name");
@@ -256,22 +314,27 @@ int main(int argc, char** argv)
     const QCommandLineOption groupOption(
         "group",
         "Shares the data folder with this operators' group (folder mode 2770, files 0660) "
-        "instead of keeping it to the installing user (0700, 0600).",
-        "group", OperatorsGroup());
+        "instead of keeping it to the installing user (0700, 0600); the machine's shared "
+        "data folder is always the group's.",
+        "group");
     parser.addOption(groupOption);
     parser.process(app);
-    const QString group = parser.value(groupOption);
-    SetOperatorsGroup(group);
-    // Whatever this run makes is private from the start.
-    umask(group.isEmpty() ? 077 : 007);
     if (parser.isSet(copyOption) && !parser.isSet(serverOption)) {
         std::fprintf(stderr, "kelmarvoxen-setup: --copy-local needs --server\n");
         return 1;
     }
 
-    const QString dataDir = parser.isSet(dataDirOption)
-                                ? parser.value(dataDirOption)
-                                : QDir(QCoreApplication::applicationDirPath()).filePath("data");
+    const bool shared = !parser.isSet(dataDirOption) && DataDirShared();
+    const QString dataDir = parser.isSet(dataDirOption) ? parser.value(dataDirOption) : DataDir();
+    const QString group = parser.isSet(groupOption) ? parser.value(groupOption)
+                          : shared                  ? QString::fromLatin1(DataGroup)
+                                                    : QString();
+    // This run trusts the group's server.conf, and whatever it makes is private from the
+    // start.
+    SetOperatorsGroup(group);
+    umask(group.isEmpty() ? 077 : 007);
+    if (shared && !prepareSharedFolder())
+        return 1;
     try {
         if (parser.isSet(countOption)) {
             std::printf("%d\n", operatorCount(dataDir));

@@ -1,5 +1,7 @@
 #include "FileTrust.h"
 
+#include "Folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,19 +9,17 @@
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifndef KV_OPERATORS_GROUP
-#define KV_OPERATORS_GROUP ""
-#endif
-
 namespace
 {
-QString& operatorsGroup()
+// Set for this process; none while it follows the data folder.
+std::optional<QString>& operatorsGroup()
 {
-    static QString group = QStringLiteral(KV_OPERATORS_GROUP);
+    static std::optional<QString> group;
     return group;
 }
 
@@ -112,10 +112,17 @@ QString UntrustedPathReason(const QString& path, const QString& trustedGroup)
 
 QString OperatorsGroup()
 {
-    return operatorsGroup();
+    if (operatorsGroup())
+        return *operatorsGroup();
+    return DataDirShared() ? QString::fromLatin1(DataGroup) : QString();
 }
 
 void SetOperatorsGroup(const QString& group)
 {
     operatorsGroup() = group;
+}
+
+void FollowDataFolderGroup()
+{
+    operatorsGroup().reset();
 }

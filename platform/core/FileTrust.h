@@ -15,9 +15,10 @@
 // members may write (the operators' group of a shared installation); empty for none.
 QString UntrustedPathReason(const QString& path, const QString& trustedGroup = {});
 
-// The installation's operators' group: the group that shares the data folder (mode
-// 2770) when the installation names one, else empty. Set at build time
-// (KV_OPERATORS_GROUP); SetOperatorsGroup replaces it for this process (tests, setup's
-// --group).
+// The installation's operators' group: DataGroup when the data folder is the machine's
+// shared one (mode 2770, Folders.h), else none (empty). SetOperatorsGroup sets another
+// (or none, empty) for this process: the setup's --group, tests; FollowDataFolderGroup
+// goes back to the rule.
 QString OperatorsGroup();
 void SetOperatorsGroup(const QString& group);
+void FollowDataFolderGroup();

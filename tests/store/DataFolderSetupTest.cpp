@@ -6,6 +6,7 @@
 #include "ServerConf.h"
 
 #include <QDir>
+#include <QSqlQuery>
 #include <grp.h>
 #include <sys/stat.h>
 
@@ -202,7 +203,7 @@ TEST(DataFolderSetup, AnOperatorsGroupSharesTheFolder)
     // Writable by every user: refused whatever the group.
     setMode(dataDir + "/server.conf", 0666);
     EXPECT_THROW(ReadServerConnInfo(dataDir), EDatabaseError);
-    SetOperatorsGroup({});
+    FollowDataFolderGroup();
 }
 
 TEST(DataFolderSetup, AFileThatIsNoDatabaseFailsAndIsLeftAsItWas)
@@ -225,4 +226,20 @@ TEST(DataFolderSetup, ScriptsSplitAtSemicolonsOutsideQuotesAndComments)
 {
     EXPECT_EQ(SqlStatements("CREATE TABLE a (x CHECK (x <> ';'));\n-- a; comment\nPRAGMA b;  "),
               QStringList({"CREATE TABLE a (x CHECK (x <> ';'))", "PRAGMA b"}));
+}
+
+TEST(DataFolderSetup, TheProgramRefusesASchemaNewerThanItsOwnAndLeavesItAsItWas)
+{
+    QTemporaryDir tmp;
+    const QString dataDir = tmp.path() + "/data";
+    SetupDataFolder(dataDir);
+    const int newer = CurrentSchemaVersion(ScheduleDatabase) + 1;
+    QSqlQuery(TDatabase::openLocal(dataDir, ScheduleDatabase).connection())
+        .exec(QStringLiteral("PRAGMA user_version = %1").arg(newer));
+    QString output;
+    EXPECT_EQ(runSetup({"--data-dir", dataDir}, &output), 1);
+    EXPECT_TRUE(output.contains("比本程序的第")) << qPrintable(output);
+    EXPECT_EQ(
+        StoredSchemaVersion(TDatabase::openLocal(dataDir, ScheduleDatabase), ScheduleDatabase),
+        newer);
 }

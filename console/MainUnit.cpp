@@ -323,7 +323,7 @@ void TCardMainForm::FormCreate()
     // 3. Menus that depend on the players, then the skin menu.
     BuildPlayerMenus();
     BuildSkinMenu(ID_SET_SKINS_Menu, m_core->App().Settings);
-    m_tools = new TToolPlugins(MenuTools, ID_TOOLS, this);
+    m_tools = new TToolPlugins(MenuTools, ID_TOOLS, this, m_core->App().User);
 
     spSkinPageControl1 = new QTabWidget(this);
     spSkinPageControl1->setObjectName("spSkinPageControl1");

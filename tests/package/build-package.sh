@@ -2,6 +2,7 @@
 # Builds the Debian package of the build in $1 into $2 as scripts/package does.
 set -euo pipefail
 build=$1 out=$2
+cd "$build"
 rm -rf "$out"
 mkdir -p "$out"
 cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||

@@ -48,6 +48,11 @@ for elf in kelmarvoxen kelmarvoxen-setup libQuillon.so Feradyne/libKvBackup.so; 
   readelf -S "$tree/usr/lib/kelmarvoxen/$elf" | grep -q '\.debug_info' && fail "$elf is not stripped"
 done
 
+# The changelog's newest entry is this version (an upgrade is told apart by it).
+version=$(dpkg-deb -f "$deb" Version)
+zcat "$tree/usr/share/doc/kelmarvoxen/changelog.gz" | head -n1 | grep -qF "kelmarvoxen ($version)" ||
+  fail "the changelog's newest entry is not version $version (packaging/changelog)"
+
 # Dependencies: the libraries' from dpkg-shlibdeps (with their versions), the Qt plug-ins
 # and the maintainer scripts' tools by name.
 depends=$(dpkg-deb -f "$deb" Depends)

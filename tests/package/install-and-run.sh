@@ -119,5 +119,19 @@ else
 fi
 console_pid=
 
+# A console started by a user outside the group says why it cannot use the folder,
+# naming the group (the login's message says the same).
+operator_command 0 out
+"${as_operator_command[@]}" "$root/usr/bin/kelmarvoxen" >"$work/outsider.log" 2>&1 &
+console_pid=$!
+for _ in $(seq 100); do
+  grep -q "cannot be used" "$work/outsider.log" && break
+  sleep 0.1
+done
+expect_in "a console outside the group" "sudo adduser $operator $group" "$(cat "$work/outsider.log")"
+kill -TERM "$console_pid"
+wait "$console_pid" || fail "the outsider's console ended with $?"
+console_pid=
+
 [[ $failures == 0 ]] || { echo "$failures failure(s)"; exit 1; }
 echo "installed tree: data folder, group, console and second start all right"

@@ -7,9 +7,13 @@
 
 namespace
 {
-// Hashing takes about 70 ms and 64 MiB on this class of machine.
-const unsigned long long OpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-const size_t MemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+// The costs of a hash. libsodium's interactive costs (2 passes over 64 MiB) would lift
+// the console's memory by 64 MiB at every sign-in; four passes over 24 MiB cost an
+// attacker about as much work per guess (3/4 of it) for 3/8 of the memory, and take
+// about as long (some 60 ms on this class of machine). A stored hash with other costs is
+// hashed afresh at its operator's next sign-in (PasswordNeedsNewHash).
+const unsigned long long OpsLimit = 4;
+const size_t MemLimit = 24 * 1024 * 1024;
 
 void initSodium()
 {
@@ -93,9 +97,17 @@ void SpendPasswordCheck(const QString& typed)
     }
 }
 
-void StorePassword(TTable& table, const QString& password)
+bool PasswordNeedsNewHash(const QString& stored)
 {
-    const QString hash = HashPassword(password);
+    if (!stored.startsWith(QLatin1String("$argon2id$")))
+        return true;
+    initSodium();
+    const QByteArray hash = stored.toLatin1();
+    return crypto_pwhash_argon2id_str_needs_rehash(hash.constData(), OpsLimit, MemLimit) != 0;
+}
+
+void StorePasswordHash(TTable& table, const QString& hash)
+{
     table.edit();
     try {
         table.fieldByName("Pass").setAsString(hash);
@@ -109,15 +121,13 @@ void StorePassword(TTable& table, const QString& password)
     }
 }
 
-void UpgradeStoredPassword(TTable& table, const QString& typed)
+void ReplaceStoredPassword(TTable& table, const QString& hash)
 {
     try {
-        if (IsPasswordHash(table.fieldByName("Pass").asString()))
-            return;
-        StorePassword(table, typed);
-        qCInfo(kvAccounts) << "The password of an operator kept as typed is now stored hashed";
+        StorePasswordHash(table, hash);
+        qCInfo(kvAccounts) << "The password of an operator is now stored with a fresh hash";
     } catch (const EKvError& e) {
-        qCWarning(kvAccounts) << "A password kept as typed could not be replaced by its hash:"
+        qCWarning(kvAccounts) << "A stored password could not be replaced by a fresh hash:"
                               << e.message();
     }
 }
@@ -127,7 +137,14 @@ TAddOperator AddOperator(TTable& table, const QString& user, const QString& pass
 {
     if (table.findKey({user}))
         return TAddOperator::Exists;
-    const QString hash = HashPassword(password);
+    return AddOperatorHashed(table, user, HashPassword(password), administrator);
+}
+
+TAddOperator AddOperatorHashed(TTable& table, const QString& user, const QString& hash,
+                               bool administrator)
+{
+    if (table.findKey({user}))
+        return TAddOperator::Exists;
     table.append();
     try {
         table.fieldByName("User").setAsString(user);

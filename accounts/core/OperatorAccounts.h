@@ -27,12 +27,16 @@ bool PasswordMatches(const QString& typed, const QString& stored);
 // name answers no faster than a wrong password.
 void SpendPasswordCheck(const QString& typed);
 
-// Writes the hash of the password into the table's current row. Raises EKvError when it
-// cannot be written; the row then stays as it was.
-void StorePassword(TTable& table, const QString& password);
-// On the table's current row, after a successful check: a password kept as typed is
-// replaced by its hash. A failure is logged and leaves the row as it was.
-void UpgradeStoredPassword(TTable& table, const QString& typed);
+// Whether a stored Pass is to be replaced by a fresh hash after a successful check: a
+// password kept as typed, or a hash made with other costs than HashPassword's.
+bool PasswordNeedsNewHash(const QString& stored);
+
+// Writes a hash made by HashPassword into the table's current row. Raises EKvError when
+// it cannot be written; the row then stays as it was.
+void StorePasswordHash(TTable& table, const QString& hash);
+// On the table's current row, after a successful check (PasswordNeedsNewHash): the
+// stored Pass replaced by the fresh hash. A failure is logged and leaves the row as it was.
+void ReplaceStoredPassword(TTable& table, const QString& hash);
 
 enum class TAddOperator { Added, Exists };
 // Adds a row (User and Name := user, Pass := the hash, Popedom := administrators or
@@ -40,3 +44,6 @@ enum class TAddOperator { Added, Exists };
 // be written; the table is then back in browse state.
 TAddOperator AddOperator(TTable& table, const QString& user, const QString& password,
                          bool administrator);
+// The same with the password's hash already made (HashPassword).
+TAddOperator AddOperatorHashed(TTable& table, const QString& user, const QString& hash,
+                               bool administrator);

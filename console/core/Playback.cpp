@@ -80,7 +80,7 @@ void TPlayback::StartFile(int player, const QString& path, const QDateTime& star
         if (startAt.isValid())
             state.FileStartsAt = path;
         else
-            PlayLog::FileStarted(player, path);
+            PlayLog::FileStarted(player, path, state.InBroadcast);
         state.Length = MinSecText(channel->Duration());
         m_core.NotifyPlayer(player);
         if (player == m_core.Broadcast().Lead) {
@@ -90,7 +90,7 @@ void TPlayback::StartFile(int player, const QString& path, const QDateTime& star
     } catch (const std::exception& e) {
         // An unreadable file leaves the player silent until the next action or event.
         qCWarning(kvConsole) << "player" << player + 1 << "cannot play" << path << ":" << e.what();
-        PlayLog::FileRefused(player, path, QString::fromLocal8Bit(e.what()));
+        PlayLog::FileRefused(player, path);
         m_core.NotifyPlayer(player);
     }
 }

@@ -1,6 +1,8 @@
 // The login dialog through the library's export LoginDataBase.
 #include "AccountsFixture.h"
 
+#include <sodium.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -173,6 +175,23 @@ TEST_F(AccountsTest, APasswordKeptAsTypedSignsInOnceAndIsThenStoredHashed)
     EXPECT_FALSE(stored.contains("Clear9"));
     EXPECT_TRUE(signIn("old", "Clear9", info));
     EXPECT_FALSE(signIn("old", "clear9", info));
+}
+
+TEST_F(AccountsTest, AHashWithOlderCostsIsHashedAfreshAtTheNextSignIn)
+{
+    char older[crypto_pwhash_STRBYTES];
+    ASSERT_GE(sodium_init(), 0);
+    ASSERT_EQ(crypto_pwhash_str(older, "Older1", 6, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    addRow("older", QString::fromLatin1(older), "guest");
+    TUserInfo info{};
+    ASSERT_TRUE(signIn("older", "Older1", info));
+    const QString stored = row("older")->pass;
+    EXPECT_NE(stored, QString::fromLatin1(older));
+    EXPECT_FALSE(PasswordNeedsNewHash(stored));
+    EXPECT_TRUE(signIn("older", "Older1", info));
+    EXPECT_FALSE(signIn("older", "older1", info));
 }
 
 TEST_F(AccountsTest, AMissingTableFailsTheLoginWithAMessageAndTheProgramGoesOn)

@@ -35,6 +35,16 @@ void EventEnded(int player, const QString& eventName);
 // allCall: the file was started by the all-call broadcast.
 void FileStarted(int player, const QString& path, bool allCall = false);
 void FileRefused(int player, const QString& path);
+// A file of the player's that is not on disk.
+void FileMissing(int player, const QString& path);
+// An event whose start came and that sounded nothing: why.
+void EventSilent(int player, const QString& eventName, const QString& start, const QString& end,
+                 const QString& why);
+// An event whose start time the clock's change forward skipped starts at the change.
+void EventMoved(int player, const QString& eventName, const QString& start, const QString& at);
+// An event that did not start because another took its place: why.
+void EventNotStarted(int player, const QString& eventName, const QString& start, const QString& end,
+                     const QString& why);
 void CardLost(int player, const QString& card);
 void CardRegained(int player, const QString& card);
 // atStart: switched on as the program started (the player's start mode 自动启动).

@@ -1,5 +1,6 @@
 // The login dialog through the library's export LoginDataBase.
 #include "AccountsFixture.h"
+#include "OtherSchemaVersion.h"
 
 #include <sodium.h>
 
@@ -201,9 +202,29 @@ TEST_F(AccountsTest, AMissingTableFailsTheLoginWithAMessageAndTheProgramGoesOn)
     EXPECT_FALSE(loginDataBase(nullptr, "用户登录", "", &info));
     ASSERT_EQ(operatorAnswers.messages.size(), 1);
     EXPECT_EQ(operatorAnswers.messages[0].title, "登录窗口");
-    EXPECT_TRUE(operatorAnswers.messages[0].text.startsWith(
-        "打开数据库错误,请安装BDE数据库引擎!\n下载地址:"));
+    // It points to the setup program and the help, as the designer's does.
+    const QString& text = operatorAnswers.messages[0].text;
+    EXPECT_TRUE(text.startsWith("打开数据库错误,数据目录中的用户表不存在或无法打开!\n")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("kelmarvoxen-setup")) << qPrintable(text);
+    EXPECT_TRUE(text.endsWith(SetupHelpAddress())) << qPrintable(text);
     EXPECT_EQ(info.SignedIn, 0);
+}
+
+TEST_F(AccountsTest, AnOperatorTableOfAnotherSchemaVersionFailsTheLoginSayingWhatToDo)
+{
+    addRow("admin", "Secret7", "admin");
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "older" : "newer");
+        operatorAnswers.messages.clear();
+        const kvtest::OtherSchemaVersion other(DataDir(), OperatorDatabase, older);
+        TUserInfo info{};
+        EXPECT_FALSE(loginDataBase(nullptr, "用户登录", "", &info));
+        ASSERT_EQ(operatorAnswers.messages.size(), 1);
+        const QString& text = operatorAnswers.messages[0].text;
+        EXPECT_TRUE(text.contains(other.refusal())) << qPrintable(text);
+        EXPECT_EQ(info.SignedIn, 0);
+        EXPECT_EQ(other.stored(), other.expectedStored());
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "LEDMeter.h"
 #include "LocalMessaging.h"
 #include "MsgBox.h"
+#include "PlayLog.h"
 #include "PlayerPanel.h"
 #include "Playlists.h"
 #include "Readout.h"
@@ -125,8 +126,8 @@ void TCardMainForm::BuildMenus()
     ID_HELP_Line01->setObjectName("ID_HELP_Line01");
     ID_HELP_SUBJECT = addItem(MenuHelp, "ID_HELP_SUBJECT", "公司主页");
     ID_HELP_TIPS = addItem(MenuHelp, "ID_HELP_TIPS", "关于版权");
-    connect(ID_HELP_Chm, &QAction::triggered, this, [] { OpenHelpFile(); });
-    connect(ID_HELP_SUBJECT, &QAction::triggered, this, [] { OpenHomePage(); });
+    connect(ID_HELP_Chm, &QAction::triggered, this, [this] { OpenHelpFile(this); });
+    connect(ID_HELP_SUBJECT, &QAction::triggered, this, [this] { OpenHomePage(this); });
     connect(ID_HELP_TIPS, &QAction::triggered, this, [this] { ShowAboutBox(this); });
 
     PopupMenuRun = new QMenu(this);
@@ -245,6 +246,8 @@ void TCardMainForm::BuildStatusBar()
     LabelServerWarning->setStyleSheet("color: #d00000; font-weight: bold;");
     LabelServerWarning->hide();
     statusBar()->addPermanentWidget(LabelServerWarning);
+    LabelOperator = label("LabelOperator", 0);
+    statusBar()->addPermanentWidget(LabelOperator);
     statusBar()->addPermanentWidget(LabelCurrTime);
     statusBar()->addPermanentWidget(LabelCurrDate);
 }
@@ -406,6 +409,7 @@ void TCardMainForm::WireSlot(int k)
     s.TimeLen = qobject_cast<QLabel*>(find("LabelTimeLen"));
     s.Repeat = qobject_cast<QLabel*>(find("LabelRepeat"));
     s.DeviceName = qobject_cast<QLabel*>(find("LabelDeviceName"));
+    s.TimedState = qobject_cast<QLabel*>(find("LabelTimedState"));
     s.SoundWarning = qobject_cast<QLabel*>(find("LabelSoundWarning"));
     s.Random = qobject_cast<QCheckBox*>(find("CheckBoxRandom"));
     s.VULeft = qobject_cast<TLEDMeter*>(find("VULeft"));
@@ -497,6 +501,7 @@ void TCardMainForm::ShowPlayer(int player)
     if (info.TimedRunning)
         caption += QString("[%1]").arg(TemplateTypeNames.value(info.ModuleType));
     slot.Panel->setTitle(caption);
+    ShowTimedState(slot.TimedState, info.TimedRunning);
     slot.Notebook->setCurrentIndex(info.TimedRunning ? 0 : 1);
     for (int m = 0; m < 2; ++m) {
         RunItems[m][player]->setChecked(info.TimedRunning);
@@ -558,6 +563,7 @@ void TCardMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    PlayLog::ProgramExit();
     FormClosing();
     event->accept();
 }

@@ -78,6 +78,7 @@ public:
     QLabel* LabelCurrTime = nullptr;
     QLabel* LabelCurrDate = nullptr;
     QLabel* LabelServerWarning = nullptr; // shown while the schedule's server is away
+    QLabel* LabelOperator = nullptr;      // the operator signed in, and the lock
     QLabel* LabelCloseTime = nullptr;
     QTimer* TimerLogin = nullptr;
     QSystemTrayIcon* spTrayIcon1 = nullptr;

@@ -61,6 +61,7 @@ void TCardMainForm::ShowBroadcast()
 {
     const TBroadcastState& broadcast = m_core->Broadcast();
     LabelCommFileName->setText(broadcast.Caption);
+    LabelCommFileName->setToolTip(broadcast.Active ? broadcast.File : QString());
     LabelCommDuration->setText(broadcast.Elapsed);
     LabelCommTimeLen->setText(broadcast.Length);
     CheckListBoxComm->setEnabled(!broadcast.Active);

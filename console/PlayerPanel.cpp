@@ -34,12 +34,30 @@ void SetupManualList(QTreeWidget* list, int fileColumnWidth)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+void ShowTimedState(QLabel* label, bool timed)
+{
+    const QString text = timed ? QStringLiteral("定时运行") : QStringLiteral("定时已停止");
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    // Its own colours, so that every skin shows the state alike.
+    label->setStyleSheet(QStringLiteral("QLabel { color: #ffffff; background-color: %1; "
+                                        "border-radius: 3px; font-weight: bold; }")
+                             .arg(timed ? "#1e7d34" : "#b06000"));
+}
+
 QGroupBox* PlayerPanel::Build(QWidget* owner, QWidget* parent)
 {
     auto* panel = MakeControl<QGroupBox>(owner, parent, "PlayerPanel1", QRect(28, 8, 345, 450));
 
-    MakeLabel(owner, panel, "LabelDeviceName1", QRect(10, 20, 150, 20), QString());
-    MakeLabel(owner, panel, "LabelRepeat1", QRect(170, 20, 126, 20), "播放次数:00",
+    MakeLabel(owner, panel, "LabelDeviceName1", QRect(10, 20, 88, 20), QString());
+    // Whether the player follows its schedule, where the operator looks first: a player
+    // that is not in timed mode plays no event.
+    auto* timed = MakeLabel(owner, panel, "LabelTimedState1", QRect(100, 20, 84, 20), QString(),
+                            Qt::AlignCenter);
+    timed->setToolTip("定时启动：操作菜单“定时启动”或工具栏“启动定时”；"
+                      "开机即定时：参数设置中把启动方式设为“自动启动”");
+    MakeLabel(owner, panel, "LabelRepeat1", QRect(186, 20, 110, 20), "播放次数:00",
               Qt::AlignRight | Qt::AlignVCenter);
     MakeLabel(owner, panel, "LabelFileName1", QRect(10, 42, 286, 22), QString());
     // The play position: a new text every second.

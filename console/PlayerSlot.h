@@ -16,6 +16,7 @@ struct TPlayerSlot {
     QLabel* TimeLen = nullptr;    // LabelTimeLen: length "%.2d:%.2d"
     QLabel* Repeat = nullptr;     // LabelRepeat: "播放次数:%.2d"
     QLabel* DeviceName = nullptr; // LabelDeviceName
+    QLabel* TimedState = nullptr; // LabelTimedState: "定时运行" or "定时已停止"
     QLabel* SoundWarning = nullptr; // LabelSoundWarning: why the player cannot sound now
     QCheckBox* Random = nullptr;  // CheckBoxRandom
     TLEDMeter* VULeft = nullptr;

@@ -8,7 +8,9 @@
 #include "ToolPlugins.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QStringDecoder>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -35,9 +37,23 @@ bool LoginUser(QWidget* owner, const QString& caption, const QString& skinFile)
 
 void ManageUsers(QWidget* owner, const QString& skinFile)
 {
-    withAccountsLibrary(ModifyUserInfoExport, [&](QFunctionPointer fn) {
-        return reinterpret_cast<TModifyUserInfo>(fn)(owner, skinFile.toUtf8().constData());
+    withAccountsLibrary(ModifyUserInfoAsExport, [&](QFunctionPointer fn) {
+        return reinterpret_cast<TModifyUserInfoAs>(fn)(owner, skinFile.toUtf8().constData(),
+                                                       &CurrentUser);
     });
+}
+
+QString OperatorStatusText(const TUserInfo& user, bool locked)
+{
+    if (user.SignedIn == 0)
+        return locked ? QStringLiteral("屏幕已锁定，请登录") : QString();
+    QStringDecoder decode("GB18030");
+    const QString name =
+        decode(QByteArray(user.UserName, int(qstrnlen(user.UserName, sizeof user.UserName))));
+    const QString who = QStringLiteral("操作员：%1（%2）")
+                            .arg(name, user.Rights[0] == '1' ? QStringLiteral("超级用户")
+                                                             : QStringLiteral("普通用户"));
+    return locked ? QStringLiteral("屏幕已锁定　") + who : who;
 }
 
 TSignIn::TSignIn(TCardMainForm& form) : QObject(&form), m_form(form)
@@ -115,6 +131,8 @@ void TSignIn::applyRights(bool unlocked)
     f.spSkinSpeedButtonParams->setEnabled(usable(f.ID_SET_OPTIONS));
     f.MenuSpeedButtonRun->setEnabled(usable(f.ID_ACT_PLAY));
     f.MenuSpeedButtonStop->setEnabled(usable(f.ID_ACT_STOP));
+    // Who works the console, and why its controls are grey.
+    f.LabelOperator->setText(OperatorStatusText(CurrentUser, locked));
 }
 
 void TSignIn::ID_ACT_LOGINClick()

@@ -8,12 +8,18 @@
 
 class QWidget;
 class TCardMainForm;
+struct TUserInfo;
 
 // Loads the accounts library from the program folder for one call of LoginDataBase with
 // CurrentUser. False without a message when the library or the export is missing.
 bool LoginUser(QWidget* owner, const QString& caption, const QString& skinFile);
-// The same with ModifyUserInfo; a missing library does nothing.
+// The same with ModifyUserInfoAs for CurrentUser (an administrator sets a new password
+// for another operator without the old one); a missing library does nothing.
 void ManageUsers(QWidget* owner, const QString& skinFile);
+
+// LabelOperator: who is signed in, with the rights, and whether the screen is locked
+// ("屏幕已锁定", with the last operator who signed in, if any).
+QString OperatorStatusText(const TUserInfo& user, bool locked);
 
 class TSignIn : public QObject
 {

@@ -38,6 +38,17 @@ QString skinName(const QString& fileName)
     return QFileInfo(fileName).completeBaseName();
 }
 
+// What the menu shows for a skin file: the name the file gives its skin, else (a file
+// written before names were kept, or one that cannot be read) its file name.
+QString shownName(const QFileInfo& file)
+{
+    QString sheet;
+    QString name;
+    if (ReadSkinFile(file.filePath(), sheet, &name) && !name.trimmed().isEmpty())
+        return name;
+    return skinName(file.fileName());
+}
+
 QString itemPath(const QAction* item)
 {
     return item->data().toString();
@@ -84,6 +95,8 @@ QWidget* ownerOf(QMenu* menu)
 }
 } // namespace
 
+const QString BuiltInSkinName = QStringLiteral("默认");
+
 QString SkinsDir()
 {
     return ProgramDir() + "Skins/";
@@ -119,7 +132,7 @@ void BuildSkinMenu(QMenu* menu)
     const QString folder = SkinsDir();
     QDir().mkpath(folder);
     if (!QFileInfo::exists(folder + DefaultSkinName))
-        WriteSkinFile(folder + DefaultSkinName, BuiltInSkin());
+        WriteSkinFile(folder + DefaultSkinName, BuiltInSkin(), BuiltInSkinName);
 
     if (ParamInfo.SkinPath.isEmpty() || !QFileInfo::exists(ParamInfo.SkinPath)) {
         ParamInfo.SkinPath = folder + DefaultSkinName;
@@ -133,7 +146,7 @@ void BuildSkinMenu(QMenu* menu)
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
     for (const QFileInfo& file : files) {
-        QAction* item = menu->addAction(skinName(file.fileName()).replace('&', "&&"));
+        QAction* item = menu->addAction(shownName(file).replace('&', "&&"));
         item->setCheckable(true);
         item->setData(file.filePath());
         group->addAction(item);

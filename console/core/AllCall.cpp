@@ -36,7 +36,8 @@ void TAllCall::StartRow(int row)
     TBroadcastState& broadcast = m_core.Broadcast();
     TPlayback& playback = m_core.Playback();
     broadcast.File = m_core.List(AllCallList).PathAt(row);
-    broadcast.Caption = broadcast.File;
+    // The file's title, as the players show theirs; the whole path is the broadcast's File.
+    broadcast.Caption = ShownFileName(broadcast.File);
     for (int p = 0; p < PlayerCount; ++p) {
         TPlayerState& state = m_core.Player(p);
         if (!state.AllCallTick)

@@ -109,6 +109,8 @@ void TConsoleCore::MakePlayer(int p)
     }
     m_lists[p]->Load();
     state.Info.TimedRunning = state.Info.StartUp;
+    if (state.Info.TimedRunning)
+        PlayLog::TimedMode(p, true, true);
     state.AllCallTick = !state.Info.TimedRunning;
 }
 
@@ -301,8 +303,8 @@ bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const QList<TSc
         if (!(fromClock && state.ScheduleMissing)) {
             qCWarning(kvConsole) << "player" << player + 1
                                  << "cannot read today's schedule:" << e.what();
-            PlayLog::Write(QStringLiteral("日程无法读取 %1: %2")
-                               .arg(PlayerName(player), QString::fromLocal8Bit(e.what())));
+            PlayLog::Write(QStringLiteral("日程无法读取 %1：节目表无法读取，原因见程序日志")
+                               .arg(PlayerName(player)));
         }
         loaded = false;
     }

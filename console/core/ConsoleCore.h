@@ -131,12 +131,12 @@ public:
     // The current event's row: selected in the event list.
     void ShowCurrentEvent(int player, int row);
 
-    // The designer's OK: every timed player's events are loaded afresh.
+    // The settings' OK: every timed player's events are loaded afresh.
     void ReloadTimedPlayers();
-    // A change of the schedule on the database server (or the server back): each timed
-    // player whose events of today differ from the tables is loaded afresh, as after the
-    // designer's OK; a player whose events are the same plays on undisturbed. When the
-    // tables cannot be read, every player keeps the events it has.
+    // A change of the schedule (the designer closed, or a change on the database server,
+    // or the server back): each timed player whose events of today differ from the
+    // tables is loaded afresh; a player whose events are the same plays on undisturbed.
+    // When the tables cannot be read, every player keeps the events it has.
     void RefreshTimedPlayers();
     // The watch of the schedule on the database server (idle without one).
     TScheduleWatch& ScheduleWatch() { return *m_watch; }

@@ -123,7 +123,7 @@ bool TPlayback::StartFile(int player, const QString& path, const QDateTime& star
         if (startAt.isValid())
             state.FileStartsAt = path;
         else
-            PlayLog::FileStarted(player, path);
+            PlayLog::FileStarted(player, path, state.InBroadcast);
         state.Length = MinSecText(channel->Duration());
         m_core.NotifyPlayer(player);
         if (player == m_core.Broadcast().Lead) {
@@ -142,7 +142,7 @@ bool TPlayback::StartFile(int player, const QString& path, const QDateTime& star
 void TPlayback::LogRefusal(int player, const QString& path, const QString& reason)
 {
     qCWarning(kvConsole) << "player" << player + 1 << "cannot play" << path << ":" << reason;
-    PlayLog::FileRefused(player, path, reason);
+    PlayLog::FileRefused(player, path);
 }
 
 void TPlayback::FileFailed(int player, const QString& reason)

@@ -59,7 +59,9 @@ TEST_F(AllCallTest, BothTickedPlayTheSameFileAndTheSecondPlayerLeads)
     EXPECT_EQ(core->Broadcast().Lead, 1);
     EXPECT_EQ(playingFile(0), "a.wav");
     EXPECT_EQ(playingFile(1), "a.wav");
-    EXPECT_EQ(form->LabelCommFileName->text(), lists->Paths(AllCallList)[0]);
+    // The title, as the players show it; the whole path in the tooltip.
+    EXPECT_EQ(form->LabelCommFileName->text(), "a");
+    EXPECT_EQ(form->LabelCommFileName->toolTip(), lists->Paths(AllCallList)[0]);
     EXPECT_EQ(form->LabelCommTimeLen->text(), "00:01");
     EXPECT_EQ(channel(0)->Volume(), -1500);
     EXPECT_FALSE(form->CheckListBoxComm->isEnabled());

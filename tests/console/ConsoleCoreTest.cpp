@@ -1,13 +1,14 @@
 // The console core on its own: no window is made. Playback, the schedule clock and the
 // as-played log, on the silent back end's manual clock and the clock seam.
 #include "ConsoleCore.h"
+#include "AllCall.h"
 #include "AudioAnalysis.h"
-#include "ScheduleRows.h"
 #include "ConsoleFixture.h"
 #include "DmData.h"
 #include "PlayLog.h"
 #include "Playback.h"
 #include "ScheduleClock.h"
+#include "ScheduleRows.h"
 #include "SoundFiles.h"
 #include "cbDSMixerChannel.h"
 
@@ -307,7 +308,7 @@ TEST_F(ConsoleCoreTest, APlayerThatCannotSoundIsWarnedUntilItCanAgain)
     EXPECT_EQ(warned.size(), 6);
 }
 
-TEST_F(ConsoleCoreTest, ARefusedFileIsLoggedWithTheReadersReason)
+TEST_F(ConsoleCoreTest, ARefusedFileIsLoggedInChineseAndItsReasonInTheProgramLog)
 {
     const QString broken = programDir.path() + "/broken.mp3";
     ASSERT_TRUE(kvtest::writeNotAudio(broken));
@@ -319,9 +320,8 @@ TEST_F(ConsoleCoreTest, ARefusedFileIsLoggedWithTheReadersReason)
     EXPECT_EQ(playingFile(0), "");
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 3) << qPrintable(lines.join('\n'));
-    const QString refused = "文件拒绝 " + PlayerName(0) + " " + broken + ": ";
-    EXPECT_TRUE(lines[1].startsWith(refused)) << qPrintable(lines[1]);
-    EXPECT_GT(lines[1].size(), refused.size() + 3) << "the reader's reason is missing";
+    EXPECT_EQ(lines[1],
+              "文件拒绝 " + PlayerName(0) + " " + broken + "：无法打开或解码，原因见程序日志");
     EXPECT_EQ(lines[2],
               "事件无声 " + PlayerName(0) + " 「事件E2」 09:00:00-09:30:00：事件的文件都无法播放");
 }
@@ -509,6 +509,22 @@ TEST_F(ConsoleCoreTest, AChangeBackRingsEachEventOnlyAtTheFirstTimeItsSecondCome
     const auto heard = runBerlinClock(day, from, QTime(1, 0, 12));
     EXPECT_EQ(heardAt(heard, from, QTime(1, 0, 6)), 0);
     EXPECT_EQ(logLinesOf("事件开始"), started);
+}
+
+TEST_F(ConsoleCoreTest, TheLogTellsTimedModeAtStartAndMarksTheAllCallsFiles)
+{
+    core.reset();
+    PlayerSettings[1].StartUp = true;
+    core = std::make_unique<TConsoleCore>();
+    EXPECT_EQ(logLines(), QStringList{"定时开启 " + PlayerName(1) + "（程序启动，自动启动）"});
+
+    const QString call = audioFile("call.wav", 1000);
+    ASSERT_TRUE(core->List(AllCallList).Add(call, 1, TEntryMode::Normal));
+    core->SetAllCallTick(0, true);
+    core->AllCall().ButtonClick(TButtonTag::Play);
+    ASSERT_EQ(playingFile(0), "call.wav");
+    EXPECT_EQ(logLines().last(), "文件开始 " + PlayerName(0) + " " + call + "（全呼广播）");
+    core->AllCall().Stop();
 }
 
 TEST_F(ConsoleCoreTest, PlaybackStepsThroughAManualListByItsModes)

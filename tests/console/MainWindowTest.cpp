@@ -3,16 +3,21 @@
 #include "ConsoleFixture.h"
 #include "LocalMessaging.h"
 #include "MainUnit.h"
+#include "PlayLog.h"
+#include "Skins.h"
 #include "cbDSMixerChannel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -118,6 +123,63 @@ TEST_F(MainWindowTest, ClosingIsRefusedWhileLockedAndKeptOpenOnNo)
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.Core().ClockTimer()->isActive());
     EXPECT_FALSE(form.Core().LevelTimer()->isActive());
+}
+
+TEST_F(MainWindowTest, TheAsPlayedLogTellsANormalExit)
+{
+    QTemporaryDir logs;
+    PlayLog::SetFolder(logs.path());
+    const auto logText = [] {
+        QFile file(PlayLog::FileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    {
+        TCardMainForm form;
+        form.show();
+        form.ID_SET_Lock->setChecked(false);
+        operatorAnswers.answers = {MsgAnswer::No};
+        EXPECT_FALSE(form.close());
+        EXPECT_FALSE(logText().contains("程序退出"));
+        operatorAnswers.answers = {MsgAnswer::Yes};
+        EXPECT_TRUE(form.close());
+    }
+    EXPECT_TRUE(logText().contains("程序退出 操作员退出程序")) << qPrintable(logText());
+    PlayLog::SetFolder(QString());
+}
+
+// A skin chosen at run time and then the first one again: every control looks as it did,
+// the status bar's clock too (a readout that paints the plain colour behind it).
+TEST_F(MainWindowTest, EveryStyleComesBackAfterASkinRoundTrip)
+{
+    const QString skins = QStringLiteral(KV_BIN_DIR "/Skins/");
+    TCardMainForm form;
+    form.show();
+    const auto apply = [](const QString& file) {
+        ASSERT_TRUE(ApplySkinFile(file)) << qPrintable(file);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    // The clock shows the bar behind it: its corner is the colour of the bar beside it
+    // (the default skin's bar is a top-to-bottom gradient).
+    const auto clockSeeThrough = [&form] {
+        const QImage bar = form.statusBar()->grab().toImage();
+        const QPoint corner = form.LabelCurrTime->mapTo(form.statusBar(), QPoint(1, 1));
+        return bar.pixel(corner) == bar.pixel(corner - QPoint(2, 0));
+    };
+    for (const char* other : {"light.skn", "dark.skn"}) {
+        SCOPED_TRACE(other);
+        apply(skins + "default.skn");
+        EXPECT_TRUE(clockSeeThrough());
+        const QImage clock = form.LabelCurrTime->grab().toImage();
+        const QImage bar = form.statusBar()->grab().toImage();
+        apply(skins + other);
+        EXPECT_NE(form.LabelCurrTime->grab().toImage(), clock) << "the other skin shows";
+        apply(skins + "default.skn");
+        EXPECT_TRUE(clockSeeThrough());
+        EXPECT_EQ(form.LabelCurrTime->grab().toImage(), clock);
+        EXPECT_EQ(form.statusBar()->grab().toImage(), bar);
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(MainWindowTest, TimersStartOnlyAtTheFirstDisplay)

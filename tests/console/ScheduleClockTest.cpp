@@ -399,6 +399,25 @@ TEST_F(ScheduleClockTest, TimedModeOnAndOffFromTheMenus)
     EXPECT_FALSE(form->RunItems[1][1]->isChecked());
 }
 
+TEST_F(ScheduleClockTest, EachPanelSaysWhetherItsPlayerIsTimed)
+{
+    const auto state = [this](int player) { return form->Slot(player).TimedState->text(); };
+    EXPECT_EQ(state(0), "定时已停止");
+    EXPECT_EQ(state(1), "定时已停止");
+    form->RunItems[0][1]->trigger();
+    EXPECT_EQ(state(0), "定时已停止");
+    EXPECT_EQ(state(1), "定时运行");
+    EXPECT_TRUE(form->Slot(1).TimedState->isVisibleTo(form->Slot(1).Panel));
+    form->StopItems[0][1]->trigger();
+    EXPECT_EQ(state(1), "定时已停止");
+
+    // A player set to start timed says so from the start.
+    PlayerSettings[0].StartUp = true;
+    const auto restarted = std::make_unique<TCardMainForm>();
+    EXPECT_EQ(restarted->Slot(0).TimedState->text(), "定时运行");
+    EXPECT_EQ(restarted->Slot(1).TimedState->text(), "定时已停止");
+}
+
 TEST_F(ScheduleClockTest, TimedModeCannotChangeDuringABroadcast)
 {
     core->Info(1).TimedRunning = true;

@@ -5,6 +5,7 @@
 #include "MainUnit.h"
 #include "ProgramLibrary.h"
 #include "SystemIntegration.h"
+#include "ToolPlugins.h"
 
 #include <QAction>
 #include <QMenu>
@@ -92,6 +93,9 @@ void TSignIn::applyRights(bool unlocked)
                               f.ID_SET_OPTIONS, f.ID_SET_SKINS, f.ID_SET_MINTRAY, f.ID_ACT_LINE01,
                               f.ID_ACT_LINE02, f.ID_SET_LINE01, f.ID_SET_LINE02})
             item->setVisible(administrator);
+        for (QAction* item : f.MenuTools->actions())
+            if (item->property(AdministratorsOnlyProperty).toBool())
+                item->setVisible(administrator);
     } else {
         f.ID_ACT_LOGIN->setVisible(true);
         f.ID_ACT_USER->setVisible(false);

@@ -3,17 +3,24 @@
 // tables, where they are missing, and upgrades databases of an older schema version step
 // by step (each database in one transaction); one of a newer version is refused and left
 // alone. The machine's shared data folder of an installed program is made by root for
-// the operators' group, and the files made there are left writable for the group. Rows
-// that exist are left as they are unless an upgrade's step says otherwise, so it is safe
-// to run again. With --admin it adds an administrator, whose password it reads from the
-// terminal without echo (twice), or once from standard input when that is not a terminal.
+// the operators' group. Rows that exist are left as they are unless an upgrade's step
+// says otherwise, so it is safe to run again. With --admin it adds an administrator,
+// whose password (8 to 16 characters) it reads from the terminal without echo (twice),
+// or once from standard input when that is not a terminal.
+//
+// The data folder is the installing user's alone (0700, its files 0600), or shared with
+// the operators' group (the shared folder's, or --group's: 2770, files 0660); every run
+// sets those modes and says what it had to mend in a folder of an older setup. Every run
+// also replaces the passwords an older installation kept as typed by their hashes.
 //
 // With --server it puts the tables on a PostgreSQL server instead (where they are
 // missing) and names the server in the data folder's server.conf, from which on every
 // program of this folder uses it; --copy-local also copies the folder's schedule and
 // operators to the server, which must be empty.
+#include "DataFolderModes.h"
 #include "DataFolderSetup.h"
 #include "Database.h"
+#include "FileTrust.h"
 #include "Folders.h"
 #include "OperatorAccounts.h"
 #include "ServerConf.h"
@@ -25,44 +32,89 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <grp.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace
 {
-// One line of standard input without its line end; false at the end of input.
+// The terminal's settings while a password is typed with echo off, to be put back
+// however the program ends (a signal included).
+termios savedTerminal{};
+volatile sig_atomic_t terminalQuiet = 0;
+
+void restoreTerminal()
+{
+    if (terminalQuiet) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+        terminalQuiet = 0;
+    }
+}
+
+// Ctrl-C or a hang-up while the echo is off: the echo comes back, then the signal ends
+// the program as it would have.
+extern "C" void onSignal(int sig)
+{
+    restoreTerminal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// One line of standard input without its line end; false at the end of input. The
+// buffer is wiped, as the line may be a password.
 bool readLine(QString& line)
 {
     char buffer[256];
-    if (!std::fgets(buffer, sizeof buffer, stdin))
-        return false;
-    size_t n = std::strlen(buffer);
-    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r'))
-        --n;
-    line = QString::fromUtf8(buffer, qsizetype(n));
-    std::memset(buffer, 0, sizeof buffer);
-    return true;
+    bool ok = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
+    if (ok) {
+        size_t n = std::strlen(buffer);
+        while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r'))
+            --n;
+        line = QString::fromUtf8(buffer, qsizetype(n));
+    }
+    sodium_memzero(buffer, sizeof buffer);
+    return ok;
 }
 
-// Asks on the terminal with echo off.
+// Wipes a password held as text once it is no longer needed.
+void wipe(QString& text)
+{
+    if (!text.isEmpty())
+        sodium_memzero(text.data(), size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
+// Asks on the terminal with echo off. False when the input ended or the echo could not
+// be switched off (a password is never read with echo on).
 bool readHidden(const char* prompt, QString& line)
 {
     std::fputs(prompt, stderr);
     std::fflush(stderr);
-    termios old{};
-    const bool terminal = tcgetattr(STDIN_FILENO, &old) == 0;
-    if (terminal) {
-        termios quiet = old;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) {
+        std::fprintf(stderr, "\nkelmarvoxen-setup: cannot read the terminal's settings: %s\n",
+                     std::strerror(errno));
+        return false;
     }
-    const bool ok = readLine(line);
-    if (terminal)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    termios quiet = savedTerminal;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    terminalQuiet = 1;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
+        signal(sig, onSignal);
+    bool ok = false;
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) {
+        std::fprintf(stderr, "\nkelmarvoxen-setup: cannot switch the terminal's echo off: %s\n",
+                     std::strerror(errno));
+    } else {
+        ok = readLine(line);
+    }
+    restoreTerminal();
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
+        signal(sig, SIG_DFL);
     std::fputs("\n", stderr);
     return ok;
 }
@@ -73,12 +125,20 @@ QString readPassword(const QString& user)
 {
     QString password;
     if (isatty(STDIN_FILENO)) {
+        std::fprintf(stderr, "An administrator's password has %d to %d characters.\n",
+                     AdministratorPasswordMinLength, OperatorTextLength);
         QString again;
         const QByteArray prompt = QString("Password for %1: ").arg(user).toLocal8Bit();
-        if (!readHidden(prompt.constData(), password) ||
-            !readHidden("The same password again: ", again))
+        const bool read = readHidden(prompt.constData(), password) &&
+                          readHidden("The same password again: ", again);
+        const bool same = read && password == again;
+        wipe(again);
+        if (!read) {
+            wipe(password);
             return {};
-        if (password != again) {
+        }
+        if (!same) {
+            wipe(password);
             std::fprintf(stderr, "kelmarvoxen-setup: the two passwords differ\n");
             return {};
         }
@@ -86,9 +146,11 @@ QString readPassword(const QString& user)
         std::fprintf(stderr, "kelmarvoxen-setup: no password on standard input\n");
         return {};
     }
-    if (password.isEmpty() || password.size() > OperatorTextLength) {
-        std::fprintf(stderr, "kelmarvoxen-setup: a password has 1 to %d characters\n",
-                     OperatorTextLength);
+    if (password.size() < AdministratorPasswordMinLength || password.size() > OperatorTextLength) {
+        wipe(password);
+        std::fprintf(stderr,
+                     "kelmarvoxen-setup: an administrator's password has %d to %d characters\n",
+                     AdministratorPasswordMinLength, OperatorTextLength);
         return {};
     }
     return password;
@@ -101,17 +163,35 @@ int addAdministrator(const QString& dataDir, const QString& user)
                      OperatorTextLength);
         return 1;
     }
-    const QString password = readPassword(user);
+    QString password = readPassword(user);
     if (password.isEmpty())
         return 1;
     TTable table;
     table.open(dataDir, OperatorTable);
-    if (AddOperator(table, user, password, true) == TAddOperator::Exists) {
+    TAddOperator added;
+    try {
+        added = AddOperator(table, user, password, true);
+    } catch (...) {
+        wipe(password);
+        throw;
+    }
+    wipe(password);
+    if (added == TAddOperator::Exists) {
         std::fprintf(stderr, "kelmarvoxen-setup: the user %s exists already\n", qPrintable(user));
         return 1;
     }
     std::printf("administrator %s added\n", qPrintable(user));
     return 0;
+}
+
+// Every password kept as typed in the operator table of db is replaced by its hash.
+void hashClearPasswords(const TDatabase& db)
+{
+    TTable table;
+    table.open(db, OperatorTable);
+    if (const int n = HashClearPasswords(table))
+        std::printf("%d passwords kept as typed are now stored hashed (%s)\n", n,
+                    qPrintable(db.path()));
 }
 
 // The tables on the server, the local rows copied there on request, and server.conf. A
@@ -124,13 +204,20 @@ void setUpServer(const QString& dataDir, const QString& given, bool copyLocal)
     if (checked.passwordLeftOut())
         std::fprintf(stderr, "kelmarvoxen-setup: the password was left out of the connection "
                              "string; libpq reads it from ~/.pgpass (or the service file)\n");
+    if (const QString warning = ServerTransportWarning(connInfo); !warning.isEmpty())
+        std::fprintf(stderr, "kelmarvoxen-setup: warning: %s\n", qPrintable(warning));
     SetupServer(connInfo);
     std::printf("tables ready on the server: %s\n", qPrintable(connInfo));
     if (copyLocal) {
+        // Never a password in clear on the server: the local ones are hashed first.
+        if (QFileInfo(QDir(dataDir).filePath(OperatorDatabase)).isFile())
+            hashClearPasswords(TDatabase::openLocal(dataDir, OperatorDatabase));
         const TServerCopyCounts n = CopyLocalToServer(dataDir, connInfo);
         std::printf("copied %d events, %d event files, %d library entries, %d operators\n",
                     n.events, n.files, n.entries, n.operators);
     }
+    hashClearPasswords(TDatabase::openServer(connInfo));
+    MakeDataFolder(dataDir, OperatorsGroup()); // the run's group
     WriteServerConf(dataDir, checked);
     std::printf("the programs of this folder use the server (%s)\n",
                 qPrintable(QDir::toNativeSeparators(QDir(dataDir).filePath(ServerConfFile))));
@@ -184,21 +271,6 @@ bool prepareSharedFolder()
     return true;
 }
 
-// SQLite makes its files readable by others and writable by their owner only; in the
-// shared folder every operator of the group writes them.
-void shareFiles(const QString& dataDir)
-{
-    const QFileInfoList files = QDir(dataDir).entryInfoList(QDir::Files | QDir::Hidden);
-    for (const QFileInfo& file : files) {
-        if (file.ownerId() != geteuid())
-            continue;
-        const QByteArray name = QFile::encodeName(file.filePath());
-        if (chmod(name.constData(), 0660) != 0)
-            std::fprintf(stderr, "kelmarvoxen-setup: cannot let the group write %s: %s\n",
-                         name.constData(), std::strerror(errno));
-    }
-}
-
 int operatorCount(const QString& dataDir)
 {
     TTable table;
@@ -239,6 +311,13 @@ int main(int argc, char** argv)
         "copy-local", "With --server: copies the folder's schedule and operators to the "
                       "server, whose tables must be empty.");
     parser.addOption(copyOption);
+    const QCommandLineOption groupOption(
+        "group",
+        "Shares the data folder with this operators' group (folder mode 2770, files 0660) "
+        "instead of keeping it to the installing user (0700, 0600); the machine's shared "
+        "data folder is always the group's.",
+        "group");
+    parser.addOption(groupOption);
     parser.process(app);
     if (parser.isSet(copyOption) && !parser.isSet(serverOption)) {
         std::fprintf(stderr, "kelmarvoxen-setup: --copy-local needs --server\n");
@@ -247,6 +326,13 @@ int main(int argc, char** argv)
 
     const bool shared = !parser.isSet(dataDirOption) && DataDirShared();
     const QString dataDir = parser.isSet(dataDirOption) ? parser.value(dataDirOption) : DataDir();
+    const QString group = parser.isSet(groupOption) ? parser.value(groupOption)
+                          : shared                  ? QString::fromLatin1(DataGroup)
+                                                    : QString();
+    // This run trusts the group's server.conf, and whatever it makes is private from the
+    // start.
+    SetOperatorsGroup(group);
+    umask(group.isEmpty() ? 077 : 007);
     if (shared && !prepareSharedFolder())
         return 1;
     try {
@@ -254,14 +340,16 @@ int main(int argc, char** argv)
             std::printf("%d\n", operatorCount(dataDir));
             return 0;
         }
+        // A folder made by an older setup (open to every user) is mended first.
+        if (QFileInfo(dataDir).isDir())
+            for (const QString& line : SetDataFolderModes(dataDir, group))
+                std::printf("mended %s\n", qPrintable(line));
         if (parser.isSet(serverOption)) {
             setUpServer(dataDir, parser.value(serverOption), parser.isSet(copyOption));
         } else {
-            const QStringList created = SetupDataFolder(dataDir);
+            const QStringList created = SetupDataFolder(dataDir, group);
             for (const QString& file : created)
                 std::printf("created %s\n", qPrintable(QDir::toNativeSeparators(file)));
-            if (shared)
-                shareFiles(dataDir);
             std::printf("data folder ready: %s\n",
                         qPrintable(QDir::toNativeSeparators(QDir(dataDir).absolutePath())));
             // A folder that uses a server: the server's tables too, where missing.
@@ -270,8 +358,12 @@ int main(int argc, char** argv)
                 SetupServer(connInfo);
                 std::printf("tables ready on the server: %s\n",
                             qPrintable(ConnInfoWithoutPassword(connInfo)));
+                if (const QString warning = ServerTransportWarning(connInfo); !warning.isEmpty())
+                    std::fprintf(stderr, "kelmarvoxen-setup: warning: %s\n", qPrintable(warning));
             }
+            hashClearPasswords(TDatabase::open(dataDir, OperatorDatabase));
         }
+        SetDataFolderModes(dataDir, group);
         if (parser.isSet(adminOption))
             return addAdministrator(dataDir, parser.value(adminOption));
     } catch (const EKvError& e) {

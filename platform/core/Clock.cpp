@@ -1,6 +1,7 @@
 #include "Clock.h"
 
 #include <QTimeZone>
+#include <ctime>
 
 namespace
 {
@@ -10,10 +11,26 @@ std::function<QDateTime()>& source()
     return s;
 }
 
-// The UTC offset in seconds that the clock's zone has at an instant. The system's zone
-// goes through the C library (which reads TZ and TZDIR as every other program does).
-int offsetAt(const QDateTime& sample, qint64 ms)
+// The system zone's UTC offset in seconds at an instant, from the C library (which reads
+// TZ and TZDIR as every program does). Not through a local QDateTime: Qt 6.4 keeps a
+// local time as its wall time and finds the instant again by mktime, which cannot tell
+// the two instants of a repeated wall time apart when both have the same DST flag.
+int systemOffset(qint64 ms)
 {
+    const time_t seconds = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    tm local{};
+    tzset(); // localtime_r alone does not look at TZ again
+    if (!localtime_r(&seconds, &local))
+        return 0;
+    return int(local.tm_gmtoff);
+}
+
+// The UTC offset in seconds that the clock's zone has at an instant.
+int offsetAt(qint64 ms)
+{
+    if (!source())
+        return systemOffset(ms);
+    const QDateTime sample = source()();
     switch (sample.timeSpec()) {
     case Qt::TimeZone:
         return sample.timeZone().offsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
@@ -22,7 +39,7 @@ int offsetAt(const QDateTime& sample, qint64 ms)
     case Qt::UTC:
         return 0;
     default:
-        return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+        return systemOffset(ms);
     }
 }
 
@@ -31,7 +48,10 @@ constexpr qint64 DayMs = 24 * 3600 * 1000LL;
 
 QDateTime Clock::now()
 {
-    return source() ? source()() : QDateTime::currentDateTime();
+    if (source())
+        return source()();
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, systemOffset(ms));
 }
 
 void Clock::setSource(std::function<QDateTime()> s)
@@ -46,31 +66,25 @@ void Clock::setFixed(const QDateTime& moment)
 
 QDateTime Clock::at(qint64 ms)
 {
-    const QDateTime sample = now();
-    switch (sample.timeSpec()) {
-    case Qt::TimeZone:
-        return QDateTime::fromMSecsSinceEpoch(ms, sample.timeZone());
-    case Qt::OffsetFromUTC:
-        return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, sample.offsetFromUtc());
-    case Qt::UTC:
-        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-    default:
-        return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    if (source()) {
+        const QDateTime sample = source()();
+        if (sample.timeSpec() == Qt::TimeZone)
+            return QDateTime::fromMSecsSinceEpoch(ms, sample.timeZone());
+        if (sample.timeSpec() == Qt::UTC)
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetAt(ms));
 }
 
 Clock::TWallInstant Clock::wallInstant(const QDate& date, const QTime& time)
 {
-    const QDateTime sample = now();
     // The wall time read as if it were UTC; the instant is that less the offset in force.
     const qint64 wall =
         QDateTime(date, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() + time.msecsSinceStartOfDay();
     // The offsets in force a day before and a day after: the only candidates.
-    const qint64 before = offsetAt(sample, wall - DayMs) * 1000LL;
-    const qint64 after = offsetAt(sample, wall + DayMs) * 1000LL;
-    const auto holds = [&](qint64 offset) {
-        return offsetAt(sample, wall - offset) * 1000LL == offset;
-    };
+    const qint64 before = offsetAt(wall - DayMs) * 1000LL;
+    const qint64 after = offsetAt(wall + DayMs) * 1000LL;
+    const auto holds = [&](qint64 offset) { return offsetAt(wall - offset) * 1000LL == offset; };
     const bool byBefore = holds(before);
     const bool byAfter = holds(after);
     if (byBefore || byAfter) {
@@ -85,7 +99,7 @@ Clock::TWallInstant Clock::wallInstant(const QDate& date, const QTime& time)
     qint64 hi = (wall - before) / 1000; // the later one already holds here
     while (hi - lo > 1) {
         const qint64 mid = lo + (hi - lo) / 2;
-        if (offsetAt(sample, mid * 1000) * 1000LL == before)
+        if (offsetAt(mid * 1000) * 1000LL == before)
             lo = mid;
         else
             hi = mid;

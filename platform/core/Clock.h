@@ -3,9 +3,10 @@
 // Tests replace its source; the program uses the system clock.
 //
 // A moment of the clock is a real instant (QDateTime::toMSecsSinceEpoch) shown in the
-// clock's time zone: the system's local time, or the zone of the moments a test's source
-// gives (a QDateTime with a QTimeZone), so that a test can run a clock across a change
-// of the zone's offset without touching the process's zone.
+// clock's time zone: the system's local time (a QDateTime with the offset in force, so
+// that the instant never depends on a local conversion), or the zone of the moments a
+// test's source gives (a QDateTime with a QTimeZone), so that a test can run a clock
+// across a change of the zone's offset without touching the process's zone.
 #include <QDateTime>
 #include <functional>
 

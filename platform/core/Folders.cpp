@@ -110,7 +110,8 @@ TDataDirAccess CheckDataDir()
     if (!DataDirShared())
         return result;
     const QByteArray name = QFile::encodeName(result.dir);
-    struct stat st{};
+    struct stat st {
+    };
     if (stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         result.state = TDataDirAccess::Missing;
         return result;
@@ -174,10 +175,12 @@ QString RuntimeDir()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.startsWith(u'/')) {
-        const QFileInfo dir(runtime);
-        if (dir.isDir() && dir.ownerId() == getuid())
+        // The socket and the lock are this user's alone: the session's folder is used
+        // only as private as the one made in the temporary folder.
+        if (isPrivateFolder(runtime))
             return withSlash(runtime);
-        qCWarning(kvCore) << "XDG_RUNTIME_DIR is not a folder of this user:" << runtime;
+        qCWarning(kvCore) << "XDG_RUNTIME_DIR is not a private folder of this user (owner only):"
+                          << runtime;
     }
     // The shared temporary folder: a name there may have been taken by someone else
     // first, so the folder is checked before it is used.

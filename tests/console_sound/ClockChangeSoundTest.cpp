@@ -136,10 +136,13 @@ protected:
                                                         (zoneFiles.path() + "/zoneinfo").toUtf8());
         zoneName = std::make_unique<kvtest::EnvOverride>("TZ", "Kv/Test");
         tzset();
-        // The console reads the local time through QDateTime, which takes the zone from
-        // the C library: the offsets either side of the change are the zone's.
-        ASSERT_EQ(QDateTime::fromMSecsSinceEpoch(change - 1000).offsetFromUtc(), before);
-        ASSERT_EQ(QDateTime::fromMSecsSinceEpoch(change).offsetFromUtc(), after);
+        // The console's clock takes the zone from the C library: the offsets either side
+        // of the change are the zone's, and so are Qt's local times.
+        ASSERT_EQ(Clock::at(change - 1000).offsetFromUtc(), before);
+        ASSERT_EQ(Clock::at(change).offsetFromUtc(), after);
+        ASSERT_EQ(QDateTime::fromMSecsSinceEpoch(change - 1000).time(),
+                  Wall(change - 1000, before));
+        ASSERT_EQ(QDateTime::fromMSecsSinceEpoch(change).time(), Wall(change, after));
     }
 
     // Player 1 on card1 in timed mode with the plan's events; the clock runs until `until`

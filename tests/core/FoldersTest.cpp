@@ -38,6 +38,18 @@ TEST_F(RuntimeDirTest, TheSessionsRuntimeFolderWhenItIsTheUsers)
     EXPECT_EQ(RuntimeDir(), m_runtime.path() + "/");
 }
 
+TEST_F(RuntimeDirTest, ASessionFolderOpenToOthersIsPassedOver)
+{
+    // Others could read or replace the socket there: the private folder in the
+    // temporary folder stands in.
+    const kvtest::EnvOverride runtime("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+    for (const mode_t mode : {0755, 0710, 0701}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(QFile::encodeName(m_runtime.path()).constData(), mode), 0);
+        EXPECT_EQ(RuntimeDir(), inTemp());
+    }
+}
+
 TEST_F(RuntimeDirTest, WithoutOneAPrivateFolderInTheTemporaryFolder)
 {
     for (const QByteArray& runtime : {QByteArray(), QByteArray("relative/run"),

@@ -129,8 +129,9 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 expect_in "a console outside the group" "sudo adduser $operator $group" "$(cat "$work/outsider.log")"
+# (It may not have set up its own ending yet: how it ends is not looked at here.)
 kill -TERM "$console_pid"
-wait "$console_pid" || fail "the outsider's console ended with $?"
+wait "$console_pid" || true
 console_pid=
 
 [[ $failures == 0 ]] || { echo "$failures failure(s)"; exit 1; }

@@ -121,8 +121,9 @@ void setUpServer(const QString& dataDir, const QString& given, bool copyLocal)
     std::printf("tables ready on the server: %s\n", qPrintable(connInfo));
     if (copyLocal) {
         const TServerCopyCounts n = CopyLocalToServer(dataDir, connInfo);
-        std::printf("copied %d events, %d event files, %d library entries, %d operators\n",
-                    n.events, n.files, n.entries, n.operators);
+        std::printf("copied %d events, %d event files, %d library entries, %d day rules, "
+                    "%d operators\n",
+                    n.events, n.files, n.entries, n.dayRules, n.operators);
     }
     WriteServerConf(dataDir, checked);
     std::printf("the programs of this folder use the server (%s)\n",

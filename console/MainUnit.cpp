@@ -244,6 +244,9 @@ void TCardMainForm::BuildStatusBar()
     LabelServerWarning->setStyleSheet("color: #d00000; font-weight: bold;");
     LabelServerWarning->hide();
     statusBar()->addPermanentWidget(LabelServerWarning);
+    LabelDayRule = label("LabelDayRule", 0);
+    LabelDayRule->hide();
+    statusBar()->addPermanentWidget(LabelDayRule);
     statusBar()->addPermanentWidget(LabelCurrTime);
     statusBar()->addPermanentWidget(LabelCurrDate);
 }

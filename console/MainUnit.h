@@ -77,6 +77,7 @@ public:
     QLabel* LabelCurrTime = nullptr;
     QLabel* LabelCurrDate = nullptr;
     QLabel* LabelServerWarning = nullptr; // shown while the schedule's server is away
+    QLabel* LabelDayRule = nullptr;       // today's day rule of the timed players, if any
     QLabel* LabelCloseTime = nullptr;
     QTimer* TimerLogin = nullptr;
     QSystemTrayIcon* spTrayIcon1 = nullptr;

@@ -45,10 +45,14 @@ void TAddUserForm::ButtonOkClick()
         Warn(this, "密码不一致，请重新输入！", EditPass1);
         return;
     }
+    const bool administrator = ComboBoxPopedomList->currentIndex() == 1;
+    if (administrator && EditPass1->text().size() < AdministratorPasswordMinLength) {
+        Warn(this, AdministratorPasswordTooShort(), EditPass1);
+        return;
+    }
     TTable table;
     try {
         table.open(DataDir(), OperatorTable);
-        const bool administrator = ComboBoxPopedomList->currentIndex() == 1;
         if (AddOperator(table, EditUser->text(), EditPass1->text(), administrator) ==
             TAddOperator::Exists) {
             Warn(this, "用户已经存在，请重新输入！", EditUser);
@@ -60,7 +64,9 @@ void TAddUserForm::ButtonOkClick()
             EditUser->setFocus();
         }
     } catch (const EKvError& e) {
+        // The dialog stays open with what was typed, for another try.
         qCWarning(kvAccounts) << "An operator could not be added:" << e.message();
+        Warn(this, QStringLiteral("添加用户失败，数据没有保存：\n%1").arg(e.message()), EditUser);
     }
     table.close();
 }

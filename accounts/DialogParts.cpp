@@ -101,3 +101,9 @@ void Warn(QWidget* dialog, const QString& text, QWidget* focus)
     ShowMessageBox(dialog, dialog->windowTitle(), MsgIcon::Warning, text);
     focus->setFocus();
 }
+
+QString AdministratorPasswordTooShort()
+{
+    return QStringLiteral("超级用户的密码至少需要%1个字符，请重新输入！")
+        .arg(AdministratorPasswordMinLength);
+}

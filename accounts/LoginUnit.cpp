@@ -16,7 +16,7 @@ namespace
 {
 QString openErrorText()
 {
-    return QStringLiteral("打开数据库错误,请安装BDE数据库引擎!\n下载地址:") + SetupHelpAddress();
+    return QStringLiteral("打开数据库错误,数据目录中的用户表不存在或无法打开!\n") + SetupAdvice();
 }
 
 // The operators live on a database server that cannot be reached just now.

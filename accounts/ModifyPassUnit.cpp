@@ -55,10 +55,18 @@ bool TModifyPassForm::changePassword()
             Warn(this, "密码不一致，请重新输入！", EditNewPass1);
             return false;
         }
+        if (IsAdministrator(table.fieldByName("Popedom").asString()) &&
+            EditNewPass1->text().size() < AdministratorPasswordMinLength) {
+            Warn(this, AdministratorPasswordTooShort(), EditNewPass1);
+            return false;
+        }
         StorePassword(table, EditNewPass1->text());
         return true;
     } catch (const EKvError& e) {
+        // The password stays as it was and the dialog open.
         qCWarning(kvAccounts) << "A password could not be changed:" << e.message();
+        Warn(this, QStringLiteral("密码修改失败，数据没有保存：\n%1").arg(e.message()),
+             EditOldPass);
         return false;
     }
 }

@@ -168,9 +168,10 @@ void TcbDSMixerChannel::Open(const QString& fileName)
         return;
     auto reader = std::make_unique<TcbAudioFileReader>(fileName);
     const TWaveFormat& format = reader->Format();
-    const int64_t duration = reader->Length() / 10000;
+    // A length the decoder does not know is 0: the file plays to its end all the same.
+    const int64_t duration = std::clamp<int64_t>(reader->Length() / 10000, 0, INT32_MAX);
     // A refused file is not kept: the channel stays closed.
-    if (duration == 0)
+    if (reader->LengthKnown() && duration == 0)
         throw EMixerChannelError(QStringLiteral("Audio file is empty."));
     if (format.Channels != 1 && format.Channels != 2)
         throw EMixerChannelError(QStringLiteral("Invalid number of channels."));
@@ -195,11 +196,18 @@ void TcbDSMixerChannel::EnsureBuffer()
     // buffer state too.
     TSoundDevice* card = m_mixer->DirectSound();
     const TWaveFormat& format = m_reader->Format();
-    const uint32_t bytesPerSecond = format.AvgBytesPerSec;
-    m_bufferSize = bytesPerSecond * BufferTime / 1000;
-    m_endThreshold = m_bufferSize * 40 / 100;
-    m_silenceChunk = bytesPerSecond * (TimerInterval * 200) / 100000;
-    m_silenceChunk -= m_silenceChunk % format.BlockAlign; // whole frames at any rate
+    // In 64 bits: a second of audio times a few thousand passes 32 bits.
+    const uint64_t bytesPerSecond = format.AvgBytesPerSec;
+    uint64_t bufferSize = bytesPerSecond * BufferTime / 1000;
+    bufferSize -= bufferSize % format.BlockAlign;
+    if (bufferSize == 0 || bufferSize > UINT32_MAX)
+        throw EMixerChannelError(QStringLiteral("Invalid sample rate."));
+    m_bufferSize = uint32_t(bufferSize);
+    m_endThreshold = uint32_t(bufferSize * 40 / 100);
+    // Silence written ahead while the memory copy is read: 0.8 s.
+    uint64_t silenceChunk = bytesPerSecond * (TimerInterval * 200) / 100000;
+    silenceChunk -= silenceChunk % format.BlockAlign; // whole frames at any rate
+    m_silenceChunk = uint32_t(silenceChunk);
     m_memory.reset(new uint8_t[m_bufferSize]);
     std::memset(m_memory.get(), SilenceByte(), m_bufferSize);
 

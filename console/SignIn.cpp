@@ -5,6 +5,7 @@
 #include "MainUnit.h"
 #include "ProgramLibrary.h"
 #include "SystemIntegration.h"
+#include "ToolPlugins.h"
 
 #include <QAction>
 #include <QMenu>
@@ -49,7 +50,9 @@ TSignIn::TSignIn(TCardMainForm& form) : QObject(&form), m_form(form)
     connect(form.TimerLogin, &QTimer::timeout, this, &TSignIn::TimerLoginTimer);
     connect(form.spTrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
+                // The StatusNotifier trays (KDE, GNOME's AppIndicator) report single
+                // activations only.
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                     spTrayIcon1DblClick();
             });
 }
@@ -90,6 +93,9 @@ void TSignIn::applyRights(bool unlocked)
                               f.ID_SET_OPTIONS, f.ID_SET_SKINS, f.ID_SET_MINTRAY, f.ID_ACT_LINE01,
                               f.ID_ACT_LINE02, f.ID_SET_LINE01, f.ID_SET_LINE02})
             item->setVisible(administrator);
+        for (QAction* item : f.MenuTools->actions())
+            if (item->property(AdministratorsOnlyProperty).toBool())
+                item->setVisible(administrator);
     } else {
         f.ID_ACT_LOGIN->setVisible(true);
         f.ID_ACT_USER->setVisible(false);
@@ -153,6 +159,13 @@ void TSignIn::ID_SET_MINTRAYClick()
 {
     if (ParamInfo.KaveshFlag)
         return;
+    const bool tray = TrayAvailable ? TrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (!tray) {
+        // A hidden window with no tray icon could never be brought back.
+        qCInfo(kvConsole) << "no system tray on this desktop: the window is minimised instead";
+        m_form.showMinimized();
+        return;
+    }
     m_form.spTrayIcon1->show();
     m_form.hide();
 }
@@ -160,6 +173,7 @@ void TSignIn::ID_SET_MINTRAYClick()
 void TSignIn::spTrayIcon1DblClick()
 {
     m_form.showNormal();
+    m_form.raise();
     m_form.activateWindow();
     m_form.spTrayIcon1->hide();
 }

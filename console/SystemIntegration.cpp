@@ -2,6 +2,7 @@
 
 #include "CommUtils.h"
 #include "ConsoleLog.h"
+#include "ProgramLibrary.h"
 #include "WholeFile.h"
 
 #include <QCoreApplication>
@@ -47,12 +48,15 @@ QString withoutTrailingSlash(QString dir)
     return dir;
 }
 
-// One companion library of key blocking, loaded while blocking is on.
+// One companion library of key blocking, loaded when blocking first goes on (or off,
+// see below) and left loaded (ProgramLibrary.h).
 struct TBlockingLibrary {
     const char* fileName;
     const char* installExport;
     const char* removeExport;
     std::unique_ptr<QLibrary> library;
+    bool installed = false;
+    QString loadedFrom;
 
     void call(const char* name)
     {
@@ -65,21 +69,22 @@ struct TBlockingLibrary {
     bool load(bool quiet)
     {
         const QString path = ProgramDir() + fileName;
+        if (library && loadedFrom == path)
+            return true;
         if (quiet && !QFileInfo::exists(path))
             return false;
-        auto candidate = std::make_unique<QLibrary>(path);
-        if (!candidate->load()) {
-            qCInfo(kvConsole) << "Key blocking library not loaded:" << candidate->errorString();
-            return false;
-        }
-        library = std::move(candidate);
-        return true;
+        // Another program folder (tests) gives another library; the one before stays loaded.
+        installed = false;
+        library = LoadProgramLibrary(path, QStringLiteral("key blocking library"));
+        loadedFrom = path;
+        return bool(library);
     }
     void on()
     {
-        if (library || !load(false))
+        if (installed || !load(false))
             return;
         call(installExport);
+        installed = true;
     }
     // Also when blocking was never on in this process: the remove export gives back
     // what an earlier run may have left blocked (the desktop hidden by a console that
@@ -87,18 +92,16 @@ struct TBlockingLibrary {
     // to give back; it is skipped without a word, as at every start with blocking off.
     void off()
     {
-        if (!library && !load(true))
+        if (!load(true))
             return;
         call(removeExport);
-        if (!library->unload())
-            qCInfo(kvConsole) << "Key blocking library still in use:" << library->errorString();
-        library.reset();
+        installed = false;
     }
 };
 
 TBlockingLibrary blockingLibraries[] = {
-    {KeyHookLibraryName, "InstallHook", "UnInstallHook", nullptr},
-    {DesktopLibraryName, "LoadWinLogoLib", "UnLoadWinLogoLib", nullptr},
+    {KeyHookLibraryName, "InstallHook", "UnInstallHook", nullptr, false, {}},
+    {DesktopLibraryName, "LoadWinLogoLib", "UnLoadWinLogoLib", nullptr, false, {}},
 };
 } // namespace
 

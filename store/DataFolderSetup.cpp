@@ -1,5 +1,6 @@
 #include "DataFolderSetup.h"
 
+#include "DataFolderModes.h"
 #include "Database.h"
 #include "SchemaVersion.h"
 
@@ -15,8 +16,9 @@ void SetupServer(const QString& connInfo)
     transaction.commit();
 }
 
-QStringList SetupDataFolder(const QString& dataDir)
+QStringList SetupDataFolder(const QString& dataDir, const QString& group)
 {
+    MakeDataFolder(dataDir, group);
     QStringList created;
     for (const QString& file : {ScheduleDatabase, OperatorDatabase}) {
         const bool existed = QFileInfo(QDir(dataDir).filePath(file)).exists();
@@ -27,5 +29,7 @@ QStringList SetupDataFolder(const QString& dataDir)
         if (!existed)
             created.append(db.path());
     }
+    // The new files as private as the folder (SQLite makes them readable by all).
+    SetDataFolderModes(dataDir, group);
     return created;
 }

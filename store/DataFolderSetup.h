@@ -4,14 +4,18 @@
 // an older schema upgraded to this build's version (SchemaVersion.h); or the same on a
 // PostgreSQL server. Rows are never touched unless an upgrade's step says so. The
 // programs themselves never create or change tables.
+#include "FileTrust.h"
 #include "SchemaVersion.h"
 
 #include <QStringList>
 
-// Each database in one transaction. Raises EDatabaseError when a file cannot be created
-// or a script fails (nothing of that database's upgrade is then kept), ESchemaVersion
-// for a schema newer than this build's. Gives the database files that were created.
-QStringList SetupDataFolder(const QString& dataDir);
+// Each database in one transaction. The folder is made with its mode (DataFolderModes.h:
+// owner-only, or shared with the operators' group), and every database file and journal
+// gets the mode of its files. Raises EDatabaseError when a file cannot be created or
+// given its mode, or a script fails (nothing of that database's upgrade is then kept),
+// ESchemaVersion for a schema newer than this build's. Gives the database files that
+// were created.
+QStringList SetupDataFolder(const QString& dataDir, const QString& group = OperatorsGroup());
 
 // Creates on the server of a libpq connection string every table, index and trigger of
 // both databases that is missing, and upgrades an older schema, in one transaction.

@@ -1,10 +1,12 @@
 #include "Database.h"
 
+#include "NameLookup.h"
 #include "SchemaVersion.h"
 #include "ServerConf.h"
 #include "ServerProbe.h"
 #include "StoreLog.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -14,6 +16,10 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QUrl>
+
+#include <cerrno>
+#include <poll.h>
+#include <utility>
 
 #include <libpq-fe.h>
 
@@ -70,15 +76,54 @@ struct TConnection {
 
 namespace
 {
-// Whether libpq still counts a server connection as standing.
-bool stands(const TConnection& conn)
+// The libpq connection under a server connection of Qt SQL.
+PGconn* pgHandle(const TConnection& conn)
 {
     const QVariant handle = QSqlDatabase::database(conn.name, false).driver()->handle();
     // The driver names the handle's type by libpq's struct.
     if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return false;
-    PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// Whether libpq still counts a server connection as standing.
+bool stands(const TConnection& conn)
+{
+    PGconn* pg = pgHandle(conn);
     return pg && PQstatus(pg) == CONNECTION_OK;
+}
+
+struct TAnswer {
+    bool silent = false; // no answer in time
+    QString failure;     // empty when the server answered
+};
+
+// SELECT 1 on pg, waiting at most timeoutMs for the answer.
+TAnswer bareAnswer(PGconn* pg, int timeoutMs)
+{
+    const auto broke = [pg] {
+        return TAnswer{false, QString::fromLocal8Bit(PQerrorMessage(pg)).trimmed()};
+    };
+    if (!PQsendQuery(pg, "SELECT 1"))
+        return broke();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (PQisBusy(pg)) {
+        pollfd socket{PQsocket(pg), POLLIN, 0};
+        const int ready = ::poll(&socket, 1, int(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return {true, QStringLiteral("the server gave no answer within %1 ms").arg(timeoutMs)};
+        if (ready < 0 || !PQconsumeInput(pg))
+            return broke();
+    }
+    TAnswer answer;
+    while (PGresult* result = PQgetResult(pg)) {
+        if (PQresultStatus(result) != PGRES_TUPLES_OK)
+            answer.failure = QString::fromLocal8Bit(PQresultErrorMessage(result)).trimmed();
+        PQclear(result);
+    }
+    return answer;
 }
 
 // A broken connection leaves the registry; its holders open the database again. Called
@@ -157,7 +202,23 @@ TDatabase TDatabase::openServer(const QString& connInfo)
                                  " cannot be reached (asked for again in the background): " +
                                  awayReason);
 
-    const TServerConnect parts = ServerConnectParts(connInfo);
+    TServerConnect parts = ServerConnectParts(connInfo);
+    if (!parts.hostaddrGiven) {
+        // libpq's own lookup of a name is bounded by no time limit.
+        THostAddresses found;
+        try {
+            found = HostAddresses(parts.host, ServerConnectTimeoutS * 1000);
+        } catch (const EServerUnavailable& e) {
+            ServerProbe::Failed(connInfo, e.message());
+            throw;
+        }
+        for (const QString& failure : found.failures)
+            qCWarning(kvStore).noquote() << "Database server host left out:" << failure;
+        if (!found.addresses.isEmpty()) {
+            parts.host = found.hosts;
+            parts.options += " hostaddr='" + found.addresses + "'";
+        }
+    }
     auto conn = std::make_shared<TConnection>();
     conn->key = key;
     conn->name = connectionName(key);
@@ -189,6 +250,18 @@ TDatabase TDatabase::openServer(const QString& connInfo)
         throw EServerUnavailable("Cannot connect to the database server " + shown + ": " +
                                      error.text(),
                                  ok ? code : 0);
+    }
+    // The console's statements wait a few seconds at most, for a lock or in all, where
+    // the connection string does not say otherwise: a write behind another client's open
+    // transaction fails with its reason instead of holding the main thread.
+    for (const auto& [setting, ms] : {std::pair{"statement_timeout", ServerStatementTimeoutMs},
+                                      std::pair{"lock_timeout", ServerLockTimeoutMs}}) {
+        if (parts.serverOptions.contains(QLatin1String(setting)))
+            continue;
+        QSqlQuery set(QSqlDatabase::database(conn->name, false));
+        if (!set.exec(QStringLiteral("SET %1 = %2").arg(QLatin1String(setting)).arg(ms)))
+            qCWarning(kvStore) << "Cannot set" << setting << "on" << shown << ":"
+                               << set.lastError().text();
     }
     ServerProbe::Connected(connInfo);
     registry().insert(key, conn);
@@ -311,6 +384,35 @@ bool TDatabase::connectionStands() const
     if (m_conn->lost)
         return false;
     if (stands(*m_conn))
+        return true;
+    QMutexLocker lock(&registryLock());
+    markLost(m_conn);
+    return false;
+}
+
+bool TDatabase::answers(int timeoutMs, QString* reason, QStringList* notices) const
+{
+    if (!isServer())
+        return isOpen();
+    if (m_conn->lost || !stands(*m_conn)) {
+        if (reason)
+            *reason = QStringLiteral("the connection broke");
+        connectionStands(); // marks it lost
+        return false;
+    }
+    PGconn* pg = pgHandle(*m_conn);
+    const TAnswer answer = bareAnswer(pg, timeoutMs);
+    while (PGnotify* notice = PQnotifies(pg)) {
+        if (notices)
+            notices->append(QString::fromUtf8(notice->relname));
+        PQfreemem(notice);
+    }
+    if (answer.failure.isEmpty())
+        return true;
+    if (reason)
+        *reason = answer.failure;
+    // An error from a server that answers is no loss; silence or a break is.
+    if (!answer.silent && stands(*m_conn))
         return true;
     QMutexLocker lock(&registryLock());
     markLost(m_conn);

@@ -14,6 +14,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // Raised by every failing operation of the table store; the code is SQLite's result code
@@ -74,6 +75,12 @@ public:
     // For a server: whether its connection still stands as far as the client knows
     // (a server gone quiet is found only by a statement); a broken one is marked lost.
     bool connectionStands() const;
+    // For a server: asks it for an answer (SELECT 1) and waits at most timeoutMs, its
+    // socket polled, so that a server that stopped answering (its host cut off, its
+    // process stopped) holds the caller no longer; a connection that gives no answer
+    // in time is marked lost, with the reason. The names of the notifications that
+    // came in meanwhile go to notices (they would wait unseen otherwise). True for a file.
+    bool answers(int timeoutMs, QString* reason = nullptr, QStringList* notices = nullptr) const;
     // How the SQL of this back end spells a table or field name the store knows
     // (PostgreSQL folds names to lower case), quoted.
     QString quoted(const QString& identifier) const;

@@ -59,7 +59,9 @@ void TScheduleWatch::drop()
     QSqlDriver* driver = m_db.connection().driver();
     if (driver) {
         disconnect(driver, nullptr, this, nullptr);
-        if (driver->subscribedToNotifications().contains(Channel))
+        // A lost connection is not asked for anything: a server that stopped answering
+        // would hold the UNLISTEN for ever.
+        if (!m_db.isLost() && driver->subscribedToNotifications().contains(Channel))
             driver->unsubscribeFromNotification(Channel);
     }
     m_db = TDatabase();
@@ -90,8 +92,14 @@ bool TScheduleWatch::subscribe()
 
 void TScheduleWatch::notified(const QString& name)
 {
-    if (name == Channel)
-        m_settle.start();
+    if (name != Channel)
+        return;
+    // Each notice puts the reload back to SettleMs after it, but never further than
+    // LongestSettleMs after the first of the burst: a busy writer cannot hold it off.
+    if (!m_settle.isActive())
+        m_burst.start();
+    const qint64 left = LongestSettleMs - m_burst.elapsed();
+    m_settle.start(int(qBound(qint64(0), left, qint64(SettleMs))));
 }
 
 void TScheduleWatch::setLost(const QString& reason)
@@ -107,13 +115,15 @@ void TScheduleWatch::check()
 {
     // A watch that is subscribed was reachable when it subscribed.
     if (m_db.isOpen()) {
-        QString reason = QStringLiteral("the connection broke");
-        if (m_db.connectionStands()) {
-            QSqlQuery ping(m_db.connection());
-            if (ping.exec("SELECT 1") || m_db.connectionStands())
-                return; // an error from a server that is there is no loss
-            reason = ping.lastError().text();
-        }
+        // Bounded: a server that stopped answering holds the main thread no longer
+        // than a connection attempt would.
+        QString reason;
+        QStringList notices;
+        const bool answered = m_db.answers(ServerConnectTimeoutS * 1000, &reason, &notices);
+        for (const QString& name : notices)
+            notified(name);
+        if (answered)
+            return; // an error from a server that is there is no loss
         setLost(reason);
         // The store's prober asks for the server from now on: connecting here again at
         // once would hold the main thread up to the time limit if its host vanished.
@@ -125,6 +135,7 @@ void TScheduleWatch::check()
         m_reachable = true;
         qCInfo(kvStore) << "The database server" << m_shown << "is back";
         emit serverRegained();
-        m_settle.start();
+        m_burst.start();
+        m_settle.start(SettleMs);
     }
 }

@@ -7,6 +7,7 @@
 // waiting on a server that is away. For a data folder without a server it does nothing.
 #include "Database.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -14,8 +15,10 @@ class TScheduleWatch : public QObject
 {
     Q_OBJECT
 public:
-    // The announcements of a burst of changes are told once, this long after the last.
+    // The announcements of a burst of changes are told once, this long after the last,
+    // but at most LongestSettleMs after the first.
     static constexpr int SettleMs = 250;
+    static constexpr int LongestSettleMs = 1000;
     static constexpr int CheckMs = 1000;
 
     explicit TScheduleWatch(QObject* parent = nullptr);
@@ -47,5 +50,6 @@ private:
     TDatabase m_db;
     QTimer m_check;
     QTimer m_settle;
+    QElapsedTimer m_burst; // since the first notice of the burst being settled
     bool m_reachable = true;
 };

@@ -1,6 +1,8 @@
 #include "ServerConf.h"
 
 #include "Database.h"
+#include "FileTrust.h"
+#include "StoreLog.h"
 #include "WholeFile.h"
 
 #include <QDir>
@@ -19,6 +21,13 @@
 
 namespace
 {
+// The settings that hold a secret: the password and the client key's passphrase.
+bool isSecretKey(const QString& key)
+{
+    return key.compare("password", Qt::CaseInsensitive) == 0 ||
+           key.compare("sslpassword", Qt::CaseInsensitive) == 0;
+}
+
 bool isUri(const QString& connInfo)
 {
     return connInfo.startsWith("postgresql://") || connInfo.startsWith("postgres://");
@@ -91,12 +100,16 @@ QString ConnInfoWithoutPassword(const QString& connInfo, bool* hadPassword)
             url.setPassword(QString());
             removed = true;
         }
-        QUrlQuery query(url);
-        if (query.hasQueryItem("password")) {
-            query.removeAllQueryItems("password");
-            url.setQuery(query);
-            removed = true;
+        // The query's items as written: a key may be spelt with %-escapes, which libpq
+        // reads as the letters.
+        QStringList kept;
+        for (const QString& item : url.query(QUrl::FullyEncoded).split('&', Qt::SkipEmptyParts)) {
+            if (isSecretKey(QUrl::fromPercentEncoding(item.section('=', 0, 0).toUtf8())))
+                removed = true;
+            else
+                kept.append(item);
         }
+        url.setQuery(kept.isEmpty() ? QString() : kept.join('&'), QUrl::TolerantMode);
         result = url.toString();
     } else {
         QList<TConnPair> pairs;
@@ -108,7 +121,7 @@ QString ConnInfoWithoutPassword(const QString& connInfo, bool* hadPassword)
         }
         QStringList kept;
         for (const TConnPair& p : pairs) {
-            if (p.key.compare("password", Qt::CaseInsensitive) == 0)
+            if (isSecretKey(p.key))
                 removed = true;
             else
                 kept.append(p.key + "=" + p.text);
@@ -180,7 +193,52 @@ QString ServerConnectionString(const QString& connInfo)
     // statement (and the main thread) until the system gives up, minutes later.
     if (!hasKey(pairs, "tcp_user_timeout"))
         words += QStringLiteral(" tcp_user_timeout=%1").arg(ServerConnectTimeoutS * 1000);
+    // An idle connection (the schedule watch's between its checks) whose host vanished
+    // is found within ServerKeepaliveIdleS + ServerKeepaliveCount * ServerKeepaliveIntervalS.
+    if (!hasKey(pairs, "keepalives"))
+        words += QStringLiteral(" keepalives=1");
+    if (!hasKey(pairs, "keepalives_idle"))
+        words += QStringLiteral(" keepalives_idle=%1").arg(ServerKeepaliveIdleS);
+    if (!hasKey(pairs, "keepalives_interval"))
+        words += QStringLiteral(" keepalives_interval=%1").arg(ServerKeepaliveIntervalS);
+    if (!hasKey(pairs, "keepalives_count"))
+        words += QStringLiteral(" keepalives_count=%1").arg(ServerKeepaliveCount);
     return words;
+}
+
+QString ServerTransportWarning(const QString& connInfo)
+{
+    QList<TConnPair> pairs;
+    if (!splitPairs(ConnInfoKeywords(connInfo), pairs))
+        return {};
+    QString hosts, addresses, sslmode;
+    for (const TConnPair& p : pairs) {
+        if (p.key == QLatin1String("host"))
+            hosts = valueOf(p.text);
+        else if (p.key == QLatin1String("hostaddr"))
+            addresses = valueOf(p.text);
+        else if (p.key == QLatin1String("sslmode"))
+            sslmode = valueOf(p.text);
+    }
+    if (sslmode == QLatin1String("verify-full") || sslmode == QLatin1String("verify-ca"))
+        return {};
+    const auto local = [](const QString& host) {
+        const QString h = host.trimmed();
+        return h.isEmpty() || h.startsWith('/') || h.startsWith('@') ||
+               h == QLatin1String("localhost") || h.startsWith(QLatin1String("127.")) ||
+               h == QLatin1String("::1");
+    };
+    QStringList remote;
+    for (const QString& host : (hosts + ',' + addresses).split(','))
+        if (!local(host))
+            remote.append(host.trimmed());
+    if (remote.isEmpty())
+        return {};
+    return QStringLiteral("the server %1 is not on this computer, and without sslmode=verify-full "
+                          "(or verify-ca) the connection does not check the server's "
+                          "certificate: someone on the network could pose as the server or "
+                          "read the sign-in")
+        .arg(remote.join(", "));
 }
 
 TServerConnect ServerConnectParts(const QString& connInfo)
@@ -204,6 +262,10 @@ TServerConnect ServerConnectParts(const QString& connInfo)
             *setter->second = valueOf(p.text);
             continue;
         }
+        if (p.key == QLatin1String("hostaddr"))
+            parts.hostaddrGiven = true;
+        else if (p.key == QLatin1String("options"))
+            parts.serverOptions = valueOf(p.text);
         if (p.text.contains(';'))
             throw EDatabaseError(
                 "The setting " + p.key +
@@ -226,18 +288,21 @@ TServerConnInfo::TServerConnInfo(const QString& given)
 namespace
 {
 // What a server.conf held when last read, by its path, with what tells a rewrite: the
-// file's identity, size and modification time (a whole-file write makes a new file).
+// file's identity, size, modification and status-change times (a whole-file write makes
+// a new file).
 struct TReadConf {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    timespec changed{}; // the status too: a new mode or owner is checked again
     QString connInfo;
 
     bool sameFile(const struct stat& st) const
     {
         return device == st.st_dev && inode == st.st_ino && size == st.st_size &&
-               modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec;
+               modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec &&
+               changed.tv_sec == st.st_ctim.tv_sec && changed.tv_nsec == st.st_ctim.tv_nsec;
     }
 };
 
@@ -287,12 +352,19 @@ QString ReadServerConnInfo(const QString& dataDir)
     if (known != readConfs().constEnd() && known->sameFile(st))
         return known->connInfo;
     readConfs().remove(path);
+    // Whoever may write it decides where the programs sign in and what they play.
+    if (const QString reason = UntrustedPathReason(path, OperatorsGroup()); !reason.isEmpty()) {
+        qCWarning(kvStore).noquote()
+            << "server.conf refused, another user may change it:" << reason;
+        throw EDatabaseError(path + " is refused: another user may change it (" + reason + ")");
+    }
     TReadConf conf;
     conf.connInfo = readConf(path); // raises: an unreadable file is read again next time
     conf.device = st.st_dev;
     conf.inode = st.st_ino;
     conf.size = st.st_size;
     conf.modified = st.st_mtim;
+    conf.changed = st.st_ctim;
     readConfs().insert(path, conf);
     return conf.connInfo;
 }

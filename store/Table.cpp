@@ -255,26 +255,31 @@ void TTable::post()
 
     QSqlQuery q(m_db.connection());
     const bool inserting = m_state == TDataSetState::Insert;
+    // The server prepares a statement with its table locked: a refusal there (a lock
+    // held by another client) is the write's reason, not the run that would follow.
+    bool prepared = false;
     if (inserting) {
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
             marks.append("?");
         // The server tells the new row's number through RETURNING.
-        q.prepare((columns.isEmpty() ? "INSERT INTO " + quoted(m_table) + " DEFAULT VALUES"
-                                     : "INSERT INTO " + quoted(m_table) + " (" +
-                                           columns.join(", ") + ") VALUES (" + marks.join(", ") +
-                                           ")") +
-                  (m_db.isServer() ? " RETURNING rowid" : ""));
+        prepared = q.prepare((columns.isEmpty()
+                                  ? "INSERT INTO " + quoted(m_table) + " DEFAULT VALUES"
+                                  : "INSERT INTO " + quoted(m_table) + " (" + columns.join(", ") +
+                                        ") VALUES (" + marks.join(", ") + ")") +
+                             (m_db.isServer() ? " RETURNING rowid" : ""));
     } else {
         if (columns.isEmpty()) {
             m_pending.clear();
             setState(TDataSetState::Browse);
             return;
         }
-        q.prepare("UPDATE " + quoted(m_table) + " SET " + columns.join(" = ?, ") +
-                  " = ? WHERE rowid = ?");
+        prepared = q.prepare("UPDATE " + quoted(m_table) + " SET " + columns.join(" = ?, ") +
+                             " = ? WHERE rowid = ?");
         values.append(m_rowIds[m_current]);
     }
+    if (!prepared)
+        m_db.raise("Cannot save the row of " + m_table, q.lastError());
     for (const auto& v : values)
         q.addBindValue(v);
     if (!q.exec())
@@ -314,7 +319,8 @@ void TTable::deleteRecord()
     if (isEmpty())
         throw EDatabaseError(m_table + ": no row to delete");
     QSqlQuery q(m_db.connection());
-    q.prepare("DELETE FROM " + quoted(m_table) + " WHERE rowid = ?");
+    if (!q.prepare("DELETE FROM " + quoted(m_table) + " WHERE rowid = ?"))
+        m_db.raise("Cannot delete the row of " + m_table, q.lastError());
     q.addBindValue(m_rowIds[m_current]);
     if (!q.exec())
         m_db.raise("Cannot delete the row of " + m_table, q.lastError());

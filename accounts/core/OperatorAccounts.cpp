@@ -69,6 +69,15 @@ bool IsPasswordHash(const QString& stored)
            stored.startsWith(QLatin1String("$argon2i$"));
 }
 
+bool PasswordNeedsRehash(const QString& stored)
+{
+    if (!stored.startsWith(QLatin1String("$argon2id$")))
+        return true;
+    initSodium();
+    const QByteArray hash = stored.toLatin1();
+    return crypto_pwhash_str_needs_rehash(hash.constData(), OpsLimit, MemLimit) != 0;
+}
+
 bool PasswordMatches(const QString& typed, const QString& stored)
 {
     if (!IsPasswordHash(stored))
@@ -112,14 +121,34 @@ void StorePassword(TTable& table, const QString& password)
 void UpgradeStoredPassword(TTable& table, const QString& typed)
 {
     try {
-        if (IsPasswordHash(table.fieldByName("Pass").asString()))
+        const QString stored = table.fieldByName("Pass").asString();
+        if (!PasswordNeedsRehash(stored))
             return;
         StorePassword(table, typed);
-        qCInfo(kvAccounts) << "The password of an operator kept as typed is now stored hashed";
+        qCInfo(kvAccounts) << (IsPasswordHash(stored)
+                                   ? "The password hash of an operator is made again with "
+                                     "today's limits"
+                                   : "The password of an operator kept as typed is now stored "
+                                     "hashed");
     } catch (const EKvError& e) {
         qCWarning(kvAccounts) << "A password kept as typed could not be replaced by its hash:"
                               << e.message();
     }
+}
+
+int HashClearPasswords(TTable& table)
+{
+    int hashed = 0;
+    for (table.first(); !table.eof(); table.next()) {
+        const QString stored = table.fieldByName("Pass").asString();
+        if (stored.isEmpty() || IsPasswordHash(stored))
+            continue; // an empty one matches no login (an empty password is never checked)
+        StorePassword(table, stored);
+        ++hashed;
+    }
+    if (hashed > 0)
+        qCInfo(kvAccounts) << hashed << "passwords kept as typed are now stored hashed";
+    return hashed;
 }
 
 TAddOperator AddOperator(TTable& table, const QString& user, const QString& password,

@@ -11,6 +11,8 @@ inline const QString AdministratorRights = QStringLiteral("administrators");
 inline const QString GuestRights = QStringLiteral("guest");
 // Names and passwords as typed are at most this many characters.
 constexpr int OperatorTextLength = 16;
+// An administrator's password has at least this many characters.
+constexpr int AdministratorPasswordMinLength = 8;
 
 // "administrators" in any letter case.
 bool IsAdministrator(const QString& popedom);
@@ -20,6 +22,9 @@ QString HashPassword(const QString& password);
 // Whether a stored Pass is a hash string rather than a password kept as typed by an
 // older installation.
 bool IsPasswordHash(const QString& stored);
+// Whether a stored Pass should be made again: kept as typed, or a hash made with
+// another algorithm or weaker limits than HashPassword's.
+bool PasswordNeedsRehash(const QString& stored);
 // Whether the typed password is the stored one: a hash is verified (taking the hash's
 // time), a value kept as typed is compared exactly.
 bool PasswordMatches(const QString& typed, const QString& stored);
@@ -30,9 +35,14 @@ void SpendPasswordCheck(const QString& typed);
 // Writes the hash of the password into the table's current row. Raises EKvError when it
 // cannot be written; the row then stays as it was.
 void StorePassword(TTable& table, const QString& password);
-// On the table's current row, after a successful check: a password kept as typed is
-// replaced by its hash. A failure is logged and leaves the row as it was.
+// On the table's current row, after a successful check: a password kept as typed, or a
+// hash made with weaker limits, is replaced by its hash. A failure is logged and leaves
+// the row as it was.
 void UpgradeStoredPassword(TTable& table, const QString& typed);
+// Replaces every password kept as typed in the open operator table by its hash, so that
+// none lasts until its operator signs in. Gives the number replaced; raises EKvError
+// when one cannot be written (the ones before it stay hashed).
+int HashClearPasswords(TTable& table);
 
 enum class TAddOperator { Added, Exists };
 // Adds a row (User and Name := user, Pass := the hash, Popedom := administrators or

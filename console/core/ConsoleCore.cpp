@@ -285,7 +285,8 @@ bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const TSchedule
     state.Started.clear();
     state.Info.Event.EventIndex = -1;
     // The clock looks at the events from this second on: none already past is caught up.
-    state.NextSecond = Clock::now().time().msecsSinceStartOfDay() / 1000;
+    const QDateTime now = Clock::now();
+    state.NextSecond = now.toMSecsSinceEpoch() - now.toMSecsSinceEpoch() % 1000;
     bool loaded = true;
     m_scheduleRefusal.clear();
     try {
@@ -293,6 +294,7 @@ bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const TSchedule
         state.Stored = day.Events;
         state.Events = state.Stored;
         UseDayRule(player, day.Rule);
+        PlaceOnClock(state.Events, now.date());
         StartFirstUnderWaySoon(state.Events);
     } catch (const EKvError& e) {
         if (dynamic_cast<const ESchemaVersion*>(&e))

@@ -35,10 +35,12 @@ struct TPlayerState {
     bool InBroadcast = false;      // taking part in the running broadcast
     bool EventOpen = false;        // an event started and its end not yet logged
     // An event made ready ahead of its second (its file waits on the card to sound at
-    // the second): its start time, and the file waiting, until both starts are logged
-    // at that second.
-    QTime StartsAt;
+    // the second): the instant of that second (milliseconds since the epoch; -1 when
+    // none), and the file waiting or, when no file could sound, why, until the event's
+    // start or its silence is logged at that second.
+    qint64 StartsAt = -1;
     QString FileStartsAt;
+    QString SilentWhy;
     // A busy player's next event made ready ahead of its second on a second channel of
     // the player's mixer (made when first needed): the row of that event, -1 when none.
     // The spare sounds from the second on while Channel plays up to it; at the second
@@ -48,7 +50,8 @@ struct TPlayerState {
     QList<TScheduledEvent> Events; // today's events in start order
     QList<TScheduledEvent> Stored; // the same as the tables held them when read
     QList<int> Started;            // rows of Events started since they were loaded
-    int NextSecond = -1;           // the first second of the day the clock has not looked at
+    qint64 NextSecond =
+        -1; // the first second (an instant, ms since the epoch) the clock has not looked at
     bool ScheduleMissing = false;  // today's events could not be read: the clock retries
     QString SoundWarning;          // why the player cannot sound now; empty when it can
     std::optional<TDayRule> DayRule; // the day rule that applies today, as last read

@@ -116,6 +116,14 @@ void TPlayList::Exchange(int a, int b)
     Select(b);
 }
 
+int TPlayList::FindPath(const QString& path) const
+{
+    for (int row = 0; row < Count(); ++row)
+        if (m_entries.at(row).Path == path)
+            return row;
+    return -1;
+}
+
 int TPlayList::Find(const QString& path)
 {
     if (path.isEmpty())
@@ -209,7 +217,12 @@ bool CopyDataToLists(TPlayList* const lists[ListCount], uint32_t wParam, const Q
         if (QFileInfo(path).isFile())
             list.Add(path);
     } else if (operation == 1) {
-        list.Remove(list.Find(path));
+        // The folder watcher names the file that went: its path, never a caption.
+        if (!path.startsWith('/')) {
+            qCWarning(kvConsole) << "A remove request that names no path is refused:" << path;
+            return false;
+        }
+        list.Remove(list.FindPath(path));
         list.ForgetMissing(path);
         list.Select(0);
     } else {

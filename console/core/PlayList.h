@@ -68,6 +68,8 @@ public:
     // failing that the row of path. The row found is selected. -1 when none, or for an
     // empty path.
     int Find(const QString& path);
+    // The first row whose file is path (paths only, nothing selected); -1 when none.
+    int FindPath(const QString& path) const;
     // Empties the list, the entries kept for missing files too.
     void Clear();
     // Drops the kept entry of a missing file (the folder watcher saw it go).
@@ -103,6 +105,7 @@ private:
 };
 
 // The folder watcher's copy-data message on the lists: low word of wParam the operation
-// (0 add an existing file, 1 remove it; other values are ignored), high word the list (2
+// (0 add an existing file, 1 remove the rows of that file, matched by path only, the path
+// absolute; other values and a remove naming no path are ignored), high word the list (2
 // or more: the all-call list). The list changed is saved. False when ignored.
 bool CopyDataToLists(TPlayList* const lists[ListCount], uint32_t wParam, const QString& path);

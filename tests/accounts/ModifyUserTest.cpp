@@ -135,12 +135,19 @@ TEST_F(AccountsTest, AddingAnOperator)
             // The dialog stays open for the next one.
             add->findChild<QComboBox*>("ComboBoxPopedomList")->setCurrentIndex(1);
             kvtest::TypeInto(add, "EditUser", "deputy");
-            kvtest::TypeInto(add, "EditPass1", "Pw2");
-            kvtest::TypeInto(add, "EditPass2", "Pw2");
+            // An administrator's password has at least 8 characters.
+            kvtest::TypeInto(add, "EditPass1", "Deputy2");
+            kvtest::TypeInto(add, "EditPass2", "Deputy2");
+            kvtest::ClickButton(add, "ButtonOk");
+            EXPECT_EQ(add->findChild<QLineEdit*>("EditUser")->text(), "deputy");
+            kvtest::TypeInto(add, "EditPass1", "Deputy22");
+            kvtest::TypeInto(add, "EditPass2", "Deputy22");
             kvtest::ClickButton(add, "ButtonOk");
         },
         &grid);
-    ASSERT_EQ(operatorAnswers.messages.size(), 2);
+    ASSERT_EQ(operatorAnswers.messages.size(), 3);
+    EXPECT_EQ(operatorAnswers.messages[1].text, "超级用户的密码至少需要8个字符，请重新输入！");
+    EXPECT_EQ(operatorAnswers.messages[1].icon, MsgIcon::Warning);
     EXPECT_EQ(operatorAnswers.messages[0].text, "添加用户成功！");
     EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Information);
     EXPECT_EQ(operatorAnswers.messages[0].title, "增加用户");
@@ -153,7 +160,7 @@ TEST_F(AccountsTest, AddingAnOperator)
     EXPECT_EQ(row("deputy")->popedom, "administrators");
     EXPECT_EQ(grid.size(), 3) << "the list shows the new rows";
     TUserInfo info{};
-    EXPECT_TRUE(signIn("deputy", "Pw2", info));
+    EXPECT_TRUE(signIn("deputy", "Deputy22", info));
     EXPECT_EQ(info.Rights[0], '1');
 }
 
@@ -226,17 +233,22 @@ TEST_F(AccountsTest, ChangingAPassword)
         kvtest::TypeInto(pass, "EditOldPass", "Old1");
         kvtest::TypeInto(pass, "EditNewPass1", "New1");
         kvtest::TypeInto(pass, "EditNewPass2", "New1");
+        kvtest::ClickButton(pass, "ButtonOk"); // too short for an administrator
+        EXPECT_TRUE(pass->isVisible());
+        kvtest::TypeInto(pass, "EditNewPass1", "NewPass1");
+        kvtest::TypeInto(pass, "EditNewPass2", "NewPass1");
         kvtest::ClickButton(pass, "ButtonOk");
         closed = !pass->isVisible();
     });
     EXPECT_TRUE(closed);
-    ASSERT_EQ(operatorAnswers.messages.size(), 1);
-    EXPECT_EQ(operatorAnswers.messages[0].text, "用户密码修改成功！     ");
-    EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Information);
+    ASSERT_EQ(operatorAnswers.messages.size(), 2);
+    EXPECT_EQ(operatorAnswers.messages[0].text, "超级用户的密码至少需要8个字符，请重新输入！");
+    EXPECT_EQ(operatorAnswers.messages[1].text, "用户密码修改成功！     ");
+    EXPECT_EQ(operatorAnswers.messages[1].icon, MsgIcon::Information);
     EXPECT_TRUE(IsPasswordHash(row("chief")->pass));
     TUserInfo info{};
     EXPECT_FALSE(signIn("chief", "Old1", info));
-    EXPECT_TRUE(signIn("chief", "New1", info));
+    EXPECT_TRUE(signIn("chief", "NewPass1", info));
 }
 
 } // namespace

@@ -26,7 +26,7 @@ TSetupRun runSetup(const QStringList& arguments, const QByteArray& input)
 
 TEST_F(AccountsTest, TheSetupProgramsAdministratorSignsIn)
 {
-    const TSetupRun run = runSetup({"--data-dir", DataDir(), "--admin", "首席"}, "Start9\n");
+    const TSetupRun run = runSetup({"--data-dir", DataDir(), "--admin", "首席"}, "Start9xy\n");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errors);
     const auto chief = row("首席");
     ASSERT_TRUE(chief);
@@ -35,8 +35,8 @@ TEST_F(AccountsTest, TheSetupProgramsAdministratorSignsIn)
     EXPECT_TRUE(IsPasswordHash(chief->pass));
 
     TUserInfo info{};
-    EXPECT_FALSE(signIn("首席", "start9", info));
-    EXPECT_TRUE(signIn("首席", "Start9", info));
+    EXPECT_FALSE(signIn("首席", "start9xy", info));
+    EXPECT_TRUE(signIn("首席", "Start9xy", info));
     EXPECT_EQ(info.Rights[0], '1');
     EXPECT_EQ(info.SignedIn, -1);
 
@@ -52,11 +52,12 @@ TEST_F(AccountsTest, TheSetupProgramRefusesWhatCouldNeverSignIn)
         QStringList arguments;
         QByteArray input;
     } cases[] = {
-        {{"--admin", "boss"}, "Other1\n"},           // exists already
+        {{"--admin", "boss"}, "Other1xy\n"},         // exists already
+        {{"--admin", "new"}, "Seven77\n"},           // shorter than an administrator's
         {{"--admin", "new"}, ""},                    // no password
         {{"--admin", "new"}, "\n"},                  // an empty one
         {{"--admin", "new"}, "seventeen-chars-x\n"}, // longer than the dialog takes
-        {{"--admin", "seventeen-chars-x"}, "pw\n"},
+        {{"--admin", "seventeen-chars-x"}, "password\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.arguments.join(' ') + " < " + c.input.trimmed()));
@@ -66,6 +67,24 @@ TEST_F(AccountsTest, TheSetupProgramRefusesWhatCouldNeverSignIn)
     }
     EXPECT_EQ(rowCount(), 1);
     EXPECT_EQ(row("boss")->popedom, "guest");
+}
+
+TEST_F(AccountsTest, TheSetupProgramHashesEveryPasswordKeptAsTyped)
+{
+    addRow("old", "Clear9", "guest");
+    addRow("older", "Clear10", "administrators");
+    addRow("new", HashPassword("Hashed11"), "guest");
+    const QString hashed = row("new")->pass;
+    const TSetupRun run = runSetup({"--data-dir", DataDir()}, {});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errors);
+    EXPECT_TRUE(run.output.contains("2 passwords kept as typed are now stored hashed"))
+        << qPrintable(run.output);
+    for (const char* user : {"old", "older"})
+        EXPECT_TRUE(IsPasswordHash(row(user)->pass)) << user;
+    EXPECT_EQ(row("new")->pass, hashed);
+    TUserInfo info{};
+    EXPECT_TRUE(signIn("old", "Clear9", info));
+    EXPECT_TRUE(signIn("older", "Clear10", info));
 }
 
 } // namespace

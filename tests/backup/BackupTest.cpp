@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -179,6 +180,67 @@ TEST_F(BackupTest, TakeBackupFillsADatedFolderOfItsOwn)
     EXPECT_TRUE(none.Folder.isEmpty());
     EXPECT_EQ(none.Failures.size(), 1);
     Clock::setSource({});
+}
+
+TEST_F(BackupTest, TheFolderIsOwnerOnlyFromTheStartWhateverTheUmask)
+{
+    QDir().mkpath(path("data"));
+    makeSchedule(path("data/schedule.db"), 5);
+    makeSchedule(path("data/operator.db"), 3);
+    QDir().mkpath(path("config"));
+    QDir().mkpath(path("out"));
+    const mode_t old = umask(0);
+    // Seen from inside the backup: the folder was already owner-only when its first
+    // file was written.
+    mode_t modeWhileCopying = 0;
+    const TBackupResult result =
+        TakeBackup(path("out"), path("data"), path("config"), [&](int, const QString&) {
+            struct stat st {
+            };
+            const QStringList made = QDir(path("out")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            if (!made.isEmpty() &&
+                stat(QFile::encodeName(path("out/" + made[0])).constData(), &st) == 0)
+                modeWhileCopying = modeWhileCopying ? modeWhileCopying : st.st_mode & 0777;
+        });
+    umask(old);
+    ASSERT_TRUE(result.Ok) << qPrintable(result.Failures.join('\n'));
+    EXPECT_EQ(modeWhileCopying, 0700u);
+    for (const QString& folder : {result.Folder, result.Folder + "/data"}) {
+        struct stat st {
+        };
+        ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << qPrintable(folder);
+    }
+}
+
+TEST_F(BackupTest, AFolderThatCannotBeKeptPrivateHoldsNoOperatorDatabase)
+{
+    QDir().mkpath(path("data"));
+    makeSchedule(path("data/schedule.db"), 5);
+    makeSchedule(path("data/operator.db"), 3);
+    QDir().mkpath(path("config"));
+    QDir().mkpath(path("out"));
+    // As on a FAT stick: the folder keeps no mode.
+    const TPrivacyCheck real = BackupPrivacyCheck();
+    BackupPrivacyCheck() = [](const QString& folder) { return folder + " keeps the mode 755"; };
+
+    // Refused (or no one asked): no folder is left, the reason told.
+    const TBackupResult refused = TakeBackup(path("out"), path("data"), path("config"), {},
+                                             [](const QString&) { return false; });
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_TRUE(refused.Folder.isEmpty());
+    EXPECT_TRUE(refused.NotPrivate.contains("keeps the mode 755"));
+    EXPECT_TRUE(QDir(path("out")).isEmpty());
+    EXPECT_TRUE(TakeBackup(path("out"), path("data"), path("config")).Folder.isEmpty());
+
+    // The operator chose to leave the operators out: everything else is copied.
+    const TBackupResult without = TakeBackup(path("out"), path("data"), path("config"), {},
+                                             [](const QString&) { return true; });
+    BackupPrivacyCheck() = real;
+    EXPECT_TRUE(without.Ok) << qPrintable(without.Failures.join('\n'));
+    EXPECT_TRUE(without.OperatorsLeftOut);
+    EXPECT_TRUE(QFileInfo::exists(without.Folder + "/data/schedule.db"));
+    EXPECT_FALSE(QFileInfo::exists(without.Folder + "/data/operator.db"));
 }
 
 } // namespace

@@ -106,15 +106,28 @@ public:
     {
         return runProgram(Script, {QString::fromLatin1(what), m_folder}) == 0;
     }
-    // A frozen server's system still takes connections, which nobody answers: as a
-    // server host behind a cut network.
+    // A frozen server's system still takes connections and what is sent on them, which
+    // nobody answers: as a server host behind a cut network. The server process and
+    // every process it started (those serving the connections made before) stop.
     bool freeze(bool frozen) const
     {
         QFile pidFile(m_folder + "/data/postmaster.pid");
         if (!pidFile.open(QIODevice::ReadOnly))
             return false;
         const pid_t pid = pid_t(pidFile.readLine().trimmed().toInt());
-        return pid > 0 && ::kill(pid, frozen ? SIGSTOP : SIGCONT) == 0;
+        if (pid <= 0 || ::kill(pid, frozen ? SIGSTOP : SIGCONT) != 0)
+            return false;
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // pid (name) state ppid …: the name may hold blanks, so count from its end.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toInt() == pid)
+                ::kill(pid_t(entry.toInt()), frozen ? SIGSTOP : SIGCONT);
+        }
+        return true;
     }
 
 private:

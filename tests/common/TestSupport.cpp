@@ -95,4 +95,31 @@ MessageRecorder::~MessageRecorder()
     SetMessageBoxHook({});
 }
 
+namespace
+{
+QStringList& loggedLines()
+{
+    static QStringList lines;
+    return lines;
+}
+} // namespace
+
+LogRecorder::LogRecorder()
+{
+    loggedLines().clear();
+    m_old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        loggedLines().append(text);
+    });
+}
+
+LogRecorder::~LogRecorder()
+{
+    qInstallMessageHandler(m_old);
+}
+
+QStringList LogRecorder::lines(const QString& text) const
+{
+    return loggedLines().filter(text);
+}
+
 } // namespace kvtest

@@ -4,7 +4,9 @@
 #include "MsgBox.h"
 
 #include <QList>
+#include <QMessageLogger>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -85,6 +87,22 @@ public:
     ~MessageRecorder();
     QList<RecordedMessage> messages;
     QList<MsgAnswer> answers; // taken from the front; Yes/Ok when empty
+};
+
+// Records the lines logged while it lives (every category, every level), in place of
+// the test program's own output of them.
+class LogRecorder
+{
+public:
+    LogRecorder();
+    ~LogRecorder();
+    LogRecorder(const LogRecorder&) = delete;
+    LogRecorder& operator=(const LogRecorder&) = delete;
+    // The lines that hold text.
+    QStringList lines(const QString& text) const;
+
+private:
+    QtMessageHandler m_old;
 };
 
 } // namespace kvtest

@@ -529,6 +529,22 @@ TEST_F(PlaylistsTest, CopyDataAddsAndRemovesAndIgnoresOtherOperations)
     EXPECT_EQ(playlist(1), fileText({}));
 }
 
+TEST_F(PlaylistsTest, ARemoveRequestMatchesPathsOnly)
+{
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths << media(QStringLiteral("f%1.mp3").arg(i));
+        lists->AddFile(1, paths.last(), 5);
+    }
+    // "1" begins the caption "1、…" of the first row, but names no file.
+    EXPECT_FALSE(lists->CopyData((1u << 16) | 1, "1"));
+    EXPECT_EQ(lists->Paths(1), paths);
+    EXPECT_TRUE(lists->CopyData((1u << 16) | 1, mediaDir.path() + "/other.mp3"));
+    EXPECT_EQ(lists->Paths(1), paths);
+    EXPECT_TRUE(lists->CopyData((1u << 16) | 1, paths[1]));
+    EXPECT_EQ(lists->Paths(1), QStringList({paths[0], paths[2]}));
+}
+
 TEST_F(PlaylistsTest, FailedSaveWarnsTheOperator)
 {
     QDir().mkpath(PlaylistFileName(0)); // a folder stands in the file's place

@@ -3,6 +3,7 @@
 #include "ConfigFile.h"
 #include "ConsoleFixture.h"
 #include "DialogDriver.h"
+#include "Folders.h"
 #include "SetCardUnit.h"
 #include "SetParamsUnit.h"
 #include "SystemIntegration.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -82,6 +84,27 @@ TEST_F(SetParamsTest, OpensOnTheSystemPageWithTheSettings)
     // No watched folder stored: the rows are empty and not ticked.
     EXPECT_EQ(dialog.ListViewdir->topLevelItem(0)->text(1), QString());
     EXPECT_EQ(dialog.ListViewdir->topLevelItem(0)->checkState(0), Qt::Unchecked);
+}
+
+// The system page names the data folder in use: beside the programs of a folder the user
+// may write, the machine's shared one of an installed tree (and why it cannot be used).
+TEST_F(SetParamsTest, TheSystemPageNamesTheDataFolderInUse)
+{
+    const auto shown = [] {
+        TSetParamsForm dialog(nullptr);
+        const auto* label = dialog.findChild<QLabel*>("LabelDataDir");
+        return label ? label->text() : QStringLiteral("no LabelDataDir");
+    };
+    EXPECT_EQ(shown(), DataDir() + "（程序目录中）");
+
+    const QString installed = programDir.path() + "/usr/lib/kelmarvoxen/";
+    QDir().mkpath(installed);
+    SetProgramDir(installed);
+    const QString shared = programDir.path() + "/var/lib/kelmarvoxen/";
+    const QString text = shown();
+    EXPECT_TRUE(text.startsWith(shared + "（本机安装，kelmarvoxen 组的成员共用）")) << qPrintable(text);
+    EXPECT_TRUE(text.contains(DataDirProblem())) << "not made yet: " << qPrintable(text);
+    SetProgramDir(programDir.path());
 }
 
 TEST_F(SetParamsTest, CancelAndClosingChangeNothingButAnUnparsableShutdownTime)

@@ -1,15 +1,17 @@
 // The Tools menu over the plug-ins in the program folder's Feradyne/.
+#include "ToolPlugins.h"
 #include "ConsoleFixture.h"
 #include "DataFolderSetup.h"
 #include "DialogDriver.h"
 #include "MainUnit.h"
+#include "SignIn.h"
 #include "StandIns.h"
-#include "ToolPlugins.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
+#include <sys/stat.h>
 
 namespace
 {
@@ -19,6 +21,18 @@ class ToolPluginsTest : public ConsoleFixture
 protected:
     QString pluginPath(const QString& name) { return programDir.path() + "/Feradyne/" + name; }
     QList<QAction*> toolItems(TCardMainForm& form) { return form.MenuTools->actions(); }
+    void copyBackupTool()
+    {
+        QDir().mkpath(pluginPath(""));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KV_BIN_DIR "/Feradyne/libKvBackup.so"),
+                                pluginPath("libKvBackup.so")));
+    }
+    // An operator signed in: '1' an administrator, '0' a guest.
+    static void signInAs(char rights)
+    {
+        CurrentUser.SignedIn = -1;
+        CurrentUser.Rights[0] = rights;
+    }
 };
 
 TEST_F(ToolPluginsTest, OnlyLibrariesWithAMenuNameBecomeItems)
@@ -67,12 +81,74 @@ TEST_F(ToolPluginsTest, WithoutPluginsTheToolsMenuDoesNothing)
     EXPECT_TRUE(tools->Items().isEmpty());
 }
 
+TEST_F(ToolPluginsTest, APluginWithAMissingSymbolIsRefusedAndLoggedAndTheOthersServe)
+{
+    const kvtest::LogRecorder log;
+    TStandIn broken("kvtest_tool_unresolved", pluginPath("a_broken.so"), false);
+    TStandIn tool("kvtest_tool", pluginPath("b_tool.so"));
+    TCardMainForm form;
+    const QList<QAction*> items = toolItems(form);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), "备份工具");
+    EXPECT_EQ(log.lines("a_broken.so").filter("kvtestNowhere").size(), 1)
+        << qPrintable(log.lines("").join('\n'));
+    items[0]->trigger();
+    EXPECT_EQ(tool.calls("stExecute"), 1);
+}
+
+TEST_F(ToolPluginsTest, AFolderOtherUsersMayWriteIsNotScanned)
+{
+    TStandIn tool("kvtest_tool", pluginPath("a_tool.so"));
+    for (const mode_t mode : {0777, 0757}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(QFile::encodeName(pluginPath("")).constData(), mode), 0);
+        const kvtest::LogRecorder log;
+        TCardMainForm form;
+        EXPECT_TRUE(toolItems(form).isEmpty());
+        EXPECT_EQ(tool.calls("stGetMenuName"), 0);
+        EXPECT_EQ(log.lines("may be written by every user").size(), 1)
+            << qPrintable(log.lines("").join('\n'));
+    }
+    // The console goes on: its own folder, as it should be, is scanned.
+    ASSERT_EQ(chmod(QFile::encodeName(pluginPath("")).constData(), 0755), 0);
+    TCardMainForm form;
+    EXPECT_EQ(toolItems(form).size(), 1);
+}
+
+TEST_F(ToolPluginsTest, TheBackupToolIsForAdministratorsOnly)
+{
+    SetupDataFolder(DataDir());
+    copyBackupTool();
+    TCardMainForm form;
+    auto* signIn = form.findChild<TSignIn*>();
+    ASSERT_TRUE(signIn);
+    const QList<QAction*> items = toolItems(form);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_FALSE(items[0]->isVisible()) << "nobody signed in";
+
+    bool chooserShown = false;
+    kvtest::OnDialog("BackupFolderDialog", [&](QWidget* w) {
+        chooserShown = true;
+        QMetaObject::invokeMethod(w, "reject");
+    });
+    signInAs('0');
+    signIn->ApplyRights(true);
+    EXPECT_FALSE(items[0]->isVisible());
+    items[0]->trigger(); // as a shortcut or a stale menu would
+    EXPECT_FALSE(chooserShown);
+
+    signInAs('1');
+    signIn->ApplyRights(true);
+    EXPECT_TRUE(items[0]->isVisible());
+    items[0]->trigger();
+    EXPECT_TRUE(chooserShown);
+}
+
 TEST_F(ToolPluginsTest, TheBackupToolCopiesIntoTheChosenFolderAndTellsWhere)
 {
     SetupDataFolder(DataDir());
-    QDir().mkpath(pluginPath(""));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_BIN_DIR "/Feradyne/libKvBackup.so"),
-                            pluginPath("libKvBackup.so")));
+    copyBackupTool();
+    signInAs('1');
     TCardMainForm form;
     const QList<QAction*> items = toolItems(form);
     ASSERT_EQ(items.size(), 1);

@@ -1,11 +1,15 @@
-#include "ChildProcess.h"
 #include "DataFolderSetup.h"
+#include "ChildProcess.h"
+#include "DataFolderModes.h"
 #include "Query.h"
 #include "ScheduleRows.h"
+#include "ServerConf.h"
 
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <grp.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -21,6 +25,30 @@ QStringList namesIn(const QString& dataDir, const QString& file, const QString& 
         names.append(q.fieldByName("name").asString());
     return names;
 }
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {
+    };
+    EXPECT_EQ(lstat(QFile::encodeName(path).constData(), &st), 0) << qPrintable(path);
+    return st.st_mode & 07777;
+}
+
+void setMode(const QString& path, mode_t mode)
+{
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0) << qPrintable(path);
+}
+
+// A umask that keeps nothing back, for the length of a test.
+class OpenUmask
+{
+public:
+    OpenUmask() : m_old(umask(0)) {}
+    ~OpenUmask() { umask(m_old); }
+
+private:
+    mode_t m_old;
+};
 
 int runSetup(const QStringList& args, QString* output = nullptr)
 {
@@ -84,6 +112,99 @@ TEST(DataFolderSetup, RunningTheProgramAgainKeepsTheRowsItFound)
     EXPECT_EQ(events.recordCount(), 1);
     EXPECT_EQ(files.recordCount(), 1);
     EXPECT_EQ(op.recordCount(), 1);
+}
+
+TEST(DataFolderSetup, TheFolderAndItsFilesAreTheOwnersAloneWhateverTheUmask)
+{
+    const OpenUmask open;
+    QTemporaryDir tmp;
+    const QString dataDir = tmp.path() + "/new/data";
+    QString output;
+    ASSERT_EQ(runSetup({"--data-dir", dataDir}, &output), 0) << qPrintable(output);
+    EXPECT_FALSE(output.contains("mended")) << qPrintable(output);
+    EXPECT_EQ(modeOf(dataDir), 0700u);
+    // A connection of the programs makes the journals; SQLite gives them the file's mode.
+    TTable events;
+    events.open(dataDir, "EventLib");
+    kvtest::addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00");
+    for (const QString& file : {"schedule.db", "operator.db", "schedule.db-wal", "schedule.db-shm"})
+        EXPECT_EQ(modeOf(dataDir + "/" + file), 0600u) << qPrintable(file);
+
+    // The same in the program's own process (the library's setup).
+    const QString other = tmp.path() + "/other";
+    SetupDataFolder(other, QString());
+    EXPECT_EQ(modeOf(other), 0700u);
+    EXPECT_EQ(modeOf(other + "/operator.db"), 0600u);
+}
+
+TEST(DataFolderSetup, AFolderOfAnOlderSetupIsMendedAndSaidSo)
+{
+    QTemporaryDir tmp;
+    const QString dataDir = tmp.path() + "/data";
+    SetupDataFolder(dataDir, QString());
+    {
+        QFile conf(dataDir + "/server.conf");
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("host=/nowhere dbname=kv\n");
+    }
+    // As an older setup left it: SQLite's and the system's defaults.
+    setMode(dataDir, 0755);
+    for (const char* file : {"schedule.db", "operator.db", "server.conf"})
+        setMode(dataDir + "/" + file, 0644);
+    const QStringList mended = SetDataFolderModes(dataDir, QString());
+    EXPECT_EQ(mended.size(), 4) << qPrintable(mended.join('\n'));
+    EXPECT_TRUE(mended.value(0).contains("mode 0700, was 0755")) << qPrintable(mended.value(0));
+    for (const char* file : {"schedule.db", "operator.db", "server.conf"})
+        EXPECT_EQ(modeOf(dataDir + "/" + file), 0600u) << file;
+    EXPECT_EQ(modeOf(dataDir), 0700u);
+    EXPECT_TRUE(SetDataFolderModes(dataDir, QString()).isEmpty()) << "nothing left to mend";
+
+    // The setup program says what it mended.
+    QFile::remove(dataDir + "/server.conf");
+    setMode(dataDir + "/operator.db", 0644);
+    QString output;
+    ASSERT_EQ(runSetup({"--data-dir", dataDir}, &output), 0) << qPrintable(output);
+    EXPECT_TRUE(output.contains("mended " + dataDir + "/operator.db: mode 0600, was 0644"))
+        << qPrintable(output);
+    EXPECT_EQ(modeOf(dataDir + "/operator.db"), 0600u);
+}
+
+TEST(DataFolderSetup, AnOperatorsGroupSharesTheFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving the folder to a group the user is not in needs root";
+    const group* daemon = getgrgid(1);
+    ASSERT_TRUE(daemon);
+    const QString name = QString::fromLocal8Bit(daemon->gr_name);
+    const OpenUmask open;
+    QTemporaryDir tmp;
+    const QString dataDir = tmp.path() + "/data";
+    QString output;
+    ASSERT_EQ(runSetup({"--data-dir", dataDir, "--group", name}, &output), 0) << qPrintable(output);
+    struct stat st {
+    };
+    ASSERT_EQ(stat(QFile::encodeName(dataDir).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 02770u);
+    EXPECT_EQ(st.st_gid, 1u);
+    ASSERT_EQ(stat(QFile::encodeName(dataDir + "/operator.db").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    EXPECT_EQ(st.st_gid, 1u);
+
+    // server.conf, writable by the operators' group, is read when the group is the
+    // installation's, and refused otherwise.
+    {
+        QFile conf(dataDir + "/server.conf");
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("host=/nowhere dbname=kv\n");
+    }
+    SetDataFolderModes(dataDir, name);
+    EXPECT_THROW(ReadServerConnInfo(dataDir), EDatabaseError);
+    SetOperatorsGroup(name);
+    EXPECT_EQ(ReadServerConnInfo(dataDir), "host=/nowhere dbname=kv");
+    // Writable by every user: refused whatever the group.
+    setMode(dataDir + "/server.conf", 0666);
+    EXPECT_THROW(ReadServerConnInfo(dataDir), EDatabaseError);
+    FollowDataFolderGroup();
 }
 
 TEST(DataFolderSetup, AFileThatIsNoDatabaseFailsAndIsLeftAsItWas)

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 using kvtest::addEntry;
@@ -61,6 +62,11 @@ TEST(ServerConf, PasswordsNeverLeaveTheConnectionString)
         {"postgresql://kv:secret@db/kv", "postgresql://kv@db/kv", true},
         {"postgresql://kv@db/kv?password=secret&sslmode=require",
          "postgresql://kv@db/kv?sslmode=require", true},
+        // The client key's passphrase is as secret, and a key may be spelt with escapes.
+        {"host=db sslpassword=secret sslkey=/k", "host=db sslkey=/k", true},
+        {"postgresql://db/kv?sslpassword=secret", "postgresql://db/kv", true},
+        {"postgresql://db/kv?pass%77ord=secret&sslmode=require",
+         "postgresql://db/kv?sslmode=require", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
@@ -115,7 +121,9 @@ TEST(ServerConf, TheFileNamesTheServerWithoutAPassword)
 // setter of their own go there whole, and any other value holding one is refused.
 TEST(ServerConf, ValuesWithASemicolonGoThroughTheSettersOrAreRefused)
 {
-    const QString limits = " connect_timeout=2 tcp_user_timeout=2000";
+    const QString keepalives =
+        " keepalives=1 keepalives_idle=5 keepalives_interval=2 keepalives_count=2";
+    const QString limits = " connect_timeout=2 tcp_user_timeout=2000" + keepalives;
     const struct {
         const char* given;
         const char* host;
@@ -128,8 +136,10 @@ TEST(ServerConf, ValuesWithASemicolonGoThroughTheSettersOrAreRefused)
         {"postgresql://kv@db/kv%3Bx?application_name=kv", "db", "kv;x", "kv",
          "application_name='kv'" + limits},
         {"host=a host='b;c' service=kv connect_timeout=5", "b;c", "", "",
-         "service=kv connect_timeout=5 tcp_user_timeout=2000"},
-        {"dbname='it\\'s' tcp_user_timeout=0", "", "it's", "", "tcp_user_timeout=0 connect_timeout=2"},
+         "service=kv connect_timeout=5 tcp_user_timeout=2000" + keepalives},
+        {"dbname='it\\'s' tcp_user_timeout=0 keepalives_idle=1", "", "it's", "",
+         "tcp_user_timeout=0 keepalives_idle=1 connect_timeout=2 keepalives=1 "
+         "keepalives_interval=2 keepalives_count=2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
@@ -145,6 +155,33 @@ TEST(ServerConf, ValuesWithASemicolonGoThroughTheSettersOrAreRefused)
         SCOPED_TRACE(refused);
         EXPECT_THROW(ServerConnectParts(refused), EDatabaseError);
         EXPECT_THROW(TServerConnInfo{refused}, EDatabaseError);
+    }
+}
+
+TEST(ServerConf, AServerOnAnotherComputerWithoutACertificateCheckIsWarnedOf)
+{
+    const struct {
+        const char* given;
+        bool warned;
+    } cases[] = {
+        {"host=/run/postgresql dbname=kv", false},
+        {"host=localhost dbname=kv", false},
+        {"hostaddr=127.0.0.1", false},
+        {"service=kv", false},
+        {"host=db.school.example dbname=kv", true},
+        {"host=db sslmode=require", true},
+        {"host=localhost,db sslmode=prefer", true},
+        {"hostaddr=10.0.0.5", true},
+        {"postgresql://db/kv", true},
+        {"host=db sslmode=verify-full", false},
+        {"postgresql://db/kv?sslmode=verify-ca", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const QString warning = ServerTransportWarning(c.given);
+        EXPECT_EQ(!warning.isEmpty(), c.warned) << qPrintable(warning);
+        if (c.warned)
+            EXPECT_TRUE(warning.contains("sslmode=verify-full"));
     }
 }
 
@@ -248,6 +285,7 @@ TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
         ops.open(dataDir, "Operator");
         ops.append();
         ops.fieldByName("User").setAsString("boss");
+        ops.fieldByName("Pass").setAsString("Clear9xy"); // kept as typed by an older installation
         ops.fieldByName("Popedom").setAsString("administrators");
         ops.post();
     }
@@ -274,6 +312,12 @@ TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
     ops.open(dataDir, "Operator");
     ASSERT_TRUE(ops.findKey({"boss"}));
     EXPECT_EQ(ops.fieldByName("Popedom").asString(), "administrators");
+    // The password went to the server hashed, never as typed, and is hashed here too.
+    EXPECT_TRUE(ops.fieldByName("Pass").asString().startsWith("$argon2id$"));
+    TTable local;
+    local.open(TDatabase::openLocal(dataDir, OperatorDatabase), "Operator");
+    ASSERT_TRUE(local.findKey({"boss"}));
+    EXPECT_TRUE(local.fieldByName("Pass").asString().startsWith("$argon2id$"));
 
     // A server with rows is refused, and nothing more is copied.
     const TRun again =
@@ -312,6 +356,92 @@ TEST_F(ServerSetupTest, TheWatchTellsABurstOfChangesByAnyClientOnce)
     TScheduleWatch idle;
     EXPECT_FALSE(idle.start(noServer.path()));
     EXPECT_FALSE(idle.watching());
+}
+
+TEST_F(ServerSetupTest, AWriteBehindAnotherClientsOpenTransactionFailsWithinSeconds)
+{
+    SetupServer(schema->connInfo());
+    WriteServerConf(dataDir, TServerConnInfo(schema->connInfo()));
+    addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00");
+    // Another client holds the table and does not let go (reads still pass).
+    const TDatabase other = TDatabase::openServer(kvtest::testServer());
+    QSqlQuery hold(other.connection());
+    ASSERT_TRUE(hold.exec("BEGIN"));
+    ASSERT_TRUE(hold.exec("LOCK TABLE " + schema->name() + ".EventLib IN EXCLUSIVE MODE"));
+
+    TTable events;
+    events.open(dataDir, "EventLib");
+    events.edit();
+    events.fieldByName("EventName").setAsString("午操");
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        events.post();
+        ADD_FAILURE() << "the write went through a held lock";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("lock timeout")) << qPrintable(e.message());
+    }
+    EXPECT_GE(waited.elapsed(), ServerLockTimeoutMs - 500);
+    EXPECT_LT(waited.elapsed(), ServerStatementTimeoutMs);
+    events.cancel();
+    hold.exec("ROLLBACK");
+    // Once the other client let go, the write goes through.
+    events.edit();
+    events.fieldByName("EventName").setAsString("午操");
+    events.post();
+}
+
+TEST_F(ServerSetupTest, ABusyWriterHoldsTheReloadOffForASecondAtMost)
+{
+    SetupServer(schema->connInfo());
+    WriteServerConf(dataDir, TServerConnInfo(schema->connInfo()));
+    TScheduleWatch watch;
+    ASSERT_TRUE(watch.start(dataDir));
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> told;
+    QObject::connect(&watch, &TScheduleWatch::scheduleChanged,
+                     [&] { told.append(clock.elapsed()); });
+    // Another client writes 50 times a second for three seconds.
+    for (int i = 0; clock.elapsed() < 3000; ++i) {
+        kvtest::ServerSchema::exec(QStringLiteral("INSERT INTO %1.Timerlib (ID, EventID, PlayerId) "
+                                                  "VALUES ('DAY00', '%2', 0)")
+                                       .arg(schema->name())
+                                       .arg(i));
+        QTest::qWait(20);
+    }
+    ASSERT_GE(told.size(), 2) << "reloads while the writer went on";
+    EXPECT_LT(told[0], TScheduleWatch::LongestSettleMs + 500);
+    for (int i = 1; i < told.size(); ++i)
+        EXPECT_LT(told[i] - told[i - 1], TScheduleWatch::LongestSettleMs + 500) << i;
+}
+
+TEST(ServerWatch, AServerThatStopsAnsweringIsNoticedWithinTheKeepaliveTime)
+{
+    KV_REQUIRE_TEST_SERVER();
+    QTemporaryDir tmp;
+    const kvtest::OwnCluster cluster("stopped");
+    ASSERT_FALSE(cluster.connInfo().isEmpty());
+    const QString dataDir = tmp.path() + "/data";
+    SetupServer(cluster.connInfo());
+    WriteServerConf(dataDir, TServerConnInfo(cluster.connInfo()));
+    TScheduleWatch watch;
+    QSignalSpy lost(&watch, &TScheduleWatch::serverLost);
+    ASSERT_TRUE(watch.start(dataDir));
+    QTest::qWait(1500);
+    EXPECT_EQ(lost.count(), 0);
+
+    // The server's process stops: its socket still takes what is sent, nobody answers.
+    ASSERT_TRUE(cluster.freeze(true));
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return lost.count() > 0; },
+        1000 * (ServerKeepaliveIdleS + ServerKeepaliveCount * ServerKeepaliveIntervalS)))
+        << "not noticed within " << waited.elapsed() << " ms";
+    EXPECT_FALSE(watch.serverReachable());
+    watch.stop();
+    ASSERT_TRUE(cluster.freeze(false));
 }
 
 TEST(ServerWatch, AServerThatGoesAwayIsToldAndFoundAgain)

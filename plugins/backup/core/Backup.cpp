@@ -13,6 +13,11 @@
 #include <QThread>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 // A connection closed when it goes out of scope.
@@ -212,8 +217,36 @@ void CopyFolder(const QString& source, const QString& target, QStringList& failu
     }
 }
 
+namespace
+{
+QString folderPrivacyProblem(const QString& folder)
+{
+    struct stat st {
+    };
+    if (lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return QStringLiteral("%1 cannot be examined: %2")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode))
+        return folder + QStringLiteral(" is not a folder");
+    if (st.st_uid != geteuid())
+        return folder + QStringLiteral(" belongs to another user");
+    if (st.st_mode & 077)
+        return QStringLiteral("%1 keeps the mode %2, open to other users (a file system "
+                              "without modes?)")
+            .arg(folder, QString::number(st.st_mode & 0777, 8));
+    return {};
+}
+} // namespace
+
+TPrivacyCheck& BackupPrivacyCheck()
+{
+    static TPrivacyCheck check = folderPrivacyProblem;
+    return check;
+}
+
 TBackupResult TakeBackup(const QString& destination, const QString& dataDir,
-                         const QString& configDir, const TBackupProgress& progress)
+                         const QString& configDir, const TBackupProgress& progress,
+                         const TWithoutOperators& withoutOperators)
 {
     TBackupResult result;
     const auto tell = [&](int percent, const QString& doing) {
@@ -225,21 +258,39 @@ TBackupResult TakeBackup(const QString& destination, const QString& dataDir,
     QString name = QStringLiteral("Kelmarvoxen备份-") + stamp;
     for (int n = 2; into.exists(name); ++n)
         name = QStringLiteral("Kelmarvoxen备份-%1-%2").arg(stamp).arg(n);
-    if (!into.exists() || !into.mkdir(name)) {
-        qCWarning(kvBackup) << "cannot make a backup folder in" << destination;
+    // Owner-only from the start: never a moment in which others could enter it.
+    if (!into.exists() || mkdir(QFile::encodeName(into.filePath(name)).constData(), 0700) != 0) {
+        qCWarning(kvBackup) << "cannot make a backup folder in" << destination << ":"
+                            << std::strerror(errno);
         result.Failures.append(QStringLiteral("cannot make the folder %1 in %2").arg(name, destination));
         return result;
     }
     result.Folder = into.filePath(name);
-    QFile::setPermissions(result.Folder,
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A mode the umask took away is given back; a file system without modes keeps none.
+    chmod(QFile::encodeName(result.Folder).constData(), 0700);
+    result.NotPrivate = BackupPrivacyCheck()(result.Folder);
+    if (!result.NotPrivate.isEmpty()) {
+        qCWarning(kvBackup).noquote()
+            << "the backup folder cannot be kept to its owner:" << result.NotPrivate;
+        if (!withoutOperators || !withoutOperators(result.NotPrivate)) {
+            QDir(result.Folder).removeRecursively();
+            result.Failures.append(
+                QStringLiteral("the backup folder cannot be kept to its owner: ") +
+                result.NotPrivate);
+            result.Folder.clear();
+            return result;
+        }
+        result.OperatorsLeftOut = true;
+    }
     const QDir folder(result.Folder);
-    folder.mkpath("data");
+    mkdir(QFile::encodeName(folder.filePath("data")).constData(), 0700);
 
     // The databases weigh most; the configuration files are small.
     const QString databases[] = {ScheduleDatabase, OperatorDatabase};
     int start = 0;
     for (const QString& database : databases) {
+        if (database == OperatorDatabase && result.OperatorsLeftOut)
+            continue;
         tell(start, database);
         QString error;
         const bool copied = BackupDatabase(
@@ -257,6 +308,7 @@ TBackupResult TakeBackup(const QString& destination, const QString& dataDir,
     tell(100, QString());
     result.Ok = result.Failures.isEmpty();
     qCInfo(kvBackup) << "backup in" << result.Folder << (result.Ok ? "complete" : "incomplete")
-                     << result.Failures;
+                     << result.Failures
+                     << (result.OperatorsLeftOut ? "without the operator database" : "");
     return result;
 }

@@ -30,11 +30,28 @@ struct TBackupResult {
     bool Ok = false;
     QString Folder;      // the dated folder made for this backup
     QStringList Failures; // what could not be copied, one line each, with the cause
+    // Why the folder could not be kept to its owner (a file system without modes, as a
+    // FAT stick); empty when it is owner-only.
+    QString NotPrivate;
+    bool OperatorsLeftOut = false; // the operator database was left out for that reason
 };
 
+// Asked when the backup folder cannot be kept to its owner: true to go on with the
+// operator database (the password hashes) left out, false to make no backup.
+using TWithoutOperators = std::function<bool(const QString& reason)>;
+
 // Makes "Kelmarvoxen备份-yyyyMMdd-HHmmss" in destination (a second one in the same
-// second gets "-2", …; readable by its owner only, as the operator database holds the
-// password hashes), copies dataDir's schedule.db and operator.db into its "data"
-// folder and configDir into its "config" folder.
+// second gets "-2", …) owner-only from the start (mkdir with mode 0700, as the operator
+// database holds the password hashes), and checks that it stays so; copies dataDir's
+// schedule.db and operator.db into its "data" folder and configDir into its "config"
+// folder. A folder that cannot be kept owner-only is removed again and nothing copied,
+// unless withoutOperators answers true: then everything but operator.db is copied.
 TBackupResult TakeBackup(const QString& destination, const QString& dataDir,
-                         const QString& configDir, const TBackupProgress& progress = {});
+                         const QString& configDir, const TBackupProgress& progress = {},
+                         const TWithoutOperators& withoutOperators = {});
+
+// Why a folder is not its owner's alone (not a folder, another user's, or open to
+// others); empty when it is. Tests replace the check to stand in for a file system
+// without modes.
+using TPrivacyCheck = std::function<QString(const QString& folder)>;
+TPrivacyCheck& BackupPrivacyCheck();

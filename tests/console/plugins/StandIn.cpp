@@ -41,9 +41,15 @@ KV_EXPORT const char* stGetMenuName()
 #ifdef KV_TOOL_STARTUP
 KV_EXPORT void stStartup() { ++calls()["stStartup"]; }
 #endif
+#ifdef KV_TOOL_UNRESOLVED
+extern "C" void kvtestNowhere(); // defined by no library
+#endif
 KV_EXPORT void stExecute(QWidget* window)
 {
     ++calls()["stExecute"];
     kvtestLastWindow = window;
+#ifdef KV_TOOL_UNRESOLVED
+    kvtestNowhere();
+#endif
 }
 #endif

@@ -246,6 +246,9 @@ void TCardMainForm::BuildStatusBar()
     LabelServerWarning->setStyleSheet("color: #d00000; font-weight: bold;");
     LabelServerWarning->hide();
     statusBar()->addPermanentWidget(LabelServerWarning);
+    LabelDayRule = label("LabelDayRule", 0);
+    LabelDayRule->hide();
+    statusBar()->addPermanentWidget(LabelDayRule);
     LabelOperator = label("LabelOperator", 0);
     statusBar()->addPermanentWidget(LabelOperator);
     statusBar()->addPermanentWidget(LabelCurrTime);

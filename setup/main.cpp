@@ -213,8 +213,9 @@ void setUpServer(const QString& dataDir, const QString& given, bool copyLocal)
         if (QFileInfo(QDir(dataDir).filePath(OperatorDatabase)).isFile())
             hashClearPasswords(TDatabase::openLocal(dataDir, OperatorDatabase));
         const TServerCopyCounts n = CopyLocalToServer(dataDir, connInfo);
-        std::printf("copied %d events, %d event files, %d library entries, %d operators\n",
-                    n.events, n.files, n.entries, n.operators);
+        std::printf("copied %d events, %d event files, %d library entries, %d day rules, "
+                    "%d operators\n",
+                    n.events, n.files, n.entries, n.dayRules, n.operators);
     }
     hashClearPasswords(TDatabase::openServer(connInfo));
     MakeDataFolder(dataDir, OperatorsGroup()); // the run's group

@@ -32,9 +32,8 @@ struct TTableHome {
     const QString* file;
 };
 const TTableHome TableHomes[] = {
-    {"EventLib", &ScheduleDatabase},
-    {"FileLib", &ScheduleDatabase},
-    {"Timerlib", &ScheduleDatabase},
+    {"EventLib", &ScheduleDatabase}, {"FileLib", &ScheduleDatabase},
+    {"Timerlib", &ScheduleDatabase}, {"DayRule", &ScheduleDatabase},
     {"Operator", &OperatorDatabase},
 };
 

@@ -278,7 +278,7 @@ void TConsoleCore::SaveRandomFlags()
         WriteRandomFlag(p, m_players[p].Random);
 }
 
-bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const QList<TScheduledEvent>* read)
+bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const TScheduledDay* read)
 {
     if (player < 0 || player >= PlayerCount)
         return false;
@@ -292,8 +292,10 @@ bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const QList<TSc
     bool loaded = true;
     m_scheduleRefusal.clear();
     try {
-        state.Stored = read ? *read : ReadTodaysEventRows(player, state.Info.ModuleType);
+        const TScheduledDay day = read ? *read : ReadTodaysSchedule(player, state.Info.ModuleType);
+        state.Stored = day.Events;
         state.Events = state.Stored;
+        UseDayRule(player, day.Rule);
         PlaceOnClock(state.Events, now.date());
         StartFirstUnderWaySoon(state.Events);
     } catch (const EKvError& e) {
@@ -346,6 +348,43 @@ void TConsoleCore::ShowElapsed(int player, const QString& text)
     }
 }
 
+void TConsoleCore::UseDayRule(int player, const std::optional<TDayRule>& rule)
+{
+    TPlayerState& state = m_players[player];
+    const QDate today(Today.Year, Today.Month, Today.Day);
+    if (rule == state.DayRule && today == state.DayRuleDate)
+        return;
+    const bool had = state.DayRule.has_value();
+    state.DayRule = rule;
+    state.DayRuleDate = today;
+    const QString who = PlayerName(player);
+    if (!rule) {
+        if (had)
+            PlayLog::Write(QStringLiteral("今日按平常日程 %1").arg(who));
+    } else if (rule->Kind == TDayRuleKind::DayOff) {
+        PlayLog::Write(QStringLiteral("今日休息 %1: %2, 不播放定时事件").arg(who, rule->Name));
+    } else if (state.Info.ModuleType == TemplateWeek) {
+        PlayLog::Write(QStringLiteral("今日调休 %1: %2, 按%3的周库播放")
+                           .arg(who, rule->Name, WeekDayName(rule->WeekDay)));
+    } else {
+        PlayLog::Write(
+            QStringLiteral("今日调休 %1: %2, 不是周库模板, 按平常日程播放").arg(who, rule->Name));
+    }
+    emit dayRuleChanged(player);
+}
+
+QString TConsoleCore::DayRuleText(int player) const
+{
+    if (player < 0 || player >= PlayerCount)
+        return {};
+    const TPlayerState& state = m_players[player];
+    // A make-up day changes nothing for a player without a week template.
+    if (!state.DayRule || !state.Info.TimedRunning ||
+        (state.DayRule->Kind == TDayRuleKind::MakeUp && state.Info.ModuleType != TemplateWeek))
+        return {};
+    return ::DayRuleText(*state.DayRule);
+}
+
 void TConsoleCore::ReloadTimedPlayers()
 {
     for (int p = 0; p < PlayerCount; ++p)
@@ -359,15 +398,15 @@ void TConsoleCore::RefreshTimedPlayers()
         TPlayerState& state = m_players[p];
         if (!state.Info.TimedRunning || state.InBroadcast)
             continue;
-        QList<TScheduledEvent> fresh;
+        TScheduledDay fresh;
         try {
-            fresh = ReadTodaysEventRows(p, state.Info.ModuleType);
+            fresh = ReadTodaysSchedule(p, state.Info.ModuleType);
         } catch (const EKvError& e) {
             qCWarning(kvConsole) << "player" << p + 1
                                  << "keeps its events; the schedule cannot be read:" << e.what();
             continue;
         }
-        if (fresh == state.Stored && !state.ScheduleMissing)
+        if (fresh.Events == state.Stored && fresh.Rule == state.DayRule && !state.ScheduleMissing)
             continue;
         qCInfo(kvConsole) << "player" << p + 1 << "loads today's events again: the schedule changed";
         m_clock->EnterTimedMode(p, &fresh);

@@ -8,6 +8,7 @@
 // TAllCall. It tells the window what changed through its signals; the window's
 // handlers call into it. Everything here runs on the main thread.
 #include "CommType.h"
+#include "DayRules.h"
 #include "PlayList.h"
 
 #include <QList>
@@ -53,6 +54,8 @@ struct TPlayerState {
         -1; // the first second (an instant, ms since the epoch) the clock has not looked at
     bool ScheduleMissing = false;  // today's events could not be read: the clock retries
     QString SoundWarning;          // why the player cannot sound now; empty when it can
+    std::optional<TDayRule> DayRule; // the day rule that applies today, as last read
+    QDate DayRuleDate;               // the day DayRule was read for
     // The card of the player's setting was not in the list when the card was selected:
     // the card at the setting's place (wrapped round the list) stands in until it comes.
     bool CardStandsIn = false;
@@ -122,7 +125,10 @@ public:
     // from them. False, with the list empty and scheduleUnreadable signalled, when the
     // tables cannot be read.
     bool LoadTodaySchedule(int player, bool fromClock = false,
-                           const QList<TScheduledEvent>* read = nullptr);
+                           const struct TScheduledDay* read = nullptr);
+    // What the console shows for the player's day rule today ("今日休息: 国庆节"); empty
+    // without one.
+    QString DayRuleText(int player) const;
     // Why the last schedule load was refused for its database's schema version (older:
     // run the setup; newer: a newer build's); empty after any other outcome.
     const QString& ScheduleRefusal() const { return m_scheduleRefusal; }
@@ -196,6 +202,8 @@ signals:
     void scheduleUnreadable(int player, bool fromClock);
     // The player's SoundWarning changed.
     void soundWarningChanged(int player);
+    // The day rule that applies to the player today changed (DayRuleText).
+    void dayRuleChanged(int player);
     // The database server of the schedule went away (the players keep today's events)
     // and came back (the events were read again).
     void scheduleServerLost(const QString& reason);
@@ -203,6 +211,8 @@ signals:
 
 private:
     void MakePlayer(int player);
+    // Takes the day rule read for the player at a load: logs and signals a change.
+    void UseDayRule(int player, const std::optional<TDayRule>& rule);
     void FillSoundCardNames();
     // The player's card in SoundCardNames (CardPosition of its setting).
     int CardOf(int player) const;

@@ -363,7 +363,7 @@ void TScheduleClock::EndEvent(int player)
     PlayLog::EventEnded(player, state.Info.Event.EventName);
 }
 
-void TScheduleClock::EnterTimedMode(int player, const QList<TScheduledEvent>* read)
+void TScheduleClock::EnterTimedMode(int player, const TScheduledDay* read)
 {
     TPlayerState& state = m_core.Player(player);
     TPlayerInformation& info = state.Info;

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "CommUtils.h"
 #include "DmData.h"
+#include "Folders.h"
 #include "ScheduleKeys.h"
 
 #include <QFileInfo>
@@ -60,13 +61,10 @@ void ReadDayRows(TQuery& q, const QString& sql, int player, const TLibraryRef& l
         throw;
     }
 }
-} // namespace
 
-QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType)
+// The player's events of one library, each with its files.
+QList<TScheduledEvent> ReadLibraryEvents(int player, const TLibraryRef& library)
 {
-    if (!DM)
-        throw EDatabaseError("The data module does not exist");
-    const TLibraryRef library = LibraryOfDate(templateType, Today.WeekDay, Today.Day, Today.Month);
     QList<TScheduledEvent> events;
     ReadDayRows(DM->QryPlayer, EventsSql, player, library, [&](TQuery& q) {
         TScheduledEvent e;
@@ -89,6 +87,26 @@ QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType)
     for (TScheduledEvent& e : events)
         e.Files = files.value(e.EventID);
     return events;
+}
+} // namespace
+
+TScheduledDay ReadTodaysSchedule(int player, int templateType)
+{
+    if (!DM)
+        throw EDatabaseError("The data module does not exist");
+    TScheduledDay day;
+    day.Rule = RuleOfDate(ReadDayRules(TDatabase::open(DataDir(), ScheduleDatabase)), player,
+                          QDate(Today.Year, Today.Month, Today.Day));
+    const std::optional<TLibraryRef> library =
+        LibraryUnderRule(templateType, Today.WeekDay, Today.Day, Today.Month, day.Rule);
+    if (library)
+        day.Events = ReadLibraryEvents(player, *library);
+    return day;
+}
+
+QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType)
+{
+    return ReadTodaysSchedule(player, templateType).Events;
 }
 
 void PlaceOnClock(QList<TScheduledEvent>& events, const QDate& date)

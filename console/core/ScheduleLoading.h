@@ -3,15 +3,27 @@
 // The queries are those of the data module DM; the date parts are Today's and the time
 // of day is the clock's.
 #include "CommType.h"
+#include "DayRules.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
-// The player's events of today in ascending start time, for its template type, each with
-// its files in play order, as the tables hold them. Raises EDatabaseError when the tables
-// cannot be read (an empty day is no error).
+// A player's day as the tables hold it: the day rule that applies to it today, if any,
+// and its events in ascending start time, each with its files in play order.
+struct TScheduledDay {
+    std::optional<TDayRule> Rule;
+    QList<TScheduledEvent> Events;
+    bool operator==(const TScheduledDay&) const = default;
+};
+
+// The player's day for its template type: none of its events on a day off, the named
+// weekday's week library's on a make-up day for a week-template player. Raises
+// EDatabaseError when the tables cannot be read (an empty day is no error).
+TScheduledDay ReadTodaysSchedule(int player, int templateType);
+// The events of ReadTodaysSchedule.
 QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType);
 // Places the events of `date` on the real time line (StartAt, EndAt, Moved) with the
 // clock's zone: each at the first time its wall time is shown that day; one whose start

@@ -4,6 +4,7 @@
 #include "AllCall.h"
 #include "AudioAnalysis.h"
 #include "ConsoleFixture.h"
+#include "DayRules.h"
 #include "DmData.h"
 #include "PlayLog.h"
 #include "Playback.h"
@@ -552,4 +553,110 @@ TEST_F(ConsoleCoreTest, PlaybackStepsThroughAManualListByItsModes)
     EXPECT_EQ(core->Player(1).Repeat, 0);
     EXPECT_FALSE(selected.isEmpty());
     EXPECT_TRUE(QApplication::allWidgets().isEmpty());
+}
+
+TEST_F(ConsoleCoreTest, ADayRuleSilencesOrRedirectsTheDayFromItsLoadAndTheLogSaysWhich)
+{
+    // Player 1 reads the week libraries, player 2 the day library; today is a Thursday.
+    kvtest::addEvent(DataDir(), "E1", "日库铃", "11:00:00", "11:00:10");
+    kvtest::addEntry(DataDir(), "DAY00", "E1", 1, "00");
+    kvtest::addEvent(DataDir(), "E4", "周四铃", "11:00:00", "11:00:10");
+    kvtest::addEntry(DataDir(), LibraryKey(TemplateWeek, 5), "E4", 0, "01");
+    kvtest::addEvent(DataDir(), "E2", "周一铃", "11:00:00", "11:00:10");
+    kvtest::addEntry(DataDir(), LibraryKey(TemplateWeek, 2), "E2", 0, "01");
+    core->Info(0).ModuleType = TemplateWeek;
+    core->Info(1).ModuleType = TemplateDay;
+    Clock::setFixed(QDateTime(Thursday, QTime(7, 0, 0)));
+    core->Clock().EnterTimedMode(0);
+    core->Clock().EnterTimedMode(1);
+    const auto names = [this](int player) {
+        QStringList found;
+        for (const TScheduledEvent& e : core->Player(player).Events)
+            found.append(e.EventName);
+        return found;
+    };
+    const auto addRule = [this](const char* name, int player, TDayRuleKind kind, int weekDay) {
+        TDayRule rule;
+        rule.Name = QString::fromUtf8(name);
+        rule.First = rule.Last = Thursday;
+        rule.PlayerId = player;
+        rule.Kind = kind;
+        rule.WeekDay = weekDay;
+        const TDatabase schedule = TDatabase::open(DataDir(), ScheduleDatabase);
+        TTransaction transaction(schedule);
+        InsertDayRule(schedule, rule);
+        transaction.commit();
+    };
+    const auto dropRules = [this] {
+        const TDatabase schedule = TDatabase::open(DataDir(), ScheduleDatabase);
+        for (const TDayRule& rule : ReadDayRules(schedule))
+            DeleteDayRule(schedule, rule.RuleID);
+    };
+    const QString one = PlayerName(0), two = PlayerName(1);
+    EXPECT_EQ(names(0), QStringList{"周四铃"});
+    EXPECT_EQ(names(1), QStringList{"日库铃"});
+    EXPECT_EQ(core->DayRuleText(0), "");
+
+    QSignalSpy ruleChanged(core.get(), &TConsoleCore::dayRuleChanged);
+    const struct {
+        const char* name;
+        int player;
+        TDayRuleKind kind;
+        int weekDay;
+        QStringList one, two;
+        QString textOne, textTwo;
+        QString logged;
+    } cases[] = {
+        // A make-up day running Monday's timetable: the week library of Monday for player
+        // 1, nothing else for the day-template player.
+        {"补课",
+         AllPlayers,
+         TDayRuleKind::MakeUp,
+         2,
+         {"周一铃"},
+         {"日库铃"},
+         "今日调休: 按星期一上课",
+         "",
+         "今日调休 " + one + ": 补课, 按星期一的周库播放"},
+        // A day off for player 2 alone.
+        {"运动会",
+         1,
+         TDayRuleKind::DayOff,
+         0,
+         {"周一铃"},
+         {},
+         "今日调休: 按星期一上课",
+         "今日休息: 运动会",
+         "今日休息 " + two + ": 运动会, 不播放定时事件"},
+        // A day off for all beats no rule for one player, not the one for player 2.
+        {"停电",
+         AllPlayers,
+         TDayRuleKind::DayOff,
+         0,
+         {"周一铃"},
+         {},
+         "今日调休: 按星期一上课",
+         "今日休息: 运动会",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        addRule(c.name, c.player, c.kind, c.weekDay);
+        core->RefreshTimedPlayers(); // as a change heard from the server
+        EXPECT_EQ(names(0), c.one);
+        EXPECT_EQ(names(1), c.two);
+        EXPECT_EQ(core->DayRuleText(0), c.textOne);
+        EXPECT_EQ(core->DayRuleText(1), c.textTwo);
+        if (!c.logged.isEmpty())
+            EXPECT_TRUE(logLines().contains(c.logged)) << qPrintable(logLines().join('\n'));
+    }
+    EXPECT_EQ(ruleChanged.size(), 3); // both players at the first rule, player 2 at its own
+
+    // Rules removed: the day as usual again, said once per player.
+    dropRules();
+    core->RefreshTimedPlayers();
+    EXPECT_EQ(names(0), QStringList{"周四铃"});
+    EXPECT_EQ(names(1), QStringList{"日库铃"});
+    EXPECT_EQ(core->DayRuleText(1), "");
+    EXPECT_EQ(logLines().count("今日按平常日程 " + two), 1);
 }

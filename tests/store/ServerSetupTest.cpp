@@ -272,6 +272,14 @@ TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
     addFile(dataDir, "00000001", "0002", "/m/b.mp3");
     addEntry(dataDir, "WEEK02", "00000002", 1, "01"); // a table without a key keeps
     addEntry(dataDir, "DAY00", "00000001", 0, "00");  // the order the rows came in
+    kvtest::appendRow(dataDir, "DayRule",
+                      {{"RuleID", "00000001"},
+                       {"RuleName", "国庆节"},
+                       {"FirstDate", "2026-10-01"},
+                       {"LastDate", "2026-10-07"},
+                       {"Yearly", 1},
+                       {"PlayerId", -1},
+                       {"RuleKind", 0}});
     {
         TTable ops;
         ops.open(dataDir, "Operator");
@@ -285,7 +293,8 @@ TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
 
     const TRun run = runSetup({"--data-dir", dataDir, "--server", schema->connInfo(), "--copy-local"});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.output);
-    EXPECT_TRUE(run.output.contains("copied 2 events, 2 event files, 2 library entries, 1 operators"))
+    EXPECT_TRUE(run.output.contains(
+        "copied 2 events, 2 event files, 2 library entries, 1 day rules, 1 operators"))
         << qPrintable(run.output);
 
     TQuery q(dataDir);

@@ -127,6 +127,40 @@ void TPlayback::ChannelEnded(TcbDSMixerChannel* channel)
         EndOfFile(channel->Tag);
 }
 
+void TPlayback::ChannelOpened(TcbDSMixerChannel* channel)
+{
+    if (!channel || !ValidPlayer(channel->Tag) || channel != m_core.Channel(channel->Tag))
+        return;
+    const int player = channel->Tag;
+    TPlayerState& state = m_core.Player(player);
+    state.Length = MinSecText(channel->Duration());
+    m_core.NotifyPlayer(player);
+    if (player == m_core.Broadcast().Lead) {
+        m_core.Broadcast().Length = state.Length;
+        m_core.NotifyBroadcast();
+    }
+}
+
+void TPlayback::ChannelRefused(TcbDSMixerChannel* channel, const QString& path,
+                               const QString& reason)
+{
+    if (!channel || !ValidPlayer(channel->Tag))
+        return;
+    const int player = channel->Tag;
+    TPlayerState& state = m_core.Player(player);
+    qCWarning(kvConsole) << "player" << player + 1 << "cannot read on in" << path << ":" << reason;
+    PlayLog::FileRefused(player, path, reason);
+    if (channel != state.Channel) {
+        // The next event's file made ready ahead: it starts at its second as usual.
+        if (channel == state.Spare)
+            CancelReady(player);
+        return;
+    }
+    // Its plays are used up: the player goes on as at the end of its last one.
+    state.Info.PlayCount = 0;
+    EndOfFile(player);
+}
+
 void TPlayback::ReadyNextEvent(int player, int row, const QDateTime& startAt)
 {
     if (!ValidPlayer(player))
@@ -144,6 +178,11 @@ void TPlayback::ReadyNextEvent(int player, int row, const QDateTime& startAt)
         state.Spare = new TcbDSMixerChannel(state.Mixer, &m_core);
         state.Spare->Tag = player;
         state.Spare->OnEnd = [this](TcbDSMixerChannel* channel) { ChannelEnded(channel); };
+        state.Spare->OnOpened = [this](TcbDSMixerChannel* channel) { ChannelOpened(channel); };
+        state.Spare->OnRefused = [this](TcbDSMixerChannel* channel, const QString& path,
+                                        const QString& reason) {
+            ChannelRefused(channel, path, reason);
+        };
     }
     try {
         state.Spare->Open(path);

@@ -41,6 +41,13 @@ public:
     void CancelReady(int player);
     // A player channel has played its file to the end.
     void ChannelEnded(TcbDSMixerChannel* channel);
+    // A player channel's file, opened on after it was started, is open: its length is
+    // shown.
+    void ChannelOpened(TcbDSMixerChannel* channel);
+    // A player channel could not read on in its file and closed it: logged as refused,
+    // and the player goes on as after the file's last play (the event's next file, the
+    // list's next entry).
+    void ChannelRefused(TcbDSMixerChannel* channel, const QString& path, const QString& reason);
     void EndOfFile(int player);
     // Next entry of the manual list: with repeat the selected entry again, else the one
     // after it or, with the random box ticked, any entry.

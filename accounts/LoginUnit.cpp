@@ -6,6 +6,7 @@
 #include "Folders.h"
 #include "MsgBox.h"
 #include "OperatorAccounts.h"
+#include "SchemaVersion.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -15,7 +16,7 @@ namespace
 {
 QString openErrorText()
 {
-    return QStringLiteral("打开数据库错误,请安装BDE数据库引擎!\n下载地址:") + SetupHelpAddress();
+    return QStringLiteral("打开数据库错误,数据目录中的用户表不存在或无法打开!\n") + SetupAdvice();
 }
 
 // The operators live on a database server that cannot be reached just now.
@@ -26,6 +27,8 @@ QString serverErrorText()
 
 QString errorText(const EKvError& e)
 {
+    if (dynamic_cast<const ESchemaVersion*>(&e))
+        return QStringLiteral("不能登录!\n") + e.message();
     return dynamic_cast<const EServerUnavailable*>(&e) ? serverErrorText() : openErrorText();
 }
 } // namespace

@@ -31,8 +31,11 @@ bool TDecodeFeed::Open()
         m_reader = std::move(reader);
         m_format = m_reader->Format();
         m_length = m_reader->Length();
+        m_lengthKnown = m_reader->LengthKnown();
         const uint32_t align = std::max<uint32_t>(m_format.BlockAlign, 1);
-        m_capacity = m_format.AvgBytesPerSec * m_aheadMs / 1000;
+        // In 64 bits, as the ring's size; a rate the ring refuses is refused there.
+        m_capacity = uint32_t(std::min<uint64_t>(
+            uint64_t(m_format.AvgBytesPerSec) * m_aheadMs / 1000, UINT32_MAX / 2));
         m_chunk = std::max<uint32_t>(m_capacity / 4 - m_capacity / 4 % align, align);
         m_opened.store(true);
     }
@@ -138,7 +141,7 @@ void TDecodeFeed::Seek(int64_t time)
     m_blocks.clear();
     m_staged = 0;
     ++m_generation;
-    m_seekTo = std::clamp<int64_t>(time, 0, m_length);
+    m_seekTo = m_lengthKnown ? std::clamp<int64_t>(time, 0, m_length) : std::max<int64_t>(time, 0);
     m_endRead = false;
     if (m_opened.load())
         m_failure.clear(); // read again from the new place

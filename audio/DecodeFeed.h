@@ -35,6 +35,7 @@ public:
     bool Opened() const { return m_opened.load(); }
     const TWaveFormat& Format() const { return m_format; }
     int64_t Length() const { return m_length; }
+    bool LengthKnown() const { return m_lengthKnown; }
     // Waits at most `ms` for the opening; true once it is over (opened or failed).
     bool WaitOpening(int ms) const;
 
@@ -82,6 +83,7 @@ private:
     // Written by the reading thread before m_opened is set, read only after.
     TWaveFormat m_format;
     int64_t m_length = 0;
+    bool m_lengthKnown = false;
     uint32_t m_capacity = 0;
     uint32_t m_chunk = 0;
     std::atomic<bool> m_opened{false};

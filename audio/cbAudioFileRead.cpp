@@ -299,6 +299,13 @@ void TcbAudioFileReader::OpenStream()
         m_length = av_rescale_q(stream->duration, stream->time_base, {1, UnitsPerSecond});
     else if (m_container->duration != AV_NOPTS_VALUE && m_container->duration > 0)
         m_length = av_rescale(m_container->duration, UnitsPerSecond, AV_TIME_BASE);
+    m_lengthKnown = m_length > 0;
+    if (!m_lengthKnown) {
+        // The container tells no length: a stream without a single sample is empty (known
+        // to be 0 long), any other is read to its end.
+        EnsureStartKnown();
+        m_lengthKnown = m_ended && m_pending.size() <= m_pendingOffset;
+    }
 }
 
 TcbAudioFileReader::~TcbAudioFileReader()
@@ -540,7 +547,7 @@ void TcbAudioFileReader::Seek(int64_t time)
 {
     if (time == m_position)
         return;
-    time = std::clamp<int64_t>(time, 0, m_length);
+    time = m_lengthKnown ? std::clamp<int64_t>(time, 0, m_length) : std::max<int64_t>(time, 0);
     StartDeadline();
     EnsureStartKnown();
     const int rate = int(m_format.SamplesPerSec);

@@ -81,12 +81,16 @@ public:
     // Fills the buffer with whole frames; less than asked only at the end, 0 from then
     // on. Raises EAudioReadError.
     uint32_t Read(void* buffer, uint32_t size);
-    // Absolute, clamped to 0 .. Length; the next Read() starts at this time.
+    // Absolute, clamped to 0 .. Length (when known); the next Read() starts at this time.
     void Seek(int64_t time);
 
     const TWaveFormat& Format() const { return m_format; }
     const QString& FileName() const { return m_fileName; }
+    // 0 when the container tells no length (LengthKnown() false, unless the stream holds
+    // not one sample: then it is known to be empty): such a file is read to its end all
+    // the same, and Seek() then clamps only below.
     int64_t Length() const { return m_length; }
+    bool LengthKnown() const { return m_lengthKnown; }
     int64_t Position() const { return m_position; }
     int64_t SampleStart() const { return m_sampleStart; }
     int64_t SampleEnd() const { return m_sampleEnd; }
@@ -131,6 +135,7 @@ private:
     TWaveFormat m_format;
     QString m_fileName;
     int64_t m_length = 0;
+    bool m_lengthKnown = false;
     int64_t m_position = 0;
     int64_t m_sampleStart = 0;
     int64_t m_sampleEnd = 0;

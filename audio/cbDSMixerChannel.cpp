@@ -229,7 +229,8 @@ void TcbDSMixerChannel::SeekFeed(int64_t time)
         m_place = std::max<int64_t>(time, 0); // sought once it is open
         return;
     }
-    m_place = std::clamp<int64_t>(time, 0, m_feed->Length());
+    m_place = m_feed->LengthKnown() ? std::clamp<int64_t>(time, 0, m_feed->Length())
+                                    : std::max<int64_t>(time, 0);
     m_feed->Seek(m_place);
     WakeWorker();
 }
@@ -276,20 +277,25 @@ void TcbDSMixerChannel::CloseFile()
 
 void TcbDSMixerChannel::Open(const QString& fileName)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    ReleaseBuffer();
-    CloseFile();
-    if (fileName.isEmpty())
-        return;
-    auto feed = std::make_shared<TDecodeFeed>(fileName, BufferTime);
-    m_feed = feed;
-    m_fileName = fileName;
-    if (m_worker) {
-        GiveWorker(feed);
-        feed->WaitOpening(OpenWaitMs);
-    } else {
-        feed->ReadAhead(); // opens it
+    std::shared_ptr<TDecodeFeed> feed;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        ReleaseBuffer();
+        CloseFile();
+        if (fileName.isEmpty())
+            return;
+        feed = std::make_shared<TDecodeFeed>(fileName, BufferTime);
+        m_feed = feed;
+        m_fileName = fileName;
+        if (m_worker)
+            GiveWorker(feed);
+        else
+            feed->ReadAhead(); // opens it
     }
+    // Without the lock: the worker may be handing the file before over.
+    if (m_worker)
+        feed->WaitOpening(OpenWaitMs);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!feed->Opened()) {
         const QString failure = feed->Failure();
         if (failure.isEmpty()) {
@@ -307,13 +313,14 @@ void TcbDSMixerChannel::Open(const QString& fileName)
 void TcbDSMixerChannel::AcceptFormat()
 {
     const TWaveFormat& format = m_feed->Format();
-    const int64_t duration = m_feed->Length() / 10000;
+    // A length the decoder does not know is 0: the file plays to its end all the same.
+    const int64_t duration = std::clamp<int64_t>(m_feed->Length() / 10000, 0, INT32_MAX);
     const auto refuse = [this](const char* text) {
         CloseFile();
         throw EMixerChannelError(QString::fromLatin1(text));
     };
     // A refused file is not kept: the channel stays closed.
-    if (duration == 0)
+    if (m_feed->LengthKnown() && duration == 0)
         refuse("Audio file is empty.");
     if (format.Channels != 1 && format.Channels != 2)
         refuse("Invalid number of channels.");
@@ -375,11 +382,18 @@ void TcbDSMixerChannel::EnsureBuffer()
     // buffer state too.
     TSoundDevice* card = m_mixer->DirectSound();
     const TWaveFormat& format = m_feed->Format();
-    const uint32_t bytesPerSecond = format.AvgBytesPerSec;
-    m_bufferSize = bytesPerSecond * BufferTime / 1000;
-    m_endThreshold = m_bufferSize * 40 / 100;
-    m_silenceChunk = bytesPerSecond * (TimerInterval * 200) / 100000;
-    m_silenceChunk -= m_silenceChunk % format.BlockAlign; // whole frames at any rate
+    // In 64 bits: a second of audio times a few thousand passes 32 bits.
+    const uint64_t bytesPerSecond = format.AvgBytesPerSec;
+    uint64_t bufferSize = bytesPerSecond * BufferTime / 1000;
+    bufferSize -= bufferSize % format.BlockAlign;
+    if (bufferSize == 0 || bufferSize > UINT32_MAX)
+        throw EMixerChannelError(QStringLiteral("Invalid sample rate."));
+    m_bufferSize = uint32_t(bufferSize);
+    m_endThreshold = uint32_t(bufferSize * 40 / 100);
+    // Silence written ahead while the memory copy is read: 0.8 s.
+    uint64_t silenceChunk = bytesPerSecond * (TimerInterval * 200) / 100000;
+    silenceChunk -= silenceChunk % format.BlockAlign; // whole frames at any rate
+    m_silenceChunk = uint32_t(silenceChunk);
     m_memory.reset(new uint8_t[m_bufferSize]);
     std::memset(m_memory.get(), SilenceByte(), m_bufferSize);
 

@@ -5,6 +5,7 @@
 #include "CommUtils.h"
 #include "ConfigFile.h"
 #include "ConsoleCore.h"
+#include "ConsoleLog.h"
 #include "Controls.h"
 #include "DesignerCall.h"
 #include "DupComps.h"
@@ -596,4 +597,8 @@ void TCardMainForm::HandleFrame(const LocalMessaging::Frame& frame)
 {
     if (frame.kind == LocalMessaging::KindCopyData)
         m_core->CopyData(frame.wParam, LocalMessaging::copyDataPath(frame));
+    else if (frame.kind == LocalMessaging::KindShowWindow) {
+        qCInfo(kvConsole) << "a second start of the console: the window is shown";
+        findChild<TSignIn*>()->spTrayIcon1DblClick();
+    }
 }

@@ -57,7 +57,8 @@ public:
     // now: timed mode, the designer and the settings ask this first.
     bool RefuseWhileBroadcast();
 
-    // Handles one message from the local socket (copy-data and program exit).
+    // Handles one message from the local socket (copy-data, and a second start's request
+    // to show the window).
     void HandleFrame(const LocalMessaging::Frame& frame);
     // The local socket server, once the program entry has made one.
     void SetMessageServer(TLocalMessageServer* server);

@@ -144,12 +144,14 @@ bool TCardMainForm::RefuseWhileBroadcast()
 
 void TCardMainForm::ShowScheduleUnreadable(bool fromClock)
 {
+    const QString& refusal = m_core->ScheduleRefusal();
+    const QString text = refusal.isEmpty() ? ScheduleFailureText() : refusal;
     if (!fromClock) {
-        ShowMessageBox(this, AppTitle, MsgIcon::Warning, ScheduleFailureText());
+        ShowMessageBox(this, AppTitle, MsgIcon::Warning, text);
         return;
     }
     // The clock goes on ticking: the message waits for nobody.
-    ShowMessageBoxLater(this, AppTitle, MsgIcon::Warning, ScheduleFailureText());
+    ShowMessageBoxLater(this, AppTitle, MsgIcon::Warning, text);
 }
 
 bool TCardMainForm::eventFilter(QObject* watched, QEvent* event)

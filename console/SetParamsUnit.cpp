@@ -3,6 +3,7 @@
 #include "CommUtils.h"
 #include "ConfigFile.h"
 #include "ConsoleLog.h"
+#include "Folders.h"
 #include "IniFile.h"
 #include "MsgBox.h"
 #include "SetCardUnit.h"
@@ -187,9 +188,27 @@ QWidget* TSetParamsForm::BuildSystemPage()
     // The spin edits follow "是否定时关机".
     connect(CheckBoxClosePC, &QCheckBox::toggled, this, [this] { UpdateSpinEdits(); });
 
+    // Which data folder the programs use (shown only: the install decides it).
+    auto* data = new QGroupBox("数据目录", page);
+    data->setObjectName("GroupBoxDataDir");
+    const QString problem = DataDirProblem();
+    QString where =
+        DataDirShared()
+            ? QStringLiteral("%1（本机安装，%2 组的成员共用）")
+                  .arg(QDir::toNativeSeparators(DataDir()), DataGroup)
+            : QStringLiteral("%1（程序目录中）").arg(QDir::toNativeSeparators(DataDir()));
+    if (!problem.isEmpty())
+        where += '\n' + problem;
+    auto* dataNote = makeNote(data, where);
+    dataNote->setObjectName("LabelDataDir");
+    dataNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* dataLayout = new QVBoxLayout(data);
+    dataLayout->addWidget(dataNote);
+
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(shutdown);
     layout->addWidget(other);
+    layout->addWidget(data);
     layout->addStretch();
     return page;
 }

@@ -49,7 +49,9 @@ TSignIn::TSignIn(TCardMainForm& form) : QObject(&form), m_form(form)
     connect(form.TimerLogin, &QTimer::timeout, this, &TSignIn::TimerLoginTimer);
     connect(form.spTrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
+                // The StatusNotifier trays (KDE, GNOME's AppIndicator) report single
+                // activations only.
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                     spTrayIcon1DblClick();
             });
 }
@@ -153,6 +155,13 @@ void TSignIn::ID_SET_MINTRAYClick()
 {
     if (ParamInfo.KaveshFlag)
         return;
+    const bool tray = TrayAvailable ? TrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (!tray) {
+        // A hidden window with no tray icon could never be brought back.
+        qCInfo(kvConsole) << "no system tray on this desktop: the window is minimised instead";
+        m_form.showMinimized();
+        return;
+    }
     m_form.spTrayIcon1->show();
     m_form.hide();
 }
@@ -160,6 +169,7 @@ void TSignIn::ID_SET_MINTRAYClick()
 void TSignIn::spTrayIcon1DblClick()
 {
     m_form.showNormal();
+    m_form.raise();
     m_form.activateWindow();
     m_form.spTrayIcon1->hide();
 }

@@ -29,8 +29,17 @@ public:
     void ID_SET_LockClick();
     void ID_ACT_USERClick();
     void TimerLoginTimer();
+    // Hides the window to the tray; where the desktop has no tray, minimises it instead,
+    // so that the taskbar still gives it back.
     void ID_SET_MINTRAYClick();
+    // Brings the window back (from the tray, minimised or behind others) and removes the
+    // tray icon: a single activation or a double click on the icon, and a second start of
+    // the console.
     void spTrayIcon1DblClick();
+
+    // Whether the desktop offers a tray (QSystemTrayIcon::isSystemTrayAvailable); tests
+    // set their own.
+    static inline bool (*TrayAvailable)() = nullptr;
 
 private:
     void applyRights(bool unlocked);

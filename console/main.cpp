@@ -3,6 +3,7 @@
 #include "CommUtils.h"
 #include "ConsoleLog.h"
 #include "DmData.h"
+#include "Folders.h"
 #include "InstanceLock.h"
 #include "LocalMessaging.h"
 #include "MainUnit.h"
@@ -11,7 +12,28 @@
 #include "Termination.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <cstring>
+
+namespace
+{
+// Asks the console that holds the lock to show its window. One that has only just
+// started listens a moment later, so it is asked again for a few seconds.
+void showRunningConsole()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!LocalMessaging::sendFrame(LocalMessaging::showWindowFrame())) {
+        if (waited.elapsed() > 10000) {
+            qCWarning(kvConsole) << "the running console did not answer on its socket:"
+                                 << LocalMessaging::serverName();
+            return;
+        }
+        QThread::msleep(200);
+    }
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -26,8 +48,11 @@ int main(int argc, char** argv)
     case TInstanceLock::Taken:
         break;
     case TInstanceLock::HeldElsewhere:
-        // A console already running for this user: end at once, showing nothing.
-        qCInfo(kvConsole) << "a console is already running for this user";
+        // A console already runs for this user, perhaps hidden in the tray: it is asked to
+        // show its window, and this one ends, showing nothing itself.
+        qCInfo(kvConsole) << "a console is already running for this user: it is asked to"
+                             " show its window";
+        showRunningConsole();
         return 0;
     case TInstanceLock::Failed:
         qCCritical(kvConsole) << "the console ends: it cannot take its lock (the cause is logged above)";
@@ -43,6 +68,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    qCInfo(kvConsole) << "data folder:" << DataDir()
+                      << (DataDirShared() ? "(the machine's, shared by its group)"
+                                          : "(beside the programs)");
+    if (const QString problem = DataDirProblem(); !problem.isEmpty())
+        qCWarning(kvConsole) << "the data folder cannot be used:" << problem;
     CommUtilsStart();
     int result = 0;
     {

@@ -11,6 +11,7 @@
 #include "Query.h"
 #include "ScheduleKeys.h"
 #include "ScheduleTexts.h"
+#include "SchemaVersion.h"
 #include "SkinFile.h"
 #include "Table.h"
 
@@ -28,7 +29,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace
@@ -87,11 +87,7 @@ QStringList monthEntries()
 
 QString EngineMessage()
 {
-    const QString help =
-        QUrl::fromLocalFile(ProgramDir() + "Kelmarvoxen.htm").toString() + "#setup";
-    return QStringLiteral("不能打开设计模块,数据目录中的节目表不存在或无法打开!\n"
-                          "请运行 kelmarvoxen-setup 安装数据目录,说明见帮助:") +
-           help;
+    return QStringLiteral("不能打开设计模块,数据目录中的节目表不存在或无法打开!\n") + SetupAdvice();
 }
 
 // The schedule lives on a database server that cannot be reached just now.
@@ -193,8 +189,10 @@ void TDeSignForm::OpenTables()
             t->close();
         m_tablesOpen = false;
         ShowMessageBox(parentWidget(), "Corvanta", MsgIcon::Warning,
-                       dynamic_cast<const EServerUnavailable*>(&e) ? ServerMessage()
-                                                                   : EngineMessage());
+                       dynamic_cast<const ESchemaVersion*>(&e)
+                           ? QStringLiteral("不能打开设计模块!\n") + e.message()
+                       : dynamic_cast<const EServerUnavailable*>(&e) ? ServerMessage()
+                                                                     : EngineMessage());
     }
 }
 

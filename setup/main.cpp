@@ -1,8 +1,12 @@
-// kelmarvoxen-setup: makes the data folder beside the program (or the one given) with
-// the schedule and operator databases and their tables, where they are missing. Rows
-// that exist are left as they are, so it is safe to run again. With --admin it adds an
-// administrator, whose password it reads from the terminal without echo (twice), or
-// once from standard input when that is not a terminal.
+// kelmarvoxen-setup: makes the data folder (DataDir(), the one every program of this
+// folder uses, or the one given) with the schedule and operator databases and their
+// tables, where they are missing, and upgrades databases of an older schema version step
+// by step (each database in one transaction); one of a newer version is refused and left
+// alone. The machine's shared data folder of an installed program is made by root for
+// the operators' group, and the files made there are left writable for the group. Rows
+// that exist are left as they are unless an upgrade's step says otherwise, so it is safe
+// to run again. With --admin it adds an administrator, whose password it reads from the
+// terminal without echo (twice), or once from standard input when that is not a terminal.
 //
 // With --server it puts the tables on a PostgreSQL server instead (where they are
 // missing) and names the server in the data folder's server.conf, from which on every
@@ -10,6 +14,7 @@
 // operators to the server, which must be empty.
 #include "DataFolderSetup.h"
 #include "Database.h"
+#include "Folders.h"
 #include "OperatorAccounts.h"
 #include "ServerConf.h"
 #include "ServerCopy.h"
@@ -18,8 +23,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -127,6 +136,69 @@ void setUpServer(const QString& dataDir, const QString& given, bool copyLocal)
                 qPrintable(QDir::toNativeSeparators(QDir(dataDir).filePath(ServerConfFile))));
 }
 
+// The machine's shared data folder: made when missing (only root may), refused with the
+// group to join when this user cannot use it. False with the reason on standard error.
+bool prepareSharedFolder()
+{
+    const TDataDirAccess access = CheckDataDir();
+    const QByteArray dir = QFile::encodeName(access.dir);
+    switch (access.state) {
+    case TDataDirAccess::Usable:
+        return true;
+    case TDataDirAccess::NotInGroup:
+        std::fprintf(stderr,
+                     "kelmarvoxen-setup: the user %s may not use the data folder %s: it is "
+                     "shared by the members of the group %s. Add the user with "
+                     "'sudo adduser %s %s', then sign out and in again.\n",
+                     qPrintable(access.user), dir.constData(), qPrintable(access.group),
+                     qPrintable(access.user), qPrintable(access.group));
+        return false;
+    case TDataDirAccess::Missing:
+        break;
+    }
+    if (geteuid() != 0) {
+        std::fprintf(stderr,
+                     "kelmarvoxen-setup: the data folder %s does not exist; it is made by "
+                     "root: sudo kelmarvoxen-setup\n",
+                     dir.constData());
+        return false;
+    }
+    const group* operators = getgrnam(DataGroup);
+    if (!operators) {
+        std::fprintf(stderr,
+                     "kelmarvoxen-setup: the group %s does not exist (the package makes "
+                     "it; by hand: addgroup --system %s)\n",
+                     DataGroup, DataGroup);
+        return false;
+    }
+    // Made whole before anyone may enter it: owned by root and the group, set-group-ID
+    // so that every file made in it belongs to the group as well.
+    if (!QDir().mkpath(QFileInfo(QDir::cleanPath(access.dir)).path()) ||
+        (mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) ||
+        chown(dir.constData(), 0, operators->gr_gid) != 0 || chmod(dir.constData(), 02770) != 0) {
+        std::fprintf(stderr, "kelmarvoxen-setup: cannot make the data folder %s: %s\n",
+                     dir.constData(), std::strerror(errno));
+        return false;
+    }
+    std::printf("made the data folder %s for the group %s\n", dir.constData(), DataGroup);
+    return true;
+}
+
+// SQLite makes its files readable by others and writable by their owner only; in the
+// shared folder every operator of the group writes them.
+void shareFiles(const QString& dataDir)
+{
+    const QFileInfoList files = QDir(dataDir).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& file : files) {
+        if (file.ownerId() != geteuid())
+            continue;
+        const QByteArray name = QFile::encodeName(file.filePath());
+        if (chmod(name.constData(), 0660) != 0)
+            std::fprintf(stderr, "kelmarvoxen-setup: cannot let the group write %s: %s\n",
+                         name.constData(), std::strerror(errno));
+    }
+}
+
 int operatorCount(const QString& dataDir)
 {
     TTable table;
@@ -142,10 +214,14 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Creates the data folder of a Kelmarvoxen installation and the tables missing in it.");
+        "Creates the data folder of a Kelmarvoxen installation and the tables missing in it, "
+        "and upgrades the tables of an older version.");
     parser.addHelpOption();
     const QCommandLineOption dataDirOption(
-        "data-dir", "The data folder (default: data/ beside this program).", "folder");
+        "data-dir",
+        "The data folder (default: data/ beside this program when this user may write its "
+        "folder, else the machine's shared /var/lib/kelmarvoxen/).",
+        "folder");
     parser.addOption(dataDirOption);
     const QCommandLineOption adminOption(
         "admin", "Adds an administrator with this user name; the password is asked for.", "name");
@@ -169,9 +245,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const QString dataDir = parser.isSet(dataDirOption)
-                                ? parser.value(dataDirOption)
-                                : QDir(QCoreApplication::applicationDirPath()).filePath("data");
+    const bool shared = !parser.isSet(dataDirOption) && DataDirShared();
+    const QString dataDir = parser.isSet(dataDirOption) ? parser.value(dataDirOption) : DataDir();
+    if (shared && !prepareSharedFolder())
+        return 1;
     try {
         if (parser.isSet(countOption)) {
             std::printf("%d\n", operatorCount(dataDir));
@@ -183,6 +260,8 @@ int main(int argc, char** argv)
             const QStringList created = SetupDataFolder(dataDir);
             for (const QString& file : created)
                 std::printf("created %s\n", qPrintable(QDir::toNativeSeparators(file)));
+            if (shared)
+                shareFiles(dataDir);
             std::printf("data folder ready: %s\n",
                         qPrintable(QDir::toNativeSeparators(QDir(dataDir).absolutePath())));
             // A folder that uses a server: the server's tables too, where missing.

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "SchemaVersion.h"
 #include "ServerConf.h"
 #include "ServerProbe.h"
 #include "StoreLog.h"
@@ -52,6 +53,8 @@ struct TConnection {
     QString connInfo; // a server's connection string, to connect again once lost
     bool server = false;
     bool lost = false;
+    // The database files whose schema version this connection found to be this build's.
+    QStringList schemaChecked;
     ~TConnection()
     {
         {
@@ -122,9 +125,13 @@ QString TDatabase::fileOfTable(const QString& tableName)
 TDatabase TDatabase::open(const QString& dataDir, const QString& file)
 {
     const QString connInfo = ReadServerConnInfo(dataDir);
-    if (!connInfo.isEmpty())
-        return openServer(connInfo);
-    return connect(dataDir, file, false);
+    const TDatabase db = connInfo.isEmpty() ? connect(dataDir, file, false) : openServer(connInfo);
+    // Once per connection: a program never works on a schema that is not its own.
+    if (!db.m_conn->schemaChecked.contains(file)) {
+        CheckSchemaVersion(db, file);
+        db.m_conn->schemaChecked.append(file);
+    }
+    return db;
 }
 
 TDatabase TDatabase::openLocal(const QString& dataDir, const QString& file)

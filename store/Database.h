@@ -43,7 +43,9 @@ public:
 
     // Opens the tables of `file` for dataDir: on the server of dataDir/server.conf when
     // there is one, else dataDir/file; raises when the file is missing or cannot be
-    // opened (EServerUnavailable when the server cannot be reached).
+    // opened (EServerUnavailable when the server cannot be reached), and ESchemaVersion
+    // when its schema is not this build's version (checked once per connection). The
+    // door of the programs; the setup's and the tools' opens below check nothing.
     static TDatabase open(const QString& dataDir, const QString& file);
     // dataDir/file itself, whether or not a server is configured.
     static TDatabase openLocal(const QString& dataDir, const QString& file);

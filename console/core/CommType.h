@@ -57,6 +57,12 @@ struct TScheduledEvent {
     // Its files in play order, read with the day's events: the event starts from memory
     // when the tables cannot be read at its second (a database server away).
     QList<TEventFileEntry> Files;
+    // Its start and end as real instants (milliseconds since the epoch) on the day it was
+    // loaded for (PlaceOnClock); 0 until then. Moved: the clock's change forward skipped
+    // its start, so it starts at the change and lasts as long as it was meant to.
+    qint64 StartAt = 0;
+    qint64 EndAt = 0;
+    bool Moved = false;
     bool operator==(const TScheduledEvent&) const = default;
 };
 

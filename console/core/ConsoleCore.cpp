@@ -9,6 +9,7 @@
 #include "ScheduleClock.h"
 #include "ScheduleLoading.h"
 #include "ScheduleWatch.h"
+#include "SchemaVersion.h"
 #include "Transport.h"
 #include "cbDSMixerChannel.h"
 
@@ -288,13 +289,18 @@ bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const QList<TSc
     state.Started.clear();
     state.Info.Event.EventIndex = -1;
     // The clock looks at the events from this second on: none already past is caught up.
-    state.NextSecond = Clock::now().time().msecsSinceStartOfDay() / 1000;
+    const QDateTime now = Clock::now();
+    state.NextSecond = now.toMSecsSinceEpoch() - now.toMSecsSinceEpoch() % 1000;
     bool loaded = true;
+    m_scheduleRefusal.clear();
     try {
         state.Stored = read ? *read : ReadTodaysEventRows(player, state.Info.ModuleType);
         state.Events = state.Stored;
+        PlaceOnClock(state.Events, now.date());
         StartFirstUnderWaySoon(state.Events);
     } catch (const EKvError& e) {
+        if (dynamic_cast<const ESchemaVersion*>(&e))
+            m_scheduleRefusal = e.message();
         // The clock's retries tell the operator and the log once, until a load succeeds.
         if (!(fromClock && state.ScheduleMissing)) {
             qCWarning(kvConsole) << "player" << player + 1

@@ -34,10 +34,12 @@ struct TPlayerState {
     bool InBroadcast = false;      // taking part in the running broadcast
     bool EventOpen = false;        // an event started and its end not yet logged
     // An event made ready ahead of its second (its file waits on the card to sound at
-    // the second): its start time, and the file waiting, until both starts are logged
-    // at that second.
-    QTime StartsAt;
+    // the second): the instant of that second (milliseconds since the epoch; -1 when
+    // none), and the file waiting or, when no file could sound, why, until the event's
+    // start or its silence is logged at that second.
+    qint64 StartsAt = -1;
     QString FileStartsAt;
+    QString SilentWhy;
     // A busy player's next event made ready ahead of its second on a second channel of
     // the player's mixer (made when first needed): the row of that event, -1 when none.
     // The spare sounds from the second on while Channel plays up to it; at the second
@@ -47,7 +49,8 @@ struct TPlayerState {
     QList<TScheduledEvent> Events; // today's events in start order
     QList<TScheduledEvent> Stored; // the same as the tables held them when read
     QList<int> Started;            // rows of Events started since they were loaded
-    int NextSecond = -1;           // the first second of the day the clock has not looked at
+    qint64 NextSecond =
+        -1; // the first second (an instant, ms since the epoch) the clock has not looked at
     bool ScheduleMissing = false;  // today's events could not be read: the clock retries
     QString SoundWarning;          // why the player cannot sound now; empty when it can
     // The card of the player's setting was not in the list when the card was selected:
@@ -120,6 +123,9 @@ public:
     // tables cannot be read.
     bool LoadTodaySchedule(int player, bool fromClock = false,
                            const QList<TScheduledEvent>* read = nullptr);
+    // Why the last schedule load was refused for its database's schema version (older:
+    // run the setup; newer: a newer build's); empty after any other outcome.
+    const QString& ScheduleRefusal() const { return m_scheduleRefusal; }
     // LoadTodaySchedule until it succeeds, at most `attempts` times.
     bool LoadTodayScheduleRetrying(int player, int attempts = 101);
     // The current event's row: selected in the event list.
@@ -214,4 +220,5 @@ private:
     TTransport* m_transport = nullptr;
     TAllCall* m_allCall = nullptr;
     TScheduleWatch* m_watch = nullptr;
+    QString m_scheduleRefusal;
 };

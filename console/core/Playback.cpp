@@ -26,17 +26,60 @@ int EventVolume(const TScheduledEvent& event)
     return qBound(0, int(event.Volume), 100) * 50 - 5000;
 }
 
+// Moves an event file list on after its first file, by the event's play mode; false
+// for a mode that leaves it as it is.
+bool MoveOn(TPlayerInformation& info)
+{
+    switch (info.Event.PlayMode) {
+    case TPlayMode::InOrderRepeating:
+        EventFileRotate(info);
+        return true;
+    case TPlayMode::RandomRepeating:
+        EventFileShuffleStep(info);
+        return true;
+    case TPlayMode::InOrderOnce:
+        EventFileDrop(info, 0);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+QString EventSoundText(TEventSound sound)
+{
+    switch (sound) {
+    case TEventSound::Started:
+        return QStringLiteral("已开始播放");
+    case TEventSound::WaitingForCard:
+        return QStringLiteral("声卡不可用，声卡恢复后开始播放");
+    case TEventSound::NoFile:
+        return QStringLiteral("事件的文件都不在磁盘上");
+    case TEventSound::AllRefused:
+        return QStringLiteral("事件的文件都无法播放");
+    case TEventSound::NoCard:
+        return QStringLiteral("播放器没有声卡");
+    }
+    return {};
+}
 
 TPlayback::TPlayback(TConsoleCore& core) : QObject(&core), m_core(core)
 {
     setObjectName("Playback");
 }
 
-void TPlayback::StartFile(int player, const QString& path, const QDateTime& startAt, bool ready)
+bool TPlayback::StartFile(int player, const QString& path, const QDateTime& startAt, bool ready)
 {
-    if (!ValidPlayer(player) || !QFileInfo(path).isFile())
-        return;
+    if (!ValidPlayer(player))
+        return false;
+    if (!QFileInfo(path).isFile()) {
+        // Not started, nothing changes; the log says which file was not there.
+        if (!path.isEmpty()) {
+            qCWarning(kvConsole) << "player" << player + 1 << "cannot find" << path;
+            PlayLog::FileMissing(player, path);
+        }
+        return false;
+    }
     TPlayerState& state = m_core.Player(player);
     TPlayerInformation& info = state.Info;
     CancelReady(player);
@@ -51,7 +94,7 @@ void TPlayback::StartFile(int player, const QString& path, const QDateTime& star
 
     TcbDSMixerChannel* channel = state.Channel;
     if (!channel)
-        return;
+        return false;
     ready = ready && channel->FileName() == path && channel->State() == TChannelState::Playing;
     try {
         if (ready) {
@@ -87,37 +130,57 @@ void TPlayback::StartFile(int player, const QString& path, const QDateTime& star
             m_core.Broadcast().Length = state.Length;
             m_core.NotifyBroadcast();
         }
+        return true;
     } catch (const std::exception& e) {
-        // An unreadable file leaves the player silent until the next action or event.
-        qCWarning(kvConsole) << "player" << player + 1 << "cannot play" << path << ":" << e.what();
-        PlayLog::FileRefused(player, path, QString::fromLocal8Bit(e.what()));
+        // An unreadable file is not heard; what follows is the caller's.
+        LogRefusal(player, path, QString::fromLocal8Bit(e.what()));
         m_core.NotifyPlayer(player);
+        return false;
     }
 }
 
-void TPlayback::PlayNextEventFile(int player, const QDateTime& startAt, bool ready)
+void TPlayback::LogRefusal(int player, const QString& path, const QString& reason)
+{
+    qCWarning(kvConsole) << "player" << player + 1 << "cannot play" << path << ":" << reason;
+    PlayLog::FileRefused(player, path, reason);
+}
+
+void TPlayback::FileFailed(int player, const QString& reason, const QString& path)
 {
     if (!ValidPlayer(player))
         return;
-    TPlayerInformation& info = m_core.Info(player);
+    TPlayerState& state = m_core.Player(player);
+    LogRefusal(player, !path.isEmpty() || !state.Channel ? path : state.Channel->FileName(),
+               reason);
+    StopChannel(player, false);
+    state.Info.PlayCount = 0; // no repeat of a file that cannot play
+    EndOfFile(player);
+}
+
+TEventSound TPlayback::PlayNextEventFile(int player, const QDateTime& startAt, bool ready)
+{
+    if (!ValidPlayer(player))
+        return TEventSound::NoCard;
+    TPlayerState& state = m_core.Player(player);
+    TPlayerInformation& info = state.Info;
     if (info.FileList.isEmpty())
-        return;
-    const TEventFileEntry first = info.FileList.first();
-    info.PlayCount = uint8_t(first.PlayTimes & 0xFF);
-    StartFile(player, first.Path, startAt, ready);
-    switch (info.Event.PlayMode) {
-    case TPlayMode::InOrderRepeating:
-        EventFileRotate(info);
-        break;
-    case TPlayMode::RandomRepeating:
-        EventFileShuffleStep(info);
-        break;
-    case TPlayMode::InOrderOnce:
-        EventFileDrop(info, 0);
-        break;
-    default:
-        break;
+        return TEventSound::NoFile;
+    if (!state.Channel)
+        return TEventSound::NoCard;
+    // A file that cannot be played gives way to the next; each file is tried once, so an
+    // event none of whose files plays ends silent instead of trying them round and round.
+    const int attempts = int(info.FileList.size());
+    for (int i = 0; i < attempts && !info.FileList.isEmpty(); ++i) {
+        const TEventFileEntry file = info.FileList.first();
+        info.PlayCount = uint8_t(file.PlayTimes & 0xFF);
+        const bool movedOn = MoveOn(info);
+        if (StartFile(player, file.Path, startAt, ready && i == 0))
+            return state.Channel->WaitingForCard() ? TEventSound::WaitingForCard
+                                                   : TEventSound::Started;
+        if (!movedOn)
+            break; // a play mode that keeps the list as it is would try the same file again
     }
+    return TEventSound::AllRefused;
 }
 
 void TPlayback::ChannelEnded(TcbDSMixerChannel* channel)
@@ -148,17 +211,13 @@ void TPlayback::ChannelRefused(TcbDSMixerChannel* channel, const QString& path,
         return;
     const int player = channel->Tag;
     TPlayerState& state = m_core.Player(player);
-    qCWarning(kvConsole) << "player" << player + 1 << "cannot read on in" << path << ":" << reason;
-    PlayLog::FileRefused(player, path, reason);
-    if (channel != state.Channel) {
-        // The next event's file made ready ahead: it starts at its second as usual.
-        if (channel == state.Spare)
-            CancelReady(player);
-        return;
+    if (channel == state.Channel) {
+        FileFailed(player, reason, path);
+    } else if (channel == state.Spare) {
+        // The next event's file made ready ahead: its second starts the event as usual.
+        LogRefusal(player, path, reason);
+        CancelReady(player);
     }
-    // Its plays are used up: the player goes on as at the end of its last one.
-    state.Info.PlayCount = 0;
-    EndOfFile(player);
 }
 
 void TPlayback::ReadyNextEvent(int player, int row, const QDateTime& startAt)
@@ -170,7 +229,7 @@ void TPlayback::ReadyNextEvent(int player, int row, const QDateTime& startAt)
         return;
     const TScheduledEvent& event = state.Events.at(row);
     TPlayerInformation files;
-    UseEventFiles(files, event.Files);
+    UseEventFiles(files, event.Files); // a missing file is logged when the event starts
     if (files.FileList.isEmpty())
         return; // nothing to sound: the second's tick starts the event as it is
     const QString path = files.FileList.first().Path;

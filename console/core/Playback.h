@@ -12,6 +12,17 @@
 class TConsoleCore;
 class TcbDSMixerChannel;
 
+// What an event's files gave at its start.
+enum class TEventSound {
+    Started,        // a file was handed to the card
+    WaitingForCard, // a file waits for the player's card, and sounds when it is back
+    NoFile,         // none of its files is on disk
+    AllRefused,     // no file of it could be played
+    NoCard,         // the player has nothing to play on
+};
+// Why an event that did not start sounding is silent, for the as-played log.
+QString EventSoundText(TEventSound sound);
+
 class TPlayback : public QObject
 {
     Q_OBJECT
@@ -24,12 +35,19 @@ public:
     // the file is made ready now and heard from then. A missing file changes nothing; a
     // file that cannot be opened leaves the player silent and is logged as refused.
     // With `ready`, the player's channel already plays the file from its start time on
-    // (ReadyNextEvent); it is only taken over.
-    void StartFile(int player, const QString& path, const QDateTime& startAt = {},
+    // (ReadyNextEvent); it is only taken over. True when the file was handed to the
+    // channel; a missing or refused file is logged with its path and why.
+    bool StartFile(int player, const QString& path, const QDateTime& startAt = {},
                    bool ready = false);
     // Starts the first file of the current event (from `startAt` on, as StartFile) and
-    // moves the event file list on by the event's play mode.
-    void PlayNextEventFile(int player, const QDateTime& startAt = {}, bool ready = false);
+    // moves the event file list on by the event's play mode; a file that cannot be
+    // played gives way to the next, each file of the list tried at most once.
+    TEventSound PlayNextEventFile(int player, const QDateTime& startAt = {}, bool ready = false);
+    // The file a player is playing cannot go on (a read that fails or stalls): logged as
+    // refused with `reason` (under `path`, else the channel's file), and the player goes
+    // on as at the file's end, without its repeats: an event's next file, the manual
+    // list's next entry by its mode, or the broadcast's next file.
+    void FileFailed(int player, const QString& reason, const QString& path = QString());
     // A player that still sounds gets the first file of the event at `row` ready on its
     // spare channel, heard from `startAt` (the clock seam's time) on, while its own
     // channel plays up to then. Nothing changes on the player until TakeReady().
@@ -44,9 +62,8 @@ public:
     // A player channel's file, opened on after it was started, is open: its length is
     // shown.
     void ChannelOpened(TcbDSMixerChannel* channel);
-    // A player channel could not read on in its file and closed it: logged as refused,
-    // and the player goes on as after the file's last play (the event's next file, the
-    // list's next entry).
+    // A player channel could not open or read on in its file and closed it: FileFailed()
+    // for the player's channel; the ready event's file of its spare is dropped.
     void ChannelRefused(TcbDSMixerChannel* channel, const QString& path, const QString& reason);
     void EndOfFile(int player);
     // Next entry of the manual list: with repeat the selected entry again, else the one
@@ -72,6 +89,7 @@ public:
     std::function<void(TEntryMode mode)> AllCallFileEnded;
 
 private:
+    void LogRefusal(int player, const QString& path, const QString& reason);
     void ShowIdleTexts(int player);
     void ClearMeters(int player);
     void StepManualList(int player, int row);

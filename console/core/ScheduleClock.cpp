@@ -48,20 +48,39 @@ private:
     bool m_wasActive;
 };
 
-int SecondOfDay(const QTime& time)
+// The whole second of an instant (milliseconds since the epoch).
+qint64 SecondOf(qint64 ms)
 {
-    return time.msecsSinceStartOfDay() / 1000;
+    return ms - ms % 1000;
 }
 
-// The row of the event that a tick at `time` starts: the first starting then, searched
-// from the second row on and the first row last; -1 when none.
-int RowStartingAt(const QList<TScheduledEvent>& events, const QTime& time)
+// The row of the event that a tick in the second `at` (an instant) starts: the first
+// starting then, searched from the second row on and the first row last; -1 when none.
+// Events that a change of the clock moved onto that instant give way to one that starts
+// there by itself; among themselves the one meant to start last wins, as it would have
+// cut the others.
+int RowStartingAt(const QList<TScheduledEvent>& events, qint64 at)
 {
     const int count = int(events.size());
-    for (int i = 1; i <= count; ++i)
-        if (events.at(i % count).StartTime == time)
-            return i % count;
-    return -1;
+    int moved = -1;
+    for (int i = 1; i <= count; ++i) {
+        const int row = i % count;
+        const TScheduledEvent& e = events.at(row);
+        if (e.StartAt != at)
+            continue;
+        if (!e.Moved)
+            return row;
+        if (moved < 0 || e.StartTime > events.at(moved).StartTime)
+            moved = row;
+    }
+    return moved;
+}
+
+// The shutdown time of the settings; invalid when the text is not "%.2d:%.2d:%.2d".
+QTime CloseTimeOf(const QString& text)
+{
+    const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+    return time.isValid() && TimeText(time) == text ? time : QTime();
 }
 
 } // namespace
@@ -109,22 +128,20 @@ void TScheduleClock::Tick()
     const QString nowText = TimeText(now);
     m_core.ShowTime(nowText);
 
-    if (ParamInfo.CloseFlag && nowText == ParamInfo.CloseTime) {
-        const QString program = ProgramDir() + ShutdownProgram;
-        if (QFileInfo(program).isFile() && StartProgram)
-            StartProgram(program, {"ExitWindows"}, ProgramDir());
-    }
-
     const QDate date = moment.date();
+    Shutdown(date, now);
+    m_lastTick = QDateTime(date, now, Qt::UTC); // the wall time as shown, never converted
+
     const bool newDay = date.day() != Today.Day;
     if (newDay) {
         Today = DatePartsOf(date);
         m_core.ShowDate(" " + DateText(date));
     }
 
+    const qint64 second = SecondOf(moment.toMSecsSinceEpoch());
     for (int p = 0; p < PlayerCount; ++p) {
         try {
-            RunPlayer(p, now, moment, newDay);
+            RunPlayer(p, second, moment, newDay);
         } catch (const std::exception& e) {
             // A failed event start (an unreadable schedule, say) leaves this player
             // silent; the other player and the next tick go on.
@@ -136,7 +153,29 @@ void TScheduleClock::Tick()
     }
 }
 
-void TScheduleClock::RunPlayer(int player, const QTime& now, const QDateTime& moment, bool newDay)
+void TScheduleClock::Shutdown(const QDate& date, const QTime& now)
+{
+    // Once a day, at the first tick at or after the time: also when no tick fell in its
+    // second (a late tick, a clock change or step forward over it); never twice, also not
+    // when a change back or a step back shows the time again. A console started after
+    // the time does not shut down.
+    const QTime close = CloseTimeOf(ParamInfo.CloseTime);
+    if (!ParamInfo.CloseFlag || !close.isValid() || m_shutdownDay == date || now < close)
+        return;
+    const bool reached = m_lastTick.isValid()
+                             ? (m_lastTick.date() < date || m_lastTick.time() < close)
+                             : now == close;
+    if (!reached)
+        return;
+    const QString program = ProgramDir() + ShutdownProgram;
+    if (!QFileInfo(program).isFile() || !StartProgram)
+        return;
+    m_shutdownDay = date;
+    if (!StartProgram(program, {"ExitWindows"}, ProgramDir()))
+        qCWarning(kvConsole) << "the shutdown program" << program << "could not be started";
+}
+
+void TScheduleClock::RunPlayer(int player, qint64 second, const QDateTime& moment, bool newDay)
 {
     TPlayerState& state = m_core.Player(player);
     TPlayerInformation& info = state.Info;
@@ -145,7 +184,7 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, const QDateTime& mo
     // A player taking part in an all-call broadcast belongs to the broadcast until it
     // ends; the broadcast's stop sequence reloads its schedule.
     if (state.InBroadcast) {
-        state.NextSecond = SecondOfDay(now) + 1;
+        state.NextSecond = second + 1000;
         return;
     }
 
@@ -160,8 +199,8 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, const QDateTime& mo
         if (!m_core.LoadTodaySchedule(player, true))
             return;
     }
-    const int first = state.NextSecond;
-    state.NextSecond = SecondOfDay(now) + 1;
+    const qint64 first = state.NextSecond;
+    state.NextSecond = second + 1000;
     const QList<TScheduledEvent>& events = state.Events;
     const int count = int(events.size());
     if (count == 0)
@@ -169,28 +208,30 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, const QDateTime& mo
 
     // A late tick starts, in start order, the events whose second it skipped and that
     // still run, as the ticks it missed would have. An event is started once a day, also
-    // when the wall clock steps back over its start.
+    // when the wall clock steps back over its start. Times are instants: a change of the
+    // zone's offset skips or repeats no second of them.
     for (int row = 0; row < count; ++row) {
         const TScheduledEvent& e = events.at(row);
-        const int start = SecondOfDay(e.StartTime);
-        if (start >= first && e.StartTime < now && e.EndTime > now &&
-            !state.Started.contains(row)) {
+        // Of the events a change forward moved onto one instant, only the one that
+        // RowStartingAt gives starts; it passes over the others.
+        if (e.StartAt >= first && e.StartAt < second && e.EndAt > second &&
+            !state.Started.contains(row) && (!e.Moved || RowStartingAt(events, e.StartAt) == row)) {
             qCInfo(kvConsole) << "player" << player + 1 << "starts" << e.EventName
-                              << "late: the clock skipped to" << now;
+                              << "late: the clock skipped to" << moment.time();
             StartEvent(player, row);
         }
     }
 
-    if (state.StartsAt.isValid()) {
+    if (state.StartsAt >= 0) {
         // An event made ready ahead: it waits for its second (a clock set back by more
         // than that lets it go).
-        const int ahead = now.secsTo(state.StartsAt);
+        const qint64 ahead = (state.StartsAt - second) / 1000;
         if (ahead > 0 && ahead <= 2)
             return;
         LogEventStart(player);
     }
 
-    const int found = RowStartingAt(events, now);
+    const int found = RowStartingAt(events, second);
     if (found >= 0) {
         if (!state.Started.contains(found)) {
             m_core.ShowCurrentEvent(player, found);
@@ -200,27 +241,28 @@ void TScheduleClock::RunPlayer(int player, const QTime& now, const QDateTime& mo
     }
     // An event under way is not cut when the wall clock steps back before its start (a
     // time correction): it was started today and would not start again at its second.
-    const bool steppedBackIntoOpenEvent = state.EventOpen && info.Event.StartTime > now;
-    if (info.Event.EndTime <= now || (info.Event.StartTime >= now && !steppedBackIntoOpenEvent)) {
+    const TEventInformation& current = info.Event;
+    const bool steppedBackIntoOpenEvent = state.EventOpen && current.StartAt > second;
+    if (current.EndAt <= second || (current.StartAt >= second && !steppedBackIntoOpenEvent)) {
         EndEvent(player);
         m_core.Playback().StopAndResetLabels(player);
     }
-    ReadyNextSecond(player, now, moment);
+    ReadyNextSecond(player, second, moment);
 }
 
-void TScheduleClock::ReadyNextSecond(int player, const QTime& now, const QDateTime& moment)
+void TScheduleClock::ReadyNextSecond(int player, qint64 second, const QDateTime& moment)
 {
     TPlayerState& state = m_core.Player(player);
     if (state.InBroadcast || !state.Channel)
         return;
-    const QTime next = now.addSecs(1);
-    if (next < now)
+    const qint64 next = second + 1000;
+    const QDateTime startAt = Clock::at(next);
+    if (startAt.date() != moment.date())
         return; // midnight: the new day's events are loaded then
     // The row that the second's tick will start.
     const int row = RowStartingAt(state.Events, next);
-    if (row < 0 || state.Events.at(row).EndTime <= next || state.Started.contains(row))
+    if (row < 0 || state.Events.at(row).EndAt <= next || state.Started.contains(row))
         return;
-    const QDateTime startAt(moment.date(), next);
     if (state.EventOpen || state.Channel->State() == TChannelState::Playing) {
         // A player that still sounds plays on up to the second, the event's first file
         // ready beside it to take over there; the event starts at the second's tick.
@@ -244,42 +286,81 @@ void TScheduleClock::StartEvent(int player, int row, const QDateTime& startAt)
     info.Event.EventIndex = row;
     static_cast<TScheduledEvent&>(info.Event) = state.Events.at(row);
     state.Started.append(row);
-    state.EventOpen = true;
+    PassOverMovedWith(player, row);
+    for (const QString& path : UseEventFiles(info, info.Event.Files)) {
+        qCWarning(kvConsole) << "player" << player + 1 << "event" << info.Event.EventName
+                             << "has a file that is not on disk:" << path;
+        PlayLog::FileMissing(player, path);
+    }
+    const TEventSound sound = m_core.Playback().PlayNextEventFile(player, startAt, ready);
+    // The event is open (its end logged) only when it sounds or waits for its card.
+    state.EventOpen = sound == TEventSound::Started || sound == TEventSound::WaitingForCard;
+    state.SilentWhy = sound == TEventSound::Started ? QString() : EventSoundText(sound);
     if (startAt.isValid())
-        state.StartsAt = info.Event.StartTime;
+        state.StartsAt = info.Event.StartAt;
     else
         LogEventStart(player);
-    UseEventFiles(info, info.Event.Files);
-    m_core.Playback().PlayNextEventFile(player, startAt, ready);
+}
+
+void TScheduleClock::PassOverMovedWith(int player, int row)
+{
+    // Events moved onto the same instant by the clock's change, other than the one that
+    // starts there, are not heard today; the log says so.
+    TPlayerState& state = m_core.Player(player);
+    const TScheduledEvent& starting = state.Events.at(row);
+    for (int other = 0; other < state.Events.size(); ++other) {
+        const TScheduledEvent& e = state.Events.at(other);
+        if (other == row || !e.Moved || e.StartAt != starting.StartAt ||
+            state.Started.contains(other))
+            continue;
+        state.Started.append(other);
+        PlayLog::EventNotStarted(
+            player, e.EventName, TimeText(e.StartTime), TimeText(e.EndTime),
+            QStringLiteral("时钟拨快跳过了开始时刻，与「%1」同时顺延，只播放后者")
+                .arg(starting.EventName));
+    }
 }
 
 void TScheduleClock::LogEventStart(int player)
 {
     TPlayerState& state = m_core.Player(player);
     const TPlayerInformation& info = state.Info;
-    state.StartsAt = QTime();
-    PlayLog::EventStarted(player, info.Event.EventName, TimeText(info.Event.StartTime),
-                          TimeText(info.Event.EndTime));
-    if (!state.FileStartsAt.isEmpty())
-        PlayLog::FileStarted(player, state.FileStartsAt);
+    const TEventInformation& event = info.Event;
+    state.StartsAt = -1;
+    if (event.Moved)
+        PlayLog::EventMoved(player, event.EventName, TimeText(event.StartTime),
+                            TimeText(Clock::at(event.StartAt).time()));
+    if (state.SilentWhy.isEmpty()) {
+        PlayLog::EventStarted(player, event.EventName, TimeText(event.StartTime),
+                              TimeText(event.EndTime));
+        if (!state.FileStartsAt.isEmpty())
+            PlayLog::FileStarted(player, state.FileStartsAt);
+    } else {
+        PlayLog::EventSilent(player, event.EventName, TimeText(event.StartTime),
+                             TimeText(event.EndTime), state.SilentWhy);
+    }
     state.FileStartsAt.clear();
+    state.SilentWhy.clear();
 }
 
 void TScheduleClock::EndEvent(int player)
 {
     TPlayerState& state = m_core.Player(player);
-    if (!state.EventOpen)
-        return;
-    state.EventOpen = false;
-    if (state.StartsAt.isValid()) {
-        // Made ready ahead: it sounded if its second has come, else nothing is logged.
-        if (Clock::now().time() < state.StartsAt) {
-            state.StartsAt = QTime();
+    if (state.StartsAt >= 0) {
+        // Made ready ahead: its start (or its silence) is logged if its second has come,
+        // else nothing is.
+        if (Clock::now().toMSecsSinceEpoch() < state.StartsAt) {
+            state.StartsAt = -1;
             state.FileStartsAt.clear();
+            state.SilentWhy.clear();
+            state.EventOpen = false;
             return;
         }
         LogEventStart(player);
     }
+    if (!state.EventOpen)
+        return;
+    state.EventOpen = false;
     PlayLog::EventEnded(player, state.Info.Event.EventName);
 }
 

@@ -46,14 +46,21 @@ public:
         StartProgram;
 
 private:
-    // `moment`: the tick's time to the millisecond; `now` its whole second.
-    void RunPlayer(int player, const QTime& now, const QDateTime& moment, bool newDay);
+    // Starts the shutdown program once a day, at the first tick at or after CloseTime.
+    void Shutdown(const QDate& date, const QTime& now);
+    // `second`: the tick's whole second as an instant (ms since the epoch); `moment` the
+    // tick's time.
+    void RunPlayer(int player, qint64 second, const QDateTime& moment, bool newDay);
     // Starts an event; with `startAt`, ahead of its second: its first file is made ready
-    // now and sounds from then, and its start is logged at that second.
+    // now and sounds from then, and its start is logged at that second. The start is
+    // logged when a file was handed to the card, else why the event is silent.
     void StartEvent(int player, int row, const QDateTime& startAt = {});
     // An idle player whose next event starts at the next second gets it ready now, so
     // that its first sample is heard at the second.
-    void ReadyNextSecond(int player, const QTime& now, const QDateTime& moment);
+    void ReadyNextSecond(int player, qint64 second, const QDateTime& moment);
+    // The other events the clock's change moved onto the instant of the event at `row`
+    // are passed over for today, and logged so.
+    void PassOverMovedWith(int player, int row);
     void LogEventStart(int player);
     // Logs the end of the event a player was in, once.
     void EndEvent(int player);
@@ -61,4 +68,8 @@ private:
     TConsoleCore& m_core;
     // When the timer's next tick is due (the steady clock), while the timer runs.
     std::optional<std::chrono::steady_clock::time_point> m_tickDue;
+    // The previous tick's wall date and second (held as UTC, so never converted), and
+    // the day the shutdown was started.
+    QDateTime m_lastTick;
+    QDate m_shutdownDay;
 };

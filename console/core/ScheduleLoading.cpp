@@ -91,6 +91,17 @@ QList<TScheduledEvent> ReadTodaysEventRows(int player, int templateType)
     return events;
 }
 
+void PlaceOnClock(QList<TScheduledEvent>& events, const QDate& date)
+{
+    for (TScheduledEvent& e : events) {
+        const Clock::TWallInstant start = Clock::wallInstant(date, e.StartTime);
+        e.StartAt = start.Ms;
+        e.Moved = start.Skipped;
+        e.EndAt = start.Skipped ? start.Ms + qMax(0, e.StartTime.msecsTo(e.EndTime))
+                                : Clock::wallInstant(date, e.EndTime).Ms;
+    }
+}
+
 void StartFirstUnderWaySoon(QList<TScheduledEvent>& events)
 {
     // Only the day's first event may be under way already: it starts two seconds from now.
@@ -98,18 +109,27 @@ void StartFirstUnderWaySoon(QList<TScheduledEvent>& events)
     // is not under way: the clock starts it at once (the one at 00:00:00 at the midnight
     // reload, say).
     if (!events.isEmpty()) {
-        const QTime now = WholeSeconds(Clock::now().time());
-        const QTime soon = now.addSecs(2);
+        const qint64 moment = Clock::now().toMSecsSinceEpoch();
+        const qint64 now = moment - moment % 1000;
+        const qint64 soon = now + 2000;
         TScheduledEvent& first = events.first();
-        if (first.StartTime < now && first.EndTime > soon)
-            first.StartTime = soon;
+        if (first.StartAt < now && first.EndAt > soon) {
+            first.StartAt = soon;
+            first.StartTime = WholeSeconds(Clock::at(soon).time());
+            first.Moved = false;
+        }
     }
 }
 
-void UseEventFiles(TPlayerInformation& info, const QList<TEventFileEntry>& files)
+QStringList UseEventFiles(TPlayerInformation& info, const QList<TEventFileEntry>& files)
 {
     EventFileClear(info);
-    for (const TEventFileEntry& file : files)
+    QStringList missing;
+    for (const TEventFileEntry& file : files) {
         if (QFileInfo(file.Path).isFile())
             EventFileAdd(info, file.Path, file.PlayTimes);
+        else
+            missing.append(file.Path);
+    }
+    return missing;
 }

@@ -37,6 +37,7 @@ bool isWellFormed(const Frame& frame)
 {
     switch (frame.kind) {
     case KindProgramExit:
+    case KindShowWindow:
         return frame.data.isEmpty();
     case KindCopyData:
         return frame.data.endsWith('\0');
@@ -67,6 +68,11 @@ bool decode(QByteArray& buffer, QList<Frame>& frames)
 Frame programExitFrame()
 {
     return {KindProgramExit, 0, {}};
+}
+
+Frame showWindowFrame()
+{
+    return {KindShowWindow, 0, {}};
 }
 
 Frame copyDataFrame(uint16_t operation, uint16_t list, const QString& path)

@@ -6,7 +6,8 @@
 // Frame: three 32-bit little-endian numbers (kind, wParam, byte count), then that many
 // bytes. Kind 0x4A is the copy-data message (wParam low word: operation, high word:
 // list; bytes: a UTF-8 path ending in NUL). Kind 1 is the program-exit message, with
-// no bytes. Any other frame is malformed: it is dropped and its connection closed.
+// no bytes. Kind 2, with no bytes, asks the console to show its window (a second start).
+// Any other frame is malformed: it is dropped and its connection closed.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -20,6 +21,7 @@ class QLocalSocket;
 namespace LocalMessaging
 {
 constexpr uint32_t KindProgramExit = 1;
+constexpr uint32_t KindShowWindow = 2;
 constexpr uint32_t KindCopyData = 0x4A;
 constexpr int HeaderBytes = 12;
 // Frames with more bytes than this are dropped and their connection closed.
@@ -48,6 +50,7 @@ bool decode(QByteArray& buffer, QList<Frame>& frames);
 bool isWellFormed(const Frame& frame);
 
 Frame programExitFrame();
+Frame showWindowFrame();
 Frame copyDataFrame(uint16_t operation, uint16_t list, const QString& path);
 inline uint16_t copyDataOperation(const Frame& frame)
 {

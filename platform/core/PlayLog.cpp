@@ -177,6 +177,31 @@ void FileRefused(int player, const QString& path, const QString& reason)
     Write(QStringLiteral("文件拒绝 %1 %2: %3").arg(playerText(player), path, reason));
 }
 
+void FileMissing(int player, const QString& path)
+{
+    Write(QStringLiteral("文件缺失 %1 %2：文件不存在").arg(playerText(player), path));
+}
+
+void EventSilent(int player, const QString& eventName, const QString& start, const QString& end,
+                 const QString& why)
+{
+    Write(QStringLiteral("事件无声 %1 「%2」 %3-%4：%5")
+              .arg(playerText(player), eventName, start, end, why));
+}
+
+void EventMoved(int player, const QString& eventName, const QString& start, const QString& at)
+{
+    Write(QStringLiteral("事件顺延 %1 「%2」 原定%3开始，时钟拨快跳过了这一时刻，改在%4开始")
+              .arg(playerText(player), eventName, start, at));
+}
+
+void EventNotStarted(int player, const QString& eventName, const QString& start, const QString& end,
+                     const QString& why)
+{
+    Write(QStringLiteral("事件未播放 %1 「%2」 %3-%4：%5")
+              .arg(playerText(player), eventName, start, end, why));
+}
+
 void CardLost(int player, const QString& card, const QString& reason)
 {
     Write(QStringLiteral("声卡丢失 %1 %2: %3").arg(playerText(player), card, reason));

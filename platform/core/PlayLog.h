@@ -32,6 +32,16 @@ void EventStarted(int player, const QString& eventName, const QString& start,
 void EventEnded(int player, const QString& eventName);
 void FileStarted(int player, const QString& path);
 void FileRefused(int player, const QString& path, const QString& reason);
+// A file of the player's that is not on disk.
+void FileMissing(int player, const QString& path);
+// An event whose start came and that sounded nothing: why.
+void EventSilent(int player, const QString& eventName, const QString& start, const QString& end,
+                 const QString& why);
+// An event whose start time the clock's change forward skipped starts at the change.
+void EventMoved(int player, const QString& eventName, const QString& start, const QString& at);
+// An event that did not start because another took its place: why.
+void EventNotStarted(int player, const QString& eventName, const QString& start, const QString& end,
+                     const QString& why);
 void CardLost(int player, const QString& card, const QString& reason);
 void CardRegained(int player, const QString& card);
 void TimedMode(int player, bool on);

@@ -7,7 +7,6 @@
 namespace
 {
 constexpr uint32_t MinRate = 100;
-constexpr uint32_t MaxRate = 200000;
 constexpr uint32_t MaxBytes = 0x0FFFFFFF;
 } // namespace
 
@@ -23,11 +22,12 @@ float AttenuationGain(int32_t hundredthsDb)
 std::unique_ptr<TSoundRing> TSoundRing::Create(const TWaveFormat& format, uint32_t bytes,
                                                ESoundResult& result)
 {
-    const bool pcm = format.FormatTag == 1 && (format.Channels == 1 || format.Channels == 2) &&
-                     (format.BitsPerSample == 8 || format.BitsPerSample == 16) &&
-                     format.BlockAlign == format.Channels * format.BitsPerSample / 8 &&
-                     format.SamplesPerSec >= MinRate && format.SamplesPerSec <= MaxRate &&
-                     format.AvgBytesPerSec == format.SamplesPerSec * format.BlockAlign;
+    const bool pcm =
+        format.FormatTag == 1 && (format.Channels == 1 || format.Channels == 2) &&
+        (format.BitsPerSample == 8 || format.BitsPerSample == 16) &&
+        format.BlockAlign == format.Channels * format.BitsPerSample / 8 &&
+        format.SamplesPerSec >= MinRate &&
+        uint64_t(format.AvgBytesPerSec) == uint64_t(format.SamplesPerSec) * format.BlockAlign;
     if (!pcm) {
         result = ESoundResult::BadFormat;
         return nullptr;

@@ -11,4 +11,3 @@ CREATE TABLE IF NOT EXISTS Operator (
     Popedom VARCHAR(32)  CHECK (length(Popedom) <= 32)
 );
 
-PRAGMA user_version = 1;

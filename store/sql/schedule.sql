@@ -48,4 +48,3 @@ CREATE TABLE IF NOT EXISTS Timerlib (
 -- library up by its key and the player.
 CREATE UNIQUE INDEX IF NOT EXISTS TimerlibEntry ON Timerlib (ID, PlayerId, EventID);
 
-PRAGMA user_version = 1;

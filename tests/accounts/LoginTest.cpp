@@ -1,5 +1,6 @@
 // The login dialog through the library's export LoginDataBase.
 #include "AccountsFixture.h"
+#include "OtherSchemaVersion.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -175,6 +176,25 @@ TEST_F(AccountsTest, APasswordKeptAsTypedSignsInOnceAndIsThenStoredHashed)
     EXPECT_FALSE(signIn("old", "clear9", info));
 }
 
+TEST_F(AccountsTest, AHashMadeWithWeakerLimitsIsMadeAgainAtLogin)
+{
+    // Argon2id with libsodium's least limits (8 KiB, one pass), as an older or a
+    // careless installation may have stored it.
+    const QString weak = "$argon2id$v=19$m=8,t=1,p=1$4dECfaBi1PGsYqU5tNMWhA$"
+                         "HyOte0elqVl1vkTTW1snZeNfu+rDV/z+0B7By8QhpzA";
+    addRow("old", weak, "guest");
+    EXPECT_TRUE(PasswordNeedsRehash(weak));
+    TUserInfo info{};
+    ASSERT_TRUE(signIn("old", "Weak1234", info));
+    const QString stored = row("old")->pass;
+    EXPECT_NE(stored, weak);
+    EXPECT_FALSE(PasswordNeedsRehash(stored));
+    EXPECT_TRUE(signIn("old", "Weak1234", info));
+    // A hash of today's limits is left as it is.
+    ASSERT_TRUE(signIn("old", "Weak1234", info));
+    EXPECT_EQ(row("old")->pass, stored);
+}
+
 TEST_F(AccountsTest, AMissingTableFailsTheLoginWithAMessageAndTheProgramGoesOn)
 {
     QFile::remove(DataDir() + OperatorDatabase);
@@ -182,9 +202,30 @@ TEST_F(AccountsTest, AMissingTableFailsTheLoginWithAMessageAndTheProgramGoesOn)
     EXPECT_FALSE(loginDataBase(nullptr, "用户登录", "", &info));
     ASSERT_EQ(operatorAnswers.messages.size(), 1);
     EXPECT_EQ(operatorAnswers.messages[0].title, "登录窗口");
-    EXPECT_TRUE(operatorAnswers.messages[0].text.startsWith(
-        "打开数据库错误,请安装BDE数据库引擎!\n下载地址:"));
+    // It points to the setup program and the help, as the designer's does.
+    const QString& text = operatorAnswers.messages[0].text;
+    EXPECT_TRUE(text.startsWith("打开数据库错误,数据目录中的用户表不存在或无法打开!\n"))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains("kelmarvoxen-setup")) << qPrintable(text);
+    EXPECT_TRUE(text.endsWith(SetupHelpAddress())) << qPrintable(text);
     EXPECT_EQ(info.SignedIn, 0);
+}
+
+TEST_F(AccountsTest, AnOperatorTableOfAnotherSchemaVersionFailsTheLoginSayingWhatToDo)
+{
+    addRow("admin", "Secret7", "admin");
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "older" : "newer");
+        operatorAnswers.messages.clear();
+        const kvtest::OtherSchemaVersion other(DataDir(), OperatorDatabase, older);
+        TUserInfo info{};
+        EXPECT_FALSE(loginDataBase(nullptr, "用户登录", "", &info));
+        ASSERT_EQ(operatorAnswers.messages.size(), 1);
+        const QString& text = operatorAnswers.messages[0].text;
+        EXPECT_TRUE(text.contains(other.refusal())) << qPrintable(text);
+        EXPECT_EQ(info.SignedIn, 0);
+        EXPECT_EQ(other.stored(), other.expectedStored());
+    }
 }
 
 } // namespace

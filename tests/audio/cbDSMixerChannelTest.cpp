@@ -438,3 +438,34 @@ TEST(ChannelOnAStalledFile, IsRefusedAtTheDeadlineAndHoldsNobodyBack)
     TcbAudioFileReader::SetDeadlineMs(0);
     SetSoundOutput(nullptr);
 }
+
+// Files the card plays whatever their rate, and to their end whether or not the
+// container tells their length.
+TEST_F(ManualSound, PlaysAnyRateAndFilesOfUnknownLengthToTheirEnd)
+{
+    QTemporaryDir dir;
+    const QString high = dir.path() + "/tone_384k.wav";
+    ASSERT_TRUE(kvtest::writeTone(high, {384000, 2, 16}, 440, 16384, 1000));
+    struct {
+        QString file;
+        int duration; // ms; 0: not known
+        double peak;
+    } cases[] = {{high, 1000, 16384}, {Fixture("tone440_unknown_length.mka"), 0, 4096}};
+    Output->SetCapture(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.file));
+        Output->ClearCapture();
+        Channel->Open(c.file);
+        EXPECT_EQ(Channel->Duration(), c.duration);
+        int ended = 0;
+        Channel->OnEnd = [&](TcbDSMixerChannel*) { ++ended; };
+        Channel->Play();
+        Run(4); // 1.6 s: the 1 s file and its end
+        EXPECT_EQ(ended, 1);
+        const auto played = SplitStereo(Output->Captured(0), 441, 13230); // 10..310 ms
+        EXPECT_NEAR(kvtest::ToneFrequency(played.Left), 440, 5);
+        EXPECT_NEAR(kvtest::Peak(played.Left), c.peak, c.peak * 0.05);
+        // A second of sound, then silence.
+        EXPECT_EQ(kvtest::Peak(SplitStereo(Output->Captured(0), 44100 + 441).Left), 0);
+    }
+}

@@ -17,8 +17,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -72,6 +75,57 @@ protected:
     {
         Clock::setFixed(QDateTime(Thursday, QTime::fromString(time, "HH:mm:ss.zzz")));
         core->Clock().Tick();
+    }
+    // A file of constant samples (stereo, 16 bits at 8 kHz): what a card plays of it
+    // tells which file sounded.
+    QString levelFile(const QString& name, int level)
+    {
+        const QString path = programDir.path() + "/" + name;
+        EXPECT_TRUE(
+            kvtest::writeWave(path, {8000, 2, 16}, 30000, [level](quint32, int) { return level; }));
+        return path;
+    }
+    // The clock in Central Europe's zone at a UTC time on the day given.
+    void setBerlinClock(const QDate& day, const QTime& utc)
+    {
+        Clock::setFixed(QDateTime(day, utc, Qt::UTC).toTimeZone(QTimeZone("Europe/Berlin")));
+    }
+    // Ticks every half second (2 ms after each whole and half second) from `from` to
+    // `to` (UTC on the day given, in Central Europe's zone), the cards playing along; what
+    // the first card played meanwhile, its left channel, from `from` on.
+    std::vector<int16_t> runBerlinClock(const QDate& day, const QTime& from, const QTime& to)
+    {
+        sound->SetCapture(true);
+        sound->ClearCapture();
+        size_t frames = 0;
+        for (QTime t = from.addMSecs(4); t <= to; t = t.addMSecs(500), frames += 22050) {
+            setBerlinClock(day, t);
+            core->Clock().Tick();
+            sound->Advance(500 * 441 / 10);
+            for (TcbDSMixerChannel* c : {core->Player(0).Channel, core->Player(0).Spare})
+                if (c)
+                    c->Tick();
+        }
+        // The card records from its first opening on: silence before that.
+        auto left = kvtest::SplitStereo(sound->Captured(0)).Left;
+        left.insert(left.begin(), frames - std::min(frames, left.size()), 0);
+        return left;
+    }
+    // What was heard at a UTC time of a run that began at `from`: the level, or -1 for
+    // anything that is not one file's constant level.
+    static int heardAt(const std::vector<int16_t>& heard, const QTime& from, const QTime& at)
+    {
+        const size_t frame = size_t(from.msecsTo(at)) * 441 / 10;
+        if (frame + 441 > heard.size())
+            return -1;
+        const auto [low, high] =
+            std::minmax_element(heard.begin() + long(frame), heard.begin() + long(frame + 441));
+        return *high - *low <= 4 ? *low : -1;
+    }
+    // The lines of the log that begin with `kind`.
+    QStringList logLinesOf(const QString& kind)
+    {
+        return logLines().filter(QRegularExpression("^" + kind + " "));
     }
     void endOfFile(int player)
     {
@@ -270,10 +324,196 @@ TEST_F(ConsoleCoreTest, ARefusedFileIsLoggedWithTheReadersReason)
     EXPECT_EQ(playingFile(0), "");
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 3) << qPrintable(lines.join('\n'));
-    EXPECT_TRUE(lines[1].startsWith("事件开始 ")) << qPrintable(lines[1]);
     const QString refused = "文件拒绝 " + PlayerName(0) + " " + broken + ": ";
-    EXPECT_TRUE(lines[2].startsWith(refused)) << qPrintable(lines[2]);
-    EXPECT_GT(lines[2].size(), refused.size() + 3) << "the reader's reason is missing";
+    EXPECT_TRUE(lines[1].startsWith(refused)) << qPrintable(lines[1]);
+    EXPECT_GT(lines[1].size(), refused.size() + 3) << "the reader's reason is missing";
+    EXPECT_EQ(lines[2],
+              "事件无声 " + PlayerName(0) + " 「事件E2」 09:00:00-09:30:00：事件的文件都无法播放");
+}
+
+// A file of an event that cannot be played (not on disk, refused by the reader) gives
+// way to the event's next file, at the event's start and when a file ends; the log names
+// each file that did not play, and the event's start is logged when its sound starts.
+TEST_F(ConsoleCoreTest, AnEventPlaysOnWithItsNextFileAndTheLogNamesThoseThatCouldNotPlay)
+{
+    const QString gone = programDir.path() + "/gone.wav";
+    const QString broken = programDir.path() + "/broken.mp3";
+    ASSERT_TRUE(kvtest::writeNotAudio(broken));
+    const QString first = audioFile("first.wav", 1000);
+    const QString last = audioFile("last.wav", 60000);
+    const QString broken2 = programDir.path() + "/broken2.mp3";
+    ASSERT_TRUE(kvtest::writeNotAudio(broken2));
+    addEvent("E1", "08:00:00", "08:30:00", {gone, broken, first, broken2, last});
+    Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
+    core->Clock().EnterTimedMode(0);
+
+    // Made ready a second ahead: the files that cannot play are logged then, the start
+    // at the second.
+    tickAt("07:59:59.004");
+    const QString player = PlayerName(0);
+    EXPECT_EQ(logLines().mid(1), QStringList({"文件缺失 " + player + " " + gone + "：文件不存在"}) +
+                                     logLinesOf("文件拒绝"));
+    EXPECT_EQ(logLinesOf("文件拒绝").size(), 1);
+    EXPECT_TRUE(logLinesOf("事件开始").isEmpty());
+    tickAt("08:00:00.004");
+    EXPECT_EQ(playingFile(0), "first.wav");
+    EXPECT_EQ(logLinesOf("事件开始"),
+              QStringList({"事件开始 " + player + " 「事件E1」 08:00:00-08:30:00"}));
+    EXPECT_EQ(logLines().last(), "文件开始 " + player + " " + first);
+
+    // The first file's end: the broken file is passed over, the last one plays.
+    endOfFile(0);
+    EXPECT_EQ(playingFile(0), "last.wav");
+    EXPECT_EQ(logLinesOf("文件拒绝").size(), 2);
+    EXPECT_EQ(logLines().last(), "文件开始 " + player + " " + last);
+}
+
+// An event that sounds nothing at its start: the log says why instead of a start, and
+// logs no end.
+TEST_F(ConsoleCoreTest, AnEventThatCannotSoundIsLoggedSilentWithWhy)
+{
+    const QString broken = programDir.path() + "/broken.mp3";
+    ASSERT_TRUE(kvtest::writeNotAudio(broken));
+    const QString broken2 = programDir.path() + "/broken2.mp3";
+    ASSERT_TRUE(kvtest::writeNotAudio(broken2));
+    const QString bell = audioFile("bell.wav", 60000);
+    struct Case {
+        QStringList files;
+        bool cardAway; // the cards taken out
+        QString why;
+        bool ends; // its end is logged: it will sound once the card is back
+    };
+    const Case cases[] = {
+        {{programDir.path() + "/gone1.wav", programDir.path() + "/gone2.wav"},
+         false,
+         "事件的文件都不在磁盘上",
+         false},
+        {{}, false, "事件的文件都不在磁盘上", false},
+        {{broken, broken2}, false, "事件的文件都无法播放", false},
+        {{bell}, true, "声卡不可用，声卡恢复后开始播放", true},
+    };
+    int hour = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.why));
+        const QString id = QString("S%1").arg(hour);
+        const QString start = QString::asprintf("%02d:00:00", hour);
+        const QString end = QString::asprintf("%02d:00:10", hour);
+        addEvent(id, start, end, c.files);
+        Clock::setFixed(QDateTime(Thursday, QTime(hour - 1, 30, 0)));
+        core->Clock().EnterTimedMode(0);
+        if (c.cardAway) {
+            sound->ChangeCards({});
+            core->CheckSound();
+        }
+        const qsizetype logged = logLines().size();
+        tickAt(start + ".004");
+        tickAt(QString::asprintf("%02d:00:10.004", hour));
+        sound->ChangeCards({"Card1", "Card2"});
+        core->CheckSound();
+        const QStringList lines = logLines().mid(logged);
+        const QString silent =
+            "事件无声 " + PlayerName(0) + " 「事件" + id + "」 " + start + "-" + end + "：" + c.why;
+        EXPECT_EQ(lines.filter(QRegularExpression("^事件无声 ")), QStringList({silent}));
+        EXPECT_TRUE(lines.filter(QRegularExpression("^事件开始 ")).isEmpty());
+        EXPECT_EQ(lines.filter(QRegularExpression("^事件结束 ")).size(), c.ends ? 1 : 0);
+        ++hour;
+    }
+}
+
+// A change of the zone's clock forward (Central Europe, 29 March 2026: 02:00 becomes
+// 03:00): an event before it and one after it ring at their seconds; one whose start
+// the change skips rings at the change, once, for its own length, and the log says so.
+// Of two that it moves onto the change, the one meant to start later rings.
+TEST_F(ConsoleCoreTest, AChangeForwardStartsASkippedEventAtTheChangeForItsLength)
+{
+    const QDate day(2026, 3, 29);
+    addEvent("A", "01:59:50", "01:59:56", {levelFile("a.wav", 1000)});
+    addEvent("B0", "02:10:00", "02:10:30", {levelFile("b0.wav", 1500)}); // skipped
+    addEvent("B", "02:30:00", "02:30:06", {levelFile("b.wav", 2000)});   // skipped
+    addEvent("C", "03:00:10", "03:00:14", {levelFile("c.wav", 3000)});
+    setBerlinClock(day, QTime(0, 59, 0)); // 01:59:00 there
+    core->Clock().EnterTimedMode(0);
+
+    const QTime from(0, 59, 45);
+    const auto heard = runBerlinClock(day, from, QTime(1, 0, 20));
+    // UTC times: A at 00:59:50, the change (03:00:00 there) at 01:00:00, C at 01:00:10.
+    const struct {
+        QTime at;
+        int level;
+    } expected[] = {{{0, 59, 49, 500}, 0},   {{0, 59, 50, 100}, 1000}, {{0, 59, 55, 900}, 1000},
+                    {{0, 59, 56, 100}, 0},   {{0, 59, 59, 900}, 0},    {{1, 0, 0, 100}, 2000},
+                    {{1, 0, 5, 900}, 2000},  {{1, 0, 6, 100}, 0},      {{1, 0, 9, 900}, 0},
+                    {{1, 0, 10, 100}, 3000}, {{1, 0, 13, 900}, 3000},  {{1, 0, 14, 100}, 0}};
+    for (const auto& e : expected)
+        EXPECT_EQ(heardAt(heard, from, e.at), e.level) << qPrintable(e.at.toString("HH:mm:ss.zzz"));
+
+    const QString player = PlayerName(0);
+    EXPECT_EQ(logLinesOf("事件开始"),
+              QStringList({"事件开始 " + player + " 「事件A」 01:59:50-01:59:56",
+                           "事件开始 " + player + " 「事件B」 02:30:00-02:30:06",
+                           "事件开始 " + player + " 「事件C」 03:00:10-03:00:14"}));
+    EXPECT_EQ(
+        logLinesOf("事件顺延"),
+        QStringList({"事件顺延 " + player +
+                     " 「事件B」 原定02:30:00开始，时钟拨快跳过了这一时刻，改在03:00:00开始"}));
+    EXPECT_EQ(logLinesOf("事件未播放"),
+              QStringList(
+                  {"事件未播放 " + player +
+                   " 「事件B0」 "
+                   "02:10:00-02:10:30：时钟拨快跳过了开始时刻，与「事件B」同时顺延，只播放后者"}));
+}
+
+// A change of the zone's clock back (Central Europe, 25 October 2026: 03:00 becomes
+// 02:00 again): an event in the repeated hour rings at the first time its second comes
+// and not at the second; one before the change rings once. A console started within
+// the repeated hour starts nothing whose second came before the change.
+TEST_F(ConsoleCoreTest, AChangeBackRingsEachEventOnlyAtTheFirstTimeItsSecondComes)
+{
+    const QDate day(2026, 10, 25);
+    addEvent("Q", "02:00:05", "02:00:09", {levelFile("q.wav", 1000)});
+    addEvent("P", "02:59:50", "02:59:54", {levelFile("p.wav", 2000)});
+    setBerlinClock(day, QTime(0, 0, 0)); // 02:00:00 there, the first time
+    core->Clock().EnterTimedMode(0);
+
+    // UTC times: the first 02:00 there is 00:00, the second 01:00.
+    struct Window {
+        QTime from, to;
+        QList<std::pair<QTime, int>> expected;
+    };
+    const Window windows[] = {
+        {{0, 0, 0},
+         {0, 0, 12},
+         {{{0, 0, 4, 900}, 0},
+          {{0, 0, 5, 100}, 1000},
+          {{0, 0, 8, 900}, 1000},
+          {{0, 0, 9, 100}, 0}}},
+        {{0, 59, 45},
+         {1, 0, 12},
+         {{{0, 59, 50, 100}, 2000},
+          {{0, 59, 53, 900}, 2000},
+          {{0, 59, 54, 100}, 0},
+          {{1, 0, 4, 900}, 0},
+          {{1, 0, 5, 100}, 0},
+          {{1, 0, 8, 900}, 0}}},
+        {{1, 59, 45}, {2, 0, 0}, {{{1, 59, 50, 100}, 0}, {{1, 59, 53, 900}, 0}}},
+    };
+    for (const Window& w : windows) {
+        const auto heard = runBerlinClock(day, w.from, w.to);
+        for (const auto& [at, level] : w.expected)
+            EXPECT_EQ(heardAt(heard, w.from, at), level) << qPrintable(at.toString("HH:mm:ss.zzz"));
+    }
+    const QString player = PlayerName(0);
+    const QStringList started = {"事件开始 " + player + " 「事件Q」 02:00:05-02:00:09",
+                                 "事件开始 " + player + " 「事件P」 02:59:50-02:59:54"};
+    EXPECT_EQ(logLinesOf("事件开始"), started);
+
+    // Started again within the repeated hour, after the change: Q's second came before.
+    setBerlinClock(day, QTime(1, 0, 2)); // 02:00:02 there, the second time
+    core->Clock().EnterTimedMode(0);
+    const QTime from(1, 0, 2);
+    const auto heard = runBerlinClock(day, from, QTime(1, 0, 12));
+    EXPECT_EQ(heardAt(heard, from, QTime(1, 0, 6)), 0);
+    EXPECT_EQ(logLinesOf("事件开始"), started);
 }
 
 // Player 1's file stops answering part way (a hung mount), in real time: the clock's

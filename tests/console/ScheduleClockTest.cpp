@@ -327,6 +327,44 @@ TEST_F(ScheduleClockTest, ShutdownStartsInItsSecondOnly)
     EXPECT_EQ(started, QStringList({ProgramDir() + "feradyne ExitWindows in " + ProgramDir()}));
 }
 
+// The shutdown program starts once a day, at the first tick at or after its time: also
+// when no tick fell in its second, never again that day (a clock stepped back), not
+// when the console starts after the time.
+TEST_F(ScheduleClockTest, ShutdownStartsOnceADayAtTheFirstTickAtOrAfterItsTime)
+{
+    int started = 0;
+    clock->StartProgram = [&](const QString&, const QStringList&, const QString&) {
+        ++started;
+        return true;
+    };
+    QFile program(ProgramDir() + "feradyne");
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    ParamInfo.CloseFlag = true;
+    ParamInfo.CloseTime = "23:00:00";
+
+    const struct {
+        const char* time;
+        int day; // after Thursday
+        int started;
+    } ticks[] = {
+        {"22:59:59.504", 0, 0}, {"23:00:01.004", 0, 1}, // a late tick skipped 23:00:00
+        {"23:00:01.504", 0, 1}, {"22:59:59.504", 0, 1}, // stepped back over it
+        {"23:00:00.004", 0, 1}, {"22:59:59.504", 1, 1}, {"23:00:00.004", 1, 2},
+    };
+    for (const auto& t : ticks) {
+        tickAt(t.time, Thursday.addDays(t.day));
+        EXPECT_EQ(started, t.started) << t.time << " +" << t.day;
+    }
+
+    // A console started after the time.
+    TScheduleClock late(*core);
+    late.StartProgram = clock->StartProgram;
+    Clock::setFixed(QDateTime(Thursday.addDays(2), QTime(23, 30, 0, 4)));
+    late.Tick();
+    EXPECT_EQ(started, 2);
+}
+
 TEST_F(ScheduleClockTest, TimedModeOnAndOffFromTheMenus)
 {
     addEvent("E1", "08:00:00", "08:30:00", "bell.wav", 1);

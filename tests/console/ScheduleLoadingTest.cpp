@@ -1,13 +1,14 @@
 #include "ScheduleLoading.h"
-#include "ScheduleRows.h"
 #include "ConsoleCore.h"
 #include "ConsoleFixture.h"
 #include "DmData.h"
 #include "EventFileOrder.h"
 #include "HelpMenu.h"
 #include "MainUnit.h"
+#include "OtherSchemaVersion.h"
 #include "ScheduleClock.h"
 #include "ScheduleKeys.h"
+#include "ScheduleRows.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -279,6 +280,25 @@ TEST_F(ScheduleLoadingTest, StartUpPlayersGetTodaysScheduleWhenTheMainWindowIsBu
     EXPECT_EQ(form.Slot(0).EventList->topLevelItemCount(), 0);
     ASSERT_EQ(form.Slot(1).EventList->topLevelItemCount(), 1);
     EXPECT_EQ(form.Slot(1).EventList->topLevelItem(0)->text(2), "早操");
+}
+
+TEST_F(ScheduleLoadingTest, ASchemaOfAnotherVersionIsRefusedSayingWhatToDo)
+{
+    setUpTables();
+    addEvent(DataDir(), "00000001", "早操", "11:00:00", "11:30:00");
+    addEntry(DataDir(), "DAY00", "00000001", 0, "00");
+    PlayerSettings[0].StartUp = true;
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "older" : "newer");
+        operatorAnswers.messages.clear();
+        const kvtest::OtherSchemaVersion other(DataDir(), ScheduleDatabase, older);
+        TCardMainForm form;
+        ASSERT_FALSE(operatorAnswers.messages.isEmpty());
+        const QString& text = operatorAnswers.messages.first().text;
+        EXPECT_TRUE(text.contains(other.refusal())) << qPrintable(text);
+        EXPECT_EQ(form.Slot(0).EventList->topLevelItemCount(), 0);
+        EXPECT_EQ(other.stored(), other.expectedStored());
+    }
 }
 
 TEST_F(ScheduleLoadingTest, ARefreshReloadsOnlyAPlayerWhoseDayChangedAndKeepsEventsItCannotRead)

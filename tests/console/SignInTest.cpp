@@ -1,10 +1,11 @@
 // Sign-in, the screen lock and the rights shown, through the accounts library in the
 // program folder.
 #include "SignIn.h"
+#include "ConsoleCore.h"
 #include "ConsoleFixture.h"
 #include "DataFolderSetup.h"
 #include "DialogDriver.h"
-#include "ConsoleCore.h"
+#include "LocalMessaging.h"
 #include "MainUnit.h"
 #include "OperatorAccounts.h"
 #include "SystemIntegration.h"
@@ -15,6 +16,8 @@
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -27,6 +30,8 @@ protected:
     void SetUp() override
     {
         ConsoleFixture::SetUp();
+        // A desktop with a tray, unless a test says otherwise.
+        TSignIn::TrayAvailable = [] { return true; };
         // The login timer of the first display opens no dialog behind a test's back.
         ParamInfo.LoginFlag = false;
         SetupDataFolder(DataDir());
@@ -34,6 +39,11 @@ protected:
         table.open(DataDir(), OperatorTable);
         AddOperator(table, "chief", "Chief1", true);
         AddOperator(table, "clerk", "Clerk1", false);
+    }
+    void TearDown() override
+    {
+        TSignIn::TrayAvailable = nullptr;
+        ConsoleFixture::TearDown();
     }
     void installLibrary()
     {
@@ -275,6 +285,70 @@ TEST_F(SignInTest, TheLoginTimerHidesSignsInOrWaits)
             EXPECT_FALSE(form.spTrayIcon1->isVisible());
         }
     }
+}
+
+// Hidden to the tray, the window comes back on a single activation (StatusNotifier
+// trays send nothing else) as on a double click. With no tray, hiding minimises, so the
+// taskbar still gives the window back.
+TEST_F(SignInTest, HidingAndRestoringWithATrayAndWithout)
+{
+    struct Case {
+        bool tray;
+        QSystemTrayIcon::ActivationReason reason;
+    };
+    const Case cases[] = {
+        {true, QSystemTrayIcon::Trigger},
+        {true, QSystemTrayIcon::DoubleClick},
+        {false, QSystemTrayIcon::Trigger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tray " << c.tray << ", reason " << c.reason);
+        TSignIn::TrayAvailable = c.tray ? +[] { return true; } : +[] { return false; };
+        TCardMainForm form;
+        form.show();
+        form.ID_SET_MINTRAY->trigger();
+        if (c.tray) {
+            EXPECT_TRUE(form.isHidden());
+            EXPECT_TRUE(form.spTrayIcon1->isVisible());
+            emit form.spTrayIcon1->activated(c.reason);
+        } else {
+            EXPECT_TRUE(form.isVisible()) << "no tray: never hidden";
+            EXPECT_TRUE(form.isMinimized());
+            EXPECT_FALSE(form.spTrayIcon1->isVisible());
+            signIn(form).spTrayIcon1DblClick();
+        }
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(form.isMinimized());
+        EXPECT_FALSE(form.spTrayIcon1->isVisible());
+    }
+
+    // The start in the tray (MinimizeFlag) follows the same rule.
+    ParamInfo.MinimizeFlag = true;
+    TSignIn::TrayAvailable = [] { return false; };
+    TCardMainForm form;
+    form.show();
+    signIn(form).TimerLoginTimer();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.isMinimized());
+}
+
+// A second start of the console asks the running one, over its socket, to show its
+// window: it comes back from the tray.
+TEST_F(SignInTest, ASecondStartsRequestShowsTheWindow)
+{
+    QTemporaryDir runtime;
+    const QString name = runtime.path() + "/console";
+    TLocalMessageServer server;
+    ASSERT_TRUE(server.listen(name));
+    TCardMainForm form;
+    form.SetMessageServer(&server);
+    form.show();
+    form.ID_SET_MINTRAY->trigger();
+    ASSERT_TRUE(form.isHidden());
+
+    ASSERT_TRUE(LocalMessaging::sendFrame(LocalMessaging::showWindowFrame(), name));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isVisible(); }, 5000));
+    EXPECT_FALSE(form.spTrayIcon1->isVisible());
 }
 
 } // namespace

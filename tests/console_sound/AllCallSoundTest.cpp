@@ -10,6 +10,7 @@
 #include "Playback.h"
 #include "Playlists.h"
 #include "SoundFiles.h"
+#include "SoundServerFixture.h"
 #include "TestSupport.h"
 #include "cbDSMixer.h"
 #include "cbDSMixerChannel.h"
@@ -56,39 +57,22 @@ QString Timeline(const QByteArray& recording)
     return line;
 }
 
-class AllCallSound : public ::testing::Test
+class AllCallSound : public SoundServerFixture
 {
 protected:
     void SetUp() override
     {
-        if (!TPulseSoundOutput::Connect()) {
-            if (qEnvironmentVariable("KV_SOUND_SERVER") == "1")
-                FAIL() << "KV_SOUND_SERVER=1 but no PulseAudio server answers";
-            GTEST_SKIP() << "no sound server (run through ./test)";
-        }
-        // The console chooses its output as it does when it starts: the real server.
-        SetSoundOutput(nullptr);
-        SetProgramDir(programDir.path());
-        QDir().mkpath(programDir.path() + "/data");
-        CommUtilsStart();
-        const QStringList cards = TcbDSMixer::DeviceNames();
-        ASSERT_GE(cards.indexOf("Card1"), 0) << qPrintable(cards.join(", "));
-        ASSERT_GE(cards.indexOf("Card2"), 0);
-        PlayerSettings[0].Device = uint8_t(cards.indexOf("Card1"));
-        PlayerSettings[1].Device = uint8_t(cards.indexOf("Card2"));
+        SoundServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         form = std::make_unique<TCardMainForm>();
     }
     void TearDown() override
     {
         form.reset();
-        CommUtilsEnd();
-        SetProgramDir(QString());
-        SetSoundOutput(nullptr);
+        SoundServerFixture::TearDown();
     }
 
-    kvtest::TempConfigHome config;
-    QTemporaryDir programDir;
-    kvtest::MessageRecorder operatorAnswers;
     std::unique_ptr<TCardMainForm> form;
 };
 

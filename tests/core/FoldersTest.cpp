@@ -68,4 +68,60 @@ TEST_F(RuntimeDirTest, ATakenNameInTheTemporaryFolderIsPassedOver)
     EXPECT_TRUE(QDir(trap.path()).isEmpty());
 }
 
+// The data folder lies beside the programs of a build or a portable folder, and in the
+// machine's shared folder for an installed program.
+TEST(DataDirRule, BesideTheProgramsOnlyWhereTheUserMayWriteOutsideASystemTree)
+{
+    struct Case {
+        const char* programDir;
+        bool writable;
+        const char* dataDir;
+    };
+    const Case cases[] = {
+        {"/home/ops/kelmarvoxen/build/bin/", true, "/home/ops/kelmarvoxen/build/bin/data/"},
+        {"/media/stick/Kelmarvoxen/", true, "/media/stick/Kelmarvoxen/data/"},
+        // A read-only portable or installed folder elsewhere: the machine's folder.
+        {"/opt/kelmarvoxen/", false, "/var/lib/kelmarvoxen/"},
+        {"/usr/lib/kelmarvoxen/", false, "/var/lib/kelmarvoxen/"},
+        // Root may write the system's program tree, which never holds data.
+        {"/usr/lib/kelmarvoxen/", true, "/var/lib/kelmarvoxen/"},
+        {"/usr/local/lib/kelmarvoxen/", true, "/var/lib/kelmarvoxen/"},
+        // A tree unpacked under another root keeps its data in that root.
+        {"/tmp/root/usr/lib/kelmarvoxen/", true, "/tmp/root/var/lib/kelmarvoxen/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DataDirFor(c.programDir, c.writable), c.dataDir)
+            << c.programDir << (c.writable ? " writable" : " read-only");
+}
+
+TEST(DataDirRule, EveryCallerFindsTheFolderOfTheProgramFolderInUse)
+{
+    QTemporaryDir root;
+    const QString build = root.path() + "/build/bin/";
+    const QString installed = root.path() + "/usr/lib/kelmarvoxen/";
+    QDir().mkpath(build);
+    QDir().mkpath(installed);
+
+    SetProgramDir(build);
+    EXPECT_EQ(DataDir(), build + "data/");
+    EXPECT_FALSE(DataDirShared());
+    EXPECT_EQ(CheckDataDir().state, TDataDirAccess::Usable) << "the setup makes it";
+    EXPECT_TRUE(DataDirProblem().isEmpty());
+
+    SetProgramDir(installed);
+    const QString shared = root.path() + "/var/lib/kelmarvoxen/";
+    EXPECT_EQ(DataDir(), shared);
+    EXPECT_TRUE(DataDirShared());
+    // Not made yet: the operator is told who makes it.
+    EXPECT_EQ(CheckDataDir().state, TDataDirAccess::Missing);
+    EXPECT_TRUE(DataDirProblem().contains(shared)) << qPrintable(DataDirProblem());
+    EXPECT_TRUE(DataDirProblem().contains("kelmarvoxen-setup")) << qPrintable(DataDirProblem());
+    EXPECT_TRUE(SetupAdvice().startsWith(DataDirProblem()));
+
+    QDir().mkpath(shared);
+    EXPECT_EQ(CheckDataDir().state, TDataDirAccess::Usable);
+    EXPECT_TRUE(SetupAdvice().contains("请运行 kelmarvoxen-setup"));
+    SetProgramDir(QString());
+}
+
 } // namespace

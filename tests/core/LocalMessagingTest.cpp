@@ -79,6 +79,7 @@ TEST(LocalMessagingFrames, MalformedFramesAreRejected)
         {"path without NUL", header(KindCopyData, 0, 3) + "abc"},
         {"empty copy-data", header(KindCopyData, 0, 0)},
         {"program exit with bytes", header(KindProgramExit, 0, 1) + "x"},
+        {"show-window with bytes", header(KindShowWindow, 0, 1) + "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

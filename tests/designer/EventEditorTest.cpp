@@ -3,6 +3,7 @@
 #include "DesignUtils.h"
 #include "DesignerFixture.h"
 #include "EventDeletion.h"
+#include "OtherSchemaVersion.h"
 
 #include <QSqlQuery>
 #include <QTableView>
@@ -242,4 +243,21 @@ TEST_F(EventEditorTest, AFailedEventDeletionLeavesEverythingAsItWas)
     EXPECT_EQ(rows("EventLib", {"EventID"}).size(), 1);
     EXPECT_EQ(rows("FileLib", {"EventID"}).size(), 1);
     EXPECT_EQ(rows("Timerlib", {"EventID"}).size(), 1);
+}
+
+TEST_F(EventEditorTest, ASchemaOfAnotherVersionIsRefusedWithWhatToDoAndNothingIsStored)
+{
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "older" : "newer");
+        operatorAnswers.messages.clear();
+        const kvtest::OtherSchemaVersion other(DataDir(), ScheduleDatabase, older);
+        open();
+        ASSERT_EQ(operatorAnswers.messages.size(), 1);
+        const QString& text = operatorAnswers.messages[0].text;
+        EXPECT_TRUE(text.contains(other.refusal())) << qPrintable(text);
+        addEvent("早操", QTime(8, 0), QTime(8, 30), {makeFile("a.mp3")});
+        form.reset();
+        EXPECT_EQ(other.stored(), other.expectedStored());
+    }
+    EXPECT_TRUE(rows("EventLib", {"EventID"}).isEmpty());
 }

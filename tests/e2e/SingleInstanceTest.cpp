@@ -1,5 +1,5 @@
-// One console per user: a second one, started later or at the same moment, ends at once
-// with exit code 0 and no window.
+// One console per user: a second one, started later or at the same moment, asks the
+// running one to show its window and ends at once with exit code 0 and no window of its own.
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
@@ -18,11 +18,15 @@ class SingleInstance : public ::testing::Test
 {
 protected:
     // A console; null (the reason on standard error) when it could not be started.
-    std::unique_ptr<kvtest::ChildProcess> start()
+    std::unique_ptr<kvtest::ChildProcess> start(bool captureLog = false)
     {
         auto console = std::make_unique<kvtest::ChildProcess>();
         kvtest::ChildProcess::Setup setup;
         setup.setEnvironment = {"QT_QPA_PLATFORM=offscreen"};
+        if (captureLog) {
+            setup.output = kvtest::ChildProcess::Output::Capture;
+            setup.errorsWithOutput = true;
+        }
         if (!console->start(QStringLiteral(KV_BIN_DIR "/kelmarvoxen"), {}, setup))
             return nullptr;
         return console;
@@ -47,9 +51,9 @@ protected:
     kvtest::TempConfigHome config;
 };
 
-TEST_F(SingleInstance, SecondStartEndsAtOnceWithExitCodeZero)
+TEST_F(SingleInstance, SecondStartShowsTheFirstOnesWindowAndEndsWithExitCodeZero)
 {
-    auto first = start();
+    auto first = start(true);
     ASSERT_TRUE(first);
     ASSERT_TRUE(waitUntilServed()) << "the first console never listened";
 
@@ -59,6 +63,13 @@ TEST_F(SingleInstance, SecondStartEndsAtOnceWithExitCodeZero)
     EXPECT_TRUE(second->exitedNormally());
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(first->running());
+    // The first one was asked to show its window.
+    QByteArray log;
+    QElapsedTimer waited;
+    waited.start();
+    while (!log.contains("the window is shown") && waited.elapsed() < 10000)
+        log += first->read(200);
+    EXPECT_TRUE(log.contains("the window is shown")) << log.constData();
     stop(*first);
 }
 

@@ -4,6 +4,7 @@
 #include "ScheduleRows.h"
 
 #include <QDir>
+#include <QSqlQuery>
 
 namespace
 {
@@ -104,4 +105,20 @@ TEST(DataFolderSetup, ScriptsSplitAtSemicolonsOutsideQuotesAndComments)
 {
     EXPECT_EQ(SqlStatements("CREATE TABLE a (x CHECK (x <> ';'));\n-- a; comment\nPRAGMA b;  "),
               QStringList({"CREATE TABLE a (x CHECK (x <> ';'))", "PRAGMA b"}));
+}
+
+TEST(DataFolderSetup, TheProgramRefusesASchemaNewerThanItsOwnAndLeavesItAsItWas)
+{
+    QTemporaryDir tmp;
+    const QString dataDir = tmp.path() + "/data";
+    SetupDataFolder(dataDir);
+    const int newer = CurrentSchemaVersion(ScheduleDatabase) + 1;
+    QSqlQuery(TDatabase::openLocal(dataDir, ScheduleDatabase).connection())
+        .exec(QStringLiteral("PRAGMA user_version = %1").arg(newer));
+    QString output;
+    EXPECT_EQ(runSetup({"--data-dir", dataDir}, &output), 1);
+    EXPECT_TRUE(output.contains("比本程序的第")) << qPrintable(output);
+    EXPECT_EQ(
+        StoredSchemaVersion(TDatabase::openLocal(dataDir, ScheduleDatabase), ScheduleDatabase),
+        newer);
 }

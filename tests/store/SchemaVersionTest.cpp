@@ -1,0 +1,141 @@
+// The schema's versions: the programs' open refuses a database of another version and
+// leaves it as it is; the setup upgrades an older one with its rows.
+#include "SchemaVersion.h"
+#include "Query.h"
+#include "ScheduleRows.h"
+
+#include <QSqlQuery>
+
+namespace
+{
+using SchemaVersionTest = kvtest::BackendTest;
+
+struct TDatabaseCase {
+    const QString* file;
+    const char* table;
+};
+const TDatabaseCase Databases[] = {
+    {&ScheduleDatabase, "EventLib"},
+    {&OperatorDatabase, "Operator"},
+};
+
+QString refusal(const QString& dataDir, const char* table)
+{
+    try {
+        TTable t;
+        t.open(dataDir, table);
+    } catch (const ESchemaVersion& e) {
+        return e.message();
+    }
+    return {};
+}
+} // namespace
+
+TEST_P(SchemaVersionTest, AnOlderSchemaIsRefusedUntilTheSetupUpgradesItAndANewerOneAlways)
+{
+    kvtest::addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00");
+    kvtest::addEntry(dataDir, "DAY00", "00000001", 0, "00");
+    kvtest::appendRow(dataDir, "Operator", {{"User", "admin"}});
+    const auto setUp = [&] {
+        if (onServer())
+            SetupServer(schema->connInfo());
+        else
+            SetupDataFolder(dataDir);
+    };
+    const auto versions = [&] {
+        QList<int> found;
+        for (const auto& d : Databases)
+            found.append(StoredSchemaVersion(onServer() ? TDatabase::openServer(schema->connInfo())
+                                                        : TDatabase::openLocal(dataDir, *d.file),
+                                             *d.file));
+        return found;
+    };
+    const QList<int> current = {CurrentSchemaVersion(ScheduleDatabase),
+                                CurrentSchemaVersion(OperatorDatabase)};
+    const QList<int> next = {current[0] + 1, current[1] + 1};
+    ASSERT_EQ(versions(), current);
+    {
+        // This build's versions become the ones before a newer build's.
+        TExtraSchemaStep schedule(ScheduleDatabase, "CREATE TABLE AddedA (A INTEGER)",
+                                  "CREATE TABLE AddedA (A INTEGER)");
+        TExtraSchemaStep operators(OperatorDatabase, "CREATE TABLE AddedB (B INTEGER)",
+                                   "CREATE TABLE AddedB (B INTEGER)");
+        for (const auto& d : Databases) {
+            const QString said = refusal(dataDir, d.table);
+            EXPECT_TRUE(said.contains("请先运行 kelmarvoxen-setup")) << qPrintable(said);
+        }
+        EXPECT_EQ(versions(), current);
+
+        setUp();
+        EXPECT_EQ(versions(), next);
+        for (const auto& d : Databases)
+            EXPECT_TRUE(refusal(dataDir, d.table).isEmpty()) << d.table;
+        TQuery added(dataDir, ScheduleDatabase);
+        added.setSql("SELECT count(*) AS n FROM AddedA");
+        added.open();
+        EXPECT_EQ(added.fieldByName("n").asInteger(), 0);
+        // The rows were carried through the step.
+        TTable events, entries, operatorRows;
+        events.open(dataDir, "EventLib");
+        entries.open(dataDir, "Timerlib");
+        operatorRows.open(dataDir, "Operator");
+        EXPECT_EQ(events.recordCount(), 1);
+        EXPECT_EQ(entries.recordCount(), 1);
+        EXPECT_EQ(operatorRows.recordCount(), 1);
+    }
+    // Back to this build: the databases are newer, and neither a program nor the setup
+    // changes them.
+    for (const auto& d : Databases) {
+        const QString said = refusal(dataDir, d.table);
+        EXPECT_TRUE(said.contains("比本程序的第")) << qPrintable(said);
+    }
+    EXPECT_THROW(setUp(), ESchemaVersion);
+    EXPECT_EQ(versions(), next);
+}
+
+TEST_P(SchemaVersionTest, TablesThatRecordNoVersionAreTheFirstVersionAndTheSetupUpgradesThem)
+{
+    kvtest::addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00");
+    // As the setup left the tables before versions were recorded.
+    if (onServer()) {
+        kvtest::ServerSchema::exec("DROP TABLE " + schema->name() + ".SchemaVersion");
+    } else {
+        for (const QString& file : {ScheduleDatabase, OperatorDatabase})
+            QSqlQuery(TDatabase::openLocal(dataDir, file).connection())
+                .exec("PRAGMA user_version = 0");
+    }
+    for (const auto& d : Databases) {
+        SCOPED_TRACE(d.table);
+        const TDatabase db = onServer() ? TDatabase::openServer(schema->connInfo())
+                                        : TDatabase::openLocal(dataDir, *d.file);
+        EXPECT_EQ(StoredSchemaVersion(db, *d.file), 1);
+        EXPECT_EQ(refusal(dataDir, d.table).isEmpty(), CurrentSchemaVersion(*d.file) == 1);
+    }
+    if (onServer())
+        SetupServer(schema->connInfo());
+    else
+        SetupDataFolder(dataDir);
+    for (const auto& d : Databases) {
+        const TDatabase db = onServer() ? TDatabase::openServer(schema->connInfo())
+                                        : TDatabase::openLocal(dataDir, *d.file);
+        EXPECT_EQ(StoredSchemaVersion(db, *d.file), CurrentSchemaVersion(*d.file));
+    }
+    TTable events;
+    events.open(dataDir, "EventLib");
+    EXPECT_EQ(events.recordCount(), 1);
+}
+
+KV_BOTH_BACKENDS(SchemaVersionTest);
+
+TEST(SchemaSteps, EveryStepHasAFileForBothBackEnds)
+{
+    for (const QString& file : {ScheduleDatabase, OperatorDatabase}) {
+        SCOPED_TRACE(file.toStdString());
+        QList<TSchemaStep> steps;
+        ASSERT_NO_THROW(steps = SchemaSteps(file));
+        for (const TSchemaStep& step : steps) {
+            EXPECT_FALSE(SqlStatements(step.local).isEmpty()) << step.version;
+            EXPECT_FALSE(SqlStatements(step.server).isEmpty()) << step.version;
+        }
+    }
+}

@@ -53,17 +53,18 @@ TConsoleCore::TConsoleCore(QObject* parent) : QObject(parent)
     m_broadcast.Caption = AppTitle;
     m_playback->AllCallFileEnded = [this](TEntryMode mode) { m_allCall->FileEnded(mode); };
 
-    // The measuring channel on card 0, and the card list.
+    // The measuring mixer on card 0, and the card list.
     m_measureMixer = new TcbDSMixer(this);
     m_measureMixer->SelectDevice(0);
     FillSoundCardNames();
-    m_measureChannel = new TcbDSMixerChannel(m_measureMixer, this);
     connect(TcbDSMixer::DeviceListNotifier(), &TDeviceListNotifier::DeviceListChanged, this,
             &TConsoleCore::SoundCardsChanged);
 
+    // The lists' files are looked for and measured on a thread of their own.
+    m_lengths = new TLengthMeasure(&TLengthMeasure::ReadSeconds, this);
     for (int list = 0; list < ListCount; ++list) {
         m_lists[list] = new TPlayList(list, this);
-        m_lists[list]->SetMeasure([this](const QString& path) { return MeasureSeconds(path); });
+        m_lists[list]->SetLengthMeasure(m_lengths);
     }
     for (int p = 0; p < PlayerCount; ++p)
         MakePlayer(p);
@@ -99,6 +100,13 @@ void TConsoleCore::MakePlayer(int p)
     state.Channel->Tag = p;
     state.Channel->OnEnd = [this](TcbDSMixerChannel* channel) {
         m_playback->ChannelEnded(channel);
+    };
+    state.Channel->OnOpened = [this](TcbDSMixerChannel* channel) {
+        m_playback->ChannelOpened(channel);
+    };
+    state.Channel->OnRefused = [this](TcbDSMixerChannel* channel, const QString& path,
+                                      const QString& reason) {
+        m_playback->ChannelRefused(channel, path, reason);
     };
     // A lost and a regained card are logged by the mixer, which knows the card and why.
     state.Caption = AppTitle;
@@ -143,10 +151,6 @@ void TConsoleCore::FreeAudio()
         delete state.Mixer;
         state.Mixer = nullptr;
     }
-    if (m_measureChannel)
-        m_measureChannel->Stop();
-    delete m_measureChannel;
-    m_measureChannel = nullptr;
     delete m_measureMixer;
     m_measureMixer = nullptr;
 }
@@ -447,21 +451,6 @@ void TConsoleCore::ReloadAllCallList()
     for (int p = 0; p < PlayerCount; ++p) {
         m_players[p].AllCallTick = false;
         emit playerChanged(p);
-    }
-}
-
-int TConsoleCore::MeasureSeconds(const QString& path)
-{
-    if (!m_measureChannel)
-        return 0;
-    try {
-        m_measureChannel->Open(path);
-        const int seconds = m_measureChannel->Duration() / 1000;
-        m_measureChannel->Open(QString());
-        return seconds;
-    } catch (const std::exception& e) {
-        qCWarning(kvConsole) << "cannot measure" << path << ":" << e.what();
-        return 0;
     }
 }
 

@@ -165,12 +165,10 @@ public:
     // while it is taken out.
     void SoundCardsChanged();
 
-    // Whole seconds of an audio file, measured by the measuring channel; 0 when it
-    // cannot be read.
-    int MeasureSeconds(const QString& path);
     // The folder watcher's copy-data message: low word of wParam the operation (0 add an
     // existing file, 1 remove it; other values are ignored), high word the list (2 or
-    // more: the all-call list). The list is saved. False when ignored.
+    // more: the all-call list). The list is saved when the frames pause. False when
+    // ignored.
     bool CopyData(uint32_t wParam, const QString& path);
 
     // Changes the parts make, told to the window.
@@ -223,7 +221,7 @@ private:
     TPlayList* m_lists[ListCount] = {};
     TBroadcastState m_broadcast;
     TcbDSMixer* m_measureMixer = nullptr;
-    TcbDSMixerChannel* m_measureChannel = nullptr;
+    TLengthMeasure* m_lengths = nullptr;
     QTimer* m_clockTimer = nullptr;
     QTimer* m_positionTimer = nullptr;
     QTimer* m_levelTimer = nullptr;

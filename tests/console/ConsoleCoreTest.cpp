@@ -8,15 +8,20 @@
 #include "DmData.h"
 #include "PlayLog.h"
 #include "Playback.h"
+#include "PlaylistFile.h"
 #include "ScheduleClock.h"
 #include "ScheduleRows.h"
 #include "SoundFiles.h"
+#include "StallingFiles.h"
 #include "cbDSMixerChannel.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
 #include <algorithm>
 #include <memory>
@@ -526,6 +531,93 @@ TEST_F(ConsoleCoreTest, TheLogTellsTimedModeAtStartAndMarksTheAllCallsFiles)
     ASSERT_EQ(playingFile(0), "call.wav");
     EXPECT_EQ(logLines().last(), "文件开始 " + PlayerName(0) + " " + call + "（全呼广播）");
     core->AllCall().Stop();
+}
+
+// Player 1's file stops answering part way (a hung mount), in real time: the clock's
+// ticks never wait for it, player 2's event starts at its second, and the stalled file is
+// refused at the reader's deadline and logged, the event going on with its next file.
+TEST_F(ConsoleCoreTest, AStalledFileHoldsNeitherTheClockNorTheOtherPlayer)
+{
+    core.reset();
+    sound = std::make_shared<TNullSoundOutput>(QStringList{"Card1", "Card2"},
+                                               TNullSoundOutput::RealTime);
+    SetSoundOutput(sound);
+    TcbAudioFileReader::SetDeadlineMs(600);
+    // Past two and a half seconds of audio nothing more comes.
+    kvtest::TStallingFiles stalling("stall.wav", 20000);
+    const QString stalled = audioFile("stall.wav", 10000);
+    const QString next = audioFile("next.wav", 10000);
+    const QString bell = audioFile("bell.wav", 10000);
+    addEvent("E1", "08:00:00", "08:00:30", {stalled, next});
+    kvtest::addEvent(DataDir(), "E2", "事件E2", "08:00:02", "08:00:30");
+    kvtest::addFile(DataDir(), "E2", "0001", bell);
+    kvtest::addEntry(DataDir(), "DAY00", "E2", 1, "00");
+    core = std::make_unique<TConsoleCore>();
+    Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
+    core->Clock().EnterTimedMode(0);
+    core->Clock().EnterTimedMode(1);
+
+    qint64 slowestTick = 0;
+    for (int i = 0; i < 9; ++i) {
+        Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 59, 504).addMSecs(500 * i)));
+        QElapsedTimer tick;
+        tick.start();
+        core->Clock().Tick();
+        slowestTick = std::max(slowestTick, tick.elapsed());
+        QTest::qWait(500);
+    }
+    EXPECT_LT(slowestTick, TScheduleClock::LateTickMs) << "a tick waited for the disk";
+    EXPECT_GT(stalling.Held(), 0) << "the read was not held";
+    EXPECT_EQ(playingFile(1), "bell.wav");
+    EXPECT_GT(core->Channel(1)->Position(), 1000);
+    EXPECT_EQ(playingFile(0), "next.wav");
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.contains("文件拒绝 " + PlayerName(0) + " " + stalled +
+                               "：无法打开或解码，原因见程序日志"))
+        << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines.contains("文件开始 " + PlayerName(0) + " " + next))
+        << qPrintable(lines.join('\n'));
+    core.reset();
+    TcbAudioFileReader::SetDeadlineMs(0);
+}
+
+// A long list loaded at the start is there at once: its files are looked for and
+// measured on the lists' own thread, an entry shows "--:--" until its length is known,
+// the missing ones leave it when found missing (their lines kept), and the list is saved
+// whole once, with the lengths.
+TEST_F(ConsoleCoreTest, ALongListIsShownAtOnceAndMeasuredOffTheMainThread)
+{
+    constexpr int Present = 1500, Missing = 300;
+    QList<TPlaylistEntry> entries;
+    for (int i = 0; i < Present + Missing; ++i) {
+        const QString path = programDir.path() + QString("/list/%1.wav").arg(i);
+        if (i < Present) {
+            QDir().mkpath(QFileInfo(path).path());
+            ASSERT_TRUE(
+                kvtest::writeWave(path, {8000, 1, 8}, 2000, [](quint32, int) { return 0; }));
+        }
+        entries.append({path, i % 3, i % 2 ? 0 : 7}); // every other length still unknown
+    }
+    ASSERT_TRUE(WritePlaylistFile(PlaylistFileName(0), entries));
+    core.reset();
+    core = std::make_unique<TConsoleCore>();
+    TPlayList& list = core->List(0);
+    ASSERT_EQ(list.Count(), Present + Missing);
+    EXPECT_EQ(LengthText(list.At(1).Seconds), "--:--");
+    EXPECT_EQ(LengthText(list.At(0).Seconds), "00:07");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.Count() == Present; }, 60000))
+        << list.Count() << " entries";
+    for (int row = 0; row < list.Count(); ++row)
+        EXPECT_EQ(list.At(row).Seconds, row % 2 ? 2 : 7) << "row " << row;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.SavePending(); }, 10000));
+    const QList<TPlaylistEntry> saved = ReadPlaylistFile(PlaylistFileName(0));
+    ASSERT_EQ(saved.size(), Present + Missing);
+    for (int i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(saved[i].Path, entries[i].Path);
+        EXPECT_EQ(saved[i].Mode, entries[i].Mode);
+        EXPECT_EQ(saved[i].Seconds, i >= Present ? entries[i].Seconds : i % 2 ? 2 : 7);
+    }
 }
 
 TEST_F(ConsoleCoreTest, PlaybackStepsThroughAManualListByItsModes)

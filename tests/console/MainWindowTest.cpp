@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -240,7 +241,10 @@ TEST_F(MainWindowTest, CopyDataAddsAndRemovesAFileAndSavesTheList)
     form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 0u, path});
     ASSERT_EQ(form.Slot(1).FileList->topLevelItemCount(), 1);
     EXPECT_EQ(form.Core().List(1).Paths().value(0), audio.fileName());
-    EXPECT_TRUE(QFile::exists(ConfigDir() + "AudList01.AUD"));
+    // Saved once the frames pause.
+    EXPECT_FALSE(QFile::exists(ConfigDir() + "AudList01.AUD"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QFile::exists(ConfigDir() + "AudList01.AUD"); },
+                                TPlayList::SaveDelayMs * 3));
 
     form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 1u, path});
     EXPECT_EQ(form.Slot(1).FileList->topLevelItemCount(), 0);
@@ -277,5 +281,9 @@ TEST_F(MainWindowTest, FilesAddedToAListAreMeasured)
     TCardMainForm form;
     form.HandleFrame({LocalMessaging::KindCopyData, 0u, wav.toUtf8() + '\0'});
     ASSERT_EQ(form.Slot(0).FileList->topLevelItemCount(), 1);
-    EXPECT_EQ(form.Slot(0).FileList->topLevelItem(0)->text(1), "00:03");
+    // Measured off the main thread: unknown until the answer comes.
+    QTreeWidgetItem* entry = form.Slot(0).FileList->topLevelItem(0);
+    EXPECT_EQ(entry->text(1), "--:--");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entry->text(1) == "00:03"; }, 10000))
+        << entry->text(1).toStdString();
 }

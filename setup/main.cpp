@@ -327,15 +327,20 @@ int main(int argc, char** argv)
 
     const bool shared = !parser.isSet(dataDirOption) && DataDirShared();
     const QString dataDir = parser.isSet(dataDirOption) ? parser.value(dataDirOption) : DataDir();
-    const QString group = parser.isSet(groupOption) ? parser.value(groupOption)
-                          : shared                  ? QString::fromLatin1(DataGroup)
-                                                    : QString();
+    if (shared && !prepareSharedFolder())
+        return 1;
+    // The shared folder's operators are the group it belongs to (the package's group
+    // unless the installation gave it another).
+    QString group = parser.isSet(groupOption) ? parser.value(groupOption) : QString();
+    if (group.isEmpty() && shared) {
+        group = QFileInfo(dataDir).group();
+        if (group.isEmpty())
+            group = QString::fromLatin1(DataGroup);
+    }
     // This run trusts the group's server.conf, and whatever it makes is private from the
     // start.
     SetOperatorsGroup(group);
     umask(group.isEmpty() ? 077 : 007);
-    if (shared && !prepareSharedFolder())
-        return 1;
     try {
         if (parser.isSet(countOption)) {
             std::printf("%d\n", operatorCount(dataDir));

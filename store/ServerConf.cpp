@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <libpq-fe.h>
 #include <sys/stat.h>
 
 namespace
@@ -77,6 +78,25 @@ bool splitPairs(const QString& s, QList<TConnPair>& pairs)
         pairs.append(pair);
     }
 }
+// Whether libpq, reading the text as a connection string, finds a password or an SSL
+// key's password with a value in it.
+bool libpqFindsSecret(const QString& connInfo)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connInfo.toUtf8().constData(), &error);
+    if (!options) {
+        PQfreemem(error);
+        return false;
+    }
+    bool found = false;
+    for (const PQconninfoOption* o = options; o->keyword; ++o)
+        if ((std::strcmp(o->keyword, "password") == 0 ||
+             std::strcmp(o->keyword, "sslpassword") == 0) &&
+            o->val && *o->val)
+            found = true;
+    PQconninfoFree(options);
+    return found;
+}
 } // namespace
 
 bool ConnInfoReadable(const QString& connInfo)
@@ -95,7 +115,14 @@ QString ConnInfoWithoutPassword(const QString& connInfo, bool* hadPassword)
     QString result;
     const QString trimmed = connInfo.trimmed();
     if (isUri(trimmed)) {
-        QUrl url(trimmed);
+        QUrl url(trimmed, QUrl::StrictMode);
+        // libpq knows no fragment: what QUrl would take for one ("#…?sslpassword=…") libpq
+        // reads as the database name and the settings, so such a text is not given back.
+        if (!url.isValid() || url.hasFragment()) {
+            if (hadPassword)
+                *hadPassword = trimmed.contains("password", Qt::CaseInsensitive);
+            return QStringLiteral("(unreadable connection string)");
+        }
         if (!url.password().isEmpty()) {
             url.setPassword(QString());
             removed = true;
@@ -127,6 +154,14 @@ QString ConnInfoWithoutPassword(const QString& connInfo, bool* hadPassword)
                 kept.append(p.key + "=" + p.text);
         }
         result = kept.join(' ');
+    }
+    // The last word is libpq's own reading: where it would still find a secret (a text
+    // whose parts it reads otherwise than the steps above, '?' before a user's '@' say),
+    // nothing of the text is given back.
+    if (libpqFindsSecret(result)) {
+        if (hadPassword)
+            *hadPassword = true;
+        return QStringLiteral("(unreadable connection string)");
     }
     if (hadPassword)
         *hadPassword = removed;
@@ -266,7 +301,7 @@ TServerConnect ServerConnectParts(const QString& connInfo)
             parts.hostaddrGiven = true;
         else if (p.key == QLatin1String("options"))
             parts.serverOptions = valueOf(p.text);
-        if (p.text.contains(';'))
+        if (p.text.contains(';') || p.key.contains(';'))
             throw EDatabaseError(
                 "The setting " + p.key +
                 " of the database server's connection string holds a \";\", which the "

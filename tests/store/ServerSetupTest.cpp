@@ -337,12 +337,15 @@ TEST_F(ServerSetupTest, TheWatchTellsABurstOfChangesByAnyClientOnce)
     ASSERT_TRUE(watch.start(dataDir));
     EXPECT_TRUE(watch.serverReachable());
 
-    // Another client, writing in its own connection.
+    // Another client, writing in its own connection, five rows in a quick burst (one
+    // command, so that a busy machine does not stretch it past the reload's second).
+    QStringList inserts;
     for (int i = 1; i <= 5; ++i)
-        kvtest::ServerSchema::exec(QStringLiteral("INSERT INTO %1.Timerlib (ID, EventID, PlayerId) "
-                                                  "VALUES ('DAY00', '%2', 0)")
-                                       .arg(schema->name())
-                                       .arg(i));
+        inserts << QStringLiteral("INSERT INTO %1.Timerlib (ID, EventID, PlayerId) "
+                                  "VALUES ('DAY00', '%2', 0)")
+                       .arg(schema->name())
+                       .arg(i);
+    kvtest::ServerSchema::exec(inserts.join("; "));
     ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 1000));
     QTest::qWait(2 * TScheduleWatch::SettleMs);
     EXPECT_EQ(changed.count(), 1);

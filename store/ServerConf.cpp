@@ -78,9 +78,11 @@ bool splitPairs(const QString& s, QList<TConnPair>& pairs)
         pairs.append(pair);
     }
 }
+} // namespace
+
 // Whether libpq, reading the text as a connection string, finds a password or an SSL
 // key's password with a value in it.
-bool libpqFindsSecret(const QString& connInfo)
+bool ConnInfoHoldsSecret(const QString& connInfo)
 {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(connInfo.toUtf8().constData(), &error);
@@ -97,7 +99,6 @@ bool libpqFindsSecret(const QString& connInfo)
     PQconninfoFree(options);
     return found;
 }
-} // namespace
 
 bool ConnInfoReadable(const QString& connInfo)
 {
@@ -158,7 +159,7 @@ QString ConnInfoWithoutPassword(const QString& connInfo, bool* hadPassword)
     // The last word is libpq's own reading: where it would still find a secret (a text
     // whose parts it reads otherwise than the steps above, '?' before a user's '@' say),
     // nothing of the text is given back.
-    if (libpqFindsSecret(result)) {
+    if (ConnInfoHoldsSecret(result)) {
         if (hadPassword)
             *hadPassword = true;
         return QStringLiteral("(unreadable connection string)");
@@ -213,7 +214,8 @@ QString valueOf(const QString& text)
 
 bool hasKey(const QList<TConnPair>& pairs, const QString& key)
 {
-    return std::any_of(pairs.cbegin(), pairs.cend(), [&](const TConnPair& p) { return p.key == key; });
+    return std::any_of(pairs.cbegin(), pairs.cend(),
+                       [&](const TConnPair& p) { return p.key == key; });
 }
 } // namespace
 
@@ -291,8 +293,9 @@ TServerConnect ServerConnectParts(const QString& connInfo)
     QStringList options;
     for (const TConnPair& p : pairs) {
         // A setting given twice counts with its last value, as in libpq.
-        const auto setter = std::find_if(std::begin(setters), std::end(setters),
-                                         [&](const auto& s) { return p.key == QLatin1String(s.first); });
+        const auto setter =
+            std::find_if(std::begin(setters), std::end(setters),
+                         [&](const auto& s) { return p.key == QLatin1String(s.first); });
         if (setter != std::end(setters)) {
             *setter->second = valueOf(p.text);
             continue;
@@ -375,13 +378,15 @@ QString ReadServerConnInfo(const QString& dataDir)
 {
     // Asked at every open of a table, so read once and again only after a change.
     const QString path = QFileInfo(QDir(dataDir).filePath(ServerConfFile)).absoluteFilePath();
-    struct stat st {};
+    struct stat st {
+    };
     QMutexLocker lock(&readConfLock());
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         readConfs().remove(path);
         if (errno == ENOENT || errno == ENOTDIR)
             return {};
-        throw EDatabaseError("Cannot read " + path + ": " + QString::fromLocal8Bit(strerror(errno)));
+        throw EDatabaseError("Cannot read " + path + ": " +
+                             QString::fromLocal8Bit(strerror(errno)));
     }
     const auto known = readConfs().constFind(path);
     if (known != readConfs().constEnd() && known->sameFile(st))

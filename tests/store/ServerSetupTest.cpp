@@ -202,8 +202,8 @@ protected:
 
 TEST_F(ServerSetupTest, SetupStripsThePasswordAndTheProgramsUseTheServer)
 {
-    const TRun run = runSetup({"--data-dir", dataDir, "--server",
-                               schema->connInfo() + " password=Geheim42"});
+    const TRun run =
+        runSetup({"--data-dir", dataDir, "--server", schema->connInfo() + " password=Geheim42"});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.output);
     EXPECT_TRUE(run.output.contains("password was left out")) << qPrintable(run.output);
     EXPECT_FALSE(run.output.contains("Geheim42"));
@@ -235,8 +235,9 @@ TEST_F(ServerSetupTest, ASemicolonInAValueReachesTheServerOrTheSetupRefusesIt)
             }
         }
     } role;
-    kvtest::ServerSchema::exec(QStringLiteral("CREATE ROLE \"%1\" LOGIN; GRANT ALL ON SCHEMA %2 TO \"%1\"")
-                                   .arg(role.name, schema->name()));
+    kvtest::ServerSchema::exec(
+        QStringLiteral("CREATE ROLE \"%1\" LOGIN; GRANT ALL ON SCHEMA %2 TO \"%1\"")
+            .arg(role.name, schema->name()));
     const QString connInfo = schema->connInfo() + " user='" + role.name + "'";
 
     const TRun refused =
@@ -291,7 +292,8 @@ TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
     }
     EXPECT_NE(runSetup({"--data-dir", dataDir, "--copy-local"}).exitCode, 0); // needs --server
 
-    const TRun run = runSetup({"--data-dir", dataDir, "--server", schema->connInfo(), "--copy-local"});
+    const TRun run =
+        runSetup({"--data-dir", dataDir, "--server", schema->connInfo(), "--copy-local"});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.output);
     EXPECT_TRUE(run.output.contains(
         "copied 2 events, 2 event files, 2 library entries, 1 day rules, 1 operators"))

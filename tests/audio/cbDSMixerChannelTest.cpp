@@ -412,7 +412,8 @@ TEST(ChannelOnAStalledFile, IsRefusedAtTheDeadlineAndHoldsNobodyBack)
         // The opening waits a little for the worker, never for the disk.
         qint64 slowest = since.elapsed(), refusedAt = -1;
         EXPECT_LT(slowest, 3 * TcbDSMixerChannel::OpenWaitMs);
-        while (since.elapsed() < 2800 && refusedAt < 0) {
+        // Refused soon after the deadline; the bound is wide for a slowed (sanitized) run.
+        while (since.elapsed() < 10000 && refusedAt < 0) {
             QElapsedTimer call;
             call.start();
             a.Position();

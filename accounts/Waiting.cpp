@@ -35,6 +35,8 @@ void WaitFor(QWidget* dialog, const std::function<void()>& work)
         try {
             work();
         } catch (...) {
+            // Not handled here: carried to the dialog's thread and raised again there
+            // (below), where the caller logs it and tells the operator.
             failure = std::current_exception();
         }
     }));

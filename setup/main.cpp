@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <grp.h>
+#include <memory>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -166,16 +167,12 @@ int addAdministrator(const QString& dataDir, const QString& user)
     QString password = readPassword(user);
     if (password.isEmpty())
         return 1;
+    // Wiped however this ends, an error raised by the table included.
+    const std::unique_ptr<QString, void (*)(QString*)> wiped(&password,
+                                                             [](QString* p) { wipe(*p); });
     TTable table;
     table.open(dataDir, OperatorTable);
-    TAddOperator added;
-    try {
-        added = AddOperator(table, user, password, true);
-    } catch (...) {
-        wipe(password);
-        throw;
-    }
-    wipe(password);
+    const TAddOperator added = AddOperator(table, user, password, true);
     if (added == TAddOperator::Exists) {
         std::fprintf(stderr, "kelmarvoxen-setup: the user %s exists already\n", qPrintable(user));
         return 1;

@@ -105,13 +105,9 @@ TEST(DataFolderSetup, RunningTheProgramAgainKeepsTheRowsItFound)
 
     ASSERT_EQ(runSetup({"--data-dir", dataDir}, &output), 0) << qPrintable(output);
     EXPECT_FALSE(output.contains("created")) << qPrintable(output);
-    TTable events, files, op;
-    events.open(dataDir, "EventLib");
-    files.open(dataDir, "FileLib");
-    op.open(dataDir, "Operator");
-    EXPECT_EQ(events.recordCount(), 1);
-    EXPECT_EQ(files.recordCount(), 1);
-    EXPECT_EQ(op.recordCount(), 1);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "EventLib"), 1);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "FileLib"), 1);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "Operator"), 1);
 }
 
 TEST(DataFolderSetup, TheFolderAndItsFilesAreTheOwnersAloneWhateverTheUmask)
@@ -269,9 +265,6 @@ TEST(DataFolderSetup, TheProgramUpgradesAFolderOfTheFirstVersionKeepingItsRows)
     ASSERT_EQ(runSetup({"--data-dir", dataDir}, &output), 0) << qPrintable(output);
     EXPECT_EQ(namesIn(dataDir, ScheduleDatabase, "table"),
               QStringList({"DayRule", "EventLib", "FileLib", "Timerlib"}));
-    events.open(dataDir, "EventLib");
-    TTable entries;
-    entries.open(dataDir, "Timerlib");
-    EXPECT_EQ(events.recordCount(), 1);
-    EXPECT_EQ(entries.recordCount(), 1);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "EventLib"), 1);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "Timerlib"), 1);
 }

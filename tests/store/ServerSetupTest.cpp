@@ -40,12 +40,6 @@ QString readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-int rows(const QString& dataDir, const QString& table)
-{
-    TTable t;
-    t.open(dataDir, table);
-    return t.recordCount();
-}
 } // namespace
 
 TEST(ServerConf, PasswordsNeverLeaveTheConnectionString)
@@ -217,7 +211,7 @@ TEST_F(ServerSetupTest, SetupStripsThePasswordAndTheProgramsUseTheServer)
     // Running it again keeps the rows.
     ASSERT_EQ(runSetup({"--data-dir", dataDir, "--server", schema->connInfo()}).exitCode, 0);
     ASSERT_EQ(runSetup({"--data-dir", dataDir}).exitCode, 0);
-    EXPECT_EQ(rows(dataDir, "EventLib"), 1);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "EventLib"), 1);
 }
 
 TEST_F(ServerSetupTest, ASemicolonInAValueReachesTheServerOrTheSetupRefusesIt)
@@ -326,8 +320,8 @@ TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
         runSetup({"--data-dir", dataDir, "--server", schema->connInfo(), "--copy-local"});
     EXPECT_NE(again.exitCode, 0);
     EXPECT_TRUE(again.output.contains("holds rows already")) << qPrintable(again.output);
-    EXPECT_EQ(rows(dataDir, "EventLib"), 2);
-    EXPECT_EQ(rows(dataDir, "FileLib"), 2);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "EventLib"), 2);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "FileLib"), 2);
 }
 
 TEST_F(ServerSetupTest, TheWatchTellsABurstOfChangesByAnyClientOnce)

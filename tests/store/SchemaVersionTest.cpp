@@ -139,9 +139,11 @@ TEST(SchemaSteps, EveryStepHasAFileForBothBackEnds)
         SCOPED_TRACE(file.toStdString());
         QList<TSchemaStep> steps;
         ASSERT_NO_THROW(steps = SchemaSteps(file));
-        for (const TSchemaStep& step : steps) {
-            EXPECT_FALSE(SqlStatements(step.local).isEmpty()) << step.version;
-            EXPECT_FALSE(SqlStatements(step.server).isEmpty()) << step.version;
-        }
+        // A step may change nothing on one back end (a trigger only a server has), but
+        // a step that changes nothing at all is a mistake.
+        for (const TSchemaStep& step : steps)
+            EXPECT_FALSE(SqlStatements(step.local).isEmpty() &&
+                         SqlStatements(step.server).isEmpty())
+                << step.version;
     }
 }

@@ -344,17 +344,20 @@ TEST_F(ServerSetupTest, TheWatchTellsABurstOfChangesByAnyClientOnce)
     kvtest::ServerSchema::exec(inserts.join("; "));
     ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 1000));
     QTest::qWait(2 * TScheduleWatch::SettleMs);
-    // Told once, or twice where the notices reach the watch on both its ways (the
-    // driver's and the once-a-second check's) on either side of the reload: a reload
-    // never waits longer than LongestSettleMs after the first notice.
-    const qsizetype told = changed.count();
-    EXPECT_GE(told, 1);
-    EXPECT_LE(told, 2);
+    EXPECT_EQ(changed.count(), 1);
+
+    // Another site's schedule in another schema of the same database is not this one's.
+    kvtest::ServerSchema otherSite;
+    SetupServer(otherSite.connInfo());
+    kvtest::ServerSchema::exec("INSERT INTO " + otherSite.name() +
+                               ".Timerlib (ID, EventID, PlayerId) VALUES ('DAY00', '1', 0)");
+    QTest::qWait(3 * TScheduleWatch::SettleMs);
+    EXPECT_EQ(changed.count(), 1);
 
     // A write that is rolled back tells nothing.
     kvtest::ServerSchema::exec("BEGIN; DELETE FROM " + schema->name() + ".Timerlib; ROLLBACK");
     QTest::qWait(3 * TScheduleWatch::SettleMs);
-    EXPECT_EQ(changed.count(), told);
+    EXPECT_EQ(changed.count(), 1);
 
     QTemporaryDir noServer;
     TScheduleWatch idle;

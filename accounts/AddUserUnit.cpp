@@ -7,6 +7,7 @@
 #include "MsgBox.h"
 #include "OperatorAccounts.h"
 #include "Table.h"
+#include "Waiting.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -53,8 +54,14 @@ void TAddUserForm::ButtonOkClick()
     TTable table;
     try {
         table.open(DataDir(), OperatorTable);
-        if (AddOperator(table, EditUser->text(), EditPass1->text(), administrator) ==
-            TAddOperator::Exists) {
+        const QString user = EditUser->text();
+        const QString password = EditPass1->text();
+        // The hash is made away from the main thread; the table stays on it.
+        const bool exists = table.findKey({user});
+        if (exists ||
+            AddOperatorHashed(table, user,
+                              WaitFor<QString>(this, [&] { return HashPassword(password); }),
+                              administrator) == TAddOperator::Exists) {
             Warn(this, "用户已经存在，请重新输入！", EditUser);
         } else {
             ShowMessageBox(this, windowTitle(), MsgIcon::Information, "添加用户成功！");

@@ -7,6 +7,7 @@
 #include "MsgBox.h"
 #include "OperatorAccounts.h"
 #include "SchemaVersion.h"
+#include "Waiting.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -30,6 +31,18 @@ QString errorText(const EKvError& e)
     if (dynamic_cast<const ESchemaVersion*>(&e))
         return QStringLiteral("不能登录!\n") + e.message();
     return dynamic_cast<const EServerUnavailable*>(&e) ? serverErrorText() : openErrorText();
+}
+
+// A fresh hash of the password, for a row whose stored form is to be replaced; empty
+// (the row keeps its form, logged) when none can be made: the login goes on.
+QString FreshHashOrNothing(const QString& typed)
+{
+    try {
+        return HashPassword(typed);
+    } catch (const EKvError& e) {
+        qCWarning(kvAccounts) << "A stored password cannot be hashed afresh:" << e.message();
+        return {};
+    }
 }
 } // namespace
 
@@ -67,16 +80,26 @@ void TLoginForm::ButtonOkClick()
         // without the tables' server fails here.
         m_table.refresh();
         if (!m_table.findKey({user})) {
-            SpendPasswordCheck(typed);
+            WaitFor(this, [&] { SpendPasswordCheck(typed); });
             refuse("用户名不存在，请重新输入！");
             return;
         }
-        if (!PasswordMatches(typed, m_table.fieldByName("Pass").asString())) {
+        // The hashes are made and checked away from the main thread; the table stays on it.
+        const QString stored = m_table.fieldByName("Pass").asString();
+        bool matches = false;
+        QString fresh;
+        WaitFor(this, [&] {
+            matches = PasswordMatches(typed, stored);
+            if (matches && PasswordNeedsRehash(stored))
+                fresh = FreshHashOrNothing(typed);
+        });
+        if (!matches) {
             refuse("密码错误，请重新输入！");
             return;
         }
         m_administrator = IsAdministrator(m_table.fieldByName("Popedom").asString());
-        UpgradeStoredPassword(m_table, typed);
+        if (!fresh.isEmpty())
+            ReplaceStoredPassword(m_table, fresh);
     } catch (const EKvError& e) {
         qCWarning(kvAccounts) << "The operator table cannot be read:" << e.message();
         refuse(errorText(e));

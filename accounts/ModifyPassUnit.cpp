@@ -7,12 +7,14 @@
 #include "MsgBox.h"
 #include "OperatorAccounts.h"
 #include "Table.h"
+#include "Waiting.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
-TModifyPassForm::TModifyPassForm(const QString& user, QWidget* owner) : QDialog(owner), m_user(user)
+TModifyPassForm::TModifyPassForm(const QString& user, QWidget* owner, bool askOldPassword)
+    : QDialog(owner), m_user(user), m_askOldPassword(askOldPassword)
 {
     setObjectName("ModifyPassForm");
     setWindowTitle("修改密码");
@@ -22,16 +24,21 @@ TModifyPassForm::TModifyPassForm(const QString& user, QWidget* owner) : QDialog(
     EditNewPass2 = AddEdit(form, "EditNewPass2", "确认密码", true);
     AddOkAndExit(this, "确定", ButtonOk, ButtonExit);
     SetTabChain({EditOldPass, EditNewPass1, EditNewPass2, ButtonOk, ButtonExit});
-    SetEditKeys(EditOldPass, nullptr, EditNewPass1);
-    SetEditKeys(EditNewPass1, EditOldPass, EditNewPass2);
+    if (askOldPassword) {
+        SetEditKeys(EditOldPass, nullptr, EditNewPass1);
+        SetEditKeys(EditNewPass1, EditOldPass, EditNewPass2);
+    } else {
+        form->setRowVisible(EditOldPass, false);
+        SetEditKeys(EditNewPass1, nullptr, EditNewPass2);
+    }
     SetEditKeys(EditNewPass2, EditNewPass1, nullptr, ButtonOk);
     connect(ButtonOk, &QPushButton::clicked, this, &TModifyPassForm::ButtonOkClick);
-    EditOldPass->setFocus();
+    (askOldPassword ? EditOldPass : EditNewPass1)->setFocus();
 }
 
 void TModifyPassForm::ButtonOkClick()
 {
-    if (EditOldPass->text().isEmpty() || EditNewPass1->text().isEmpty() ||
+    if ((m_askOldPassword && EditOldPass->text().isEmpty()) || EditNewPass1->text().isEmpty() ||
         EditNewPass2->text().isEmpty())
         return;
     if (!changePassword())
@@ -47,7 +54,11 @@ bool TModifyPassForm::changePassword()
         table.open(DataDir(), OperatorTable);
         if (!table.findKey({m_user}))
             return false;
-        if (!PasswordMatches(EditOldPass->text(), table.fieldByName("Pass").asString())) {
+        const QString stored = table.fieldByName("Pass").asString();
+        const QString old = EditOldPass->text();
+        // The hashes are checked and made away from the main thread; the table stays on it.
+        if (m_askOldPassword &&
+            !WaitFor<bool>(this, [&] { return PasswordMatches(old, stored); })) {
             Warn(this, "原始密码错误，请重新输入！", EditOldPass);
             return false;
         }
@@ -60,13 +71,16 @@ bool TModifyPassForm::changePassword()
             Warn(this, AdministratorPasswordTooShort(), EditNewPass1);
             return false;
         }
-        StorePassword(table, EditNewPass1->text());
+        const QString password = EditNewPass1->text();
+        StorePasswordHash(table, WaitFor<QString>(this, [&] { return HashPassword(password); }));
+        if (!m_askOldPassword)
+            qCInfo(kvAccounts) << "An administrator set a new password for another operator";
         return true;
     } catch (const EKvError& e) {
         // The password stays as it was and the dialog open.
         qCWarning(kvAccounts) << "A password could not be changed:" << e.message();
         Warn(this, QStringLiteral("密码修改失败，数据没有保存：\n%1").arg(e.message()),
-             EditOldPass);
+             m_askOldPassword ? EditOldPass : EditNewPass1);
         return false;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The password dialog of account management: the old password, then the new one twice.
+// An administrator setting a new password for another operator (one who forgot theirs)
+// is not asked for the old one.
 #include <QDialog>
 
 class QLineEdit;
@@ -9,7 +11,10 @@ class TModifyPassForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TModifyPassForm(const QString& user, QWidget* owner = nullptr);
+    // askOldPassword false: the new password is set without the old one (an
+    // administrator for another operator); EditOldPass is then not shown.
+    explicit TModifyPassForm(const QString& user, QWidget* owner = nullptr,
+                             bool askOldPassword = true);
 
     QLineEdit* EditOldPass = nullptr;
     QLineEdit* EditNewPass1 = nullptr;
@@ -23,4 +28,5 @@ private:
     bool changePassword();
 
     QString m_user;
+    bool m_askOldPassword = true;
 };

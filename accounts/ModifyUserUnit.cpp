@@ -62,6 +62,22 @@ void TModifyUserForm::setSkinFile(const QString& skinFile)
     ApplySkinFileTo(this, skinFile);
 }
 
+void TModifyUserForm::setSignedIn(const QString& user)
+{
+    m_administrator.clear();
+    if (user.isEmpty())
+        return;
+    try {
+        // The rights as the table holds them now, not as the console remembers them.
+        TTable table;
+        table.open(DataDir(), OperatorTable);
+        if (table.findKey({user}) && IsAdministrator(table.fieldByName("Popedom").asString()))
+            m_administrator = user;
+    } catch (const EKvError& e) {
+        qCWarning(kvAccounts) << "The signed-in operator's rights cannot be read:" << e.message();
+    }
+}
+
 void TModifyUserForm::openTable()
 {
     try {
@@ -112,7 +128,9 @@ void TModifyUserForm::ButtonModifyPassClick()
 {
     if (!m_table.active() || m_table.recNo() < 0)
         return;
-    TModifyPassForm form(m_table.fieldByName("User").asString(), this);
+    const QString user = m_table.fieldByName("User").asString();
+    const bool forAnother = !m_administrator.isEmpty() && user != m_administrator;
+    TModifyPassForm form(user, this, !forAnother);
     ApplySkinFileTo(&form, m_skinFile);
     form.exec();
 }

@@ -24,6 +24,10 @@ public:
 
     // The skin of the list, loaded and applied again to the add and password dialogs.
     void setSkinFile(const QString& skinFile);
+    // The operator signed in at the console. When the table holds that operator as an
+    // administrator, "修改密码" for another operator sets the new password without the
+    // old one; otherwise (and for the operator's own password) the old one is asked for.
+    void setSignedIn(const QString& user);
     void done(int result) override;
 
 private:
@@ -36,4 +40,5 @@ private:
     TTable m_table;
     TDataSetModel* m_model = nullptr;
     QString m_skinFile;
+    QString m_administrator; // the administrator signed in; empty when none
 };

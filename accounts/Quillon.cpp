@@ -6,6 +6,7 @@
 #include "UserInfo.h"
 
 #include <QLineEdit>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <cstring>
 
@@ -27,6 +28,12 @@ void copyUserName(const QString& user, char (&target)[17])
     }
     std::memset(target, 0, sizeof target);
     std::memcpy(target, bytes.constData(), size_t(bytes.size()));
+}
+// The name a login wrote into the record.
+QString userName(const TUserInfo& user)
+{
+    QStringDecoder decoder("GB18030");
+    return decoder(QByteArray(user.UserName, int(qstrnlen(user.UserName, sizeof user.UserName))));
 }
 } // namespace
 
@@ -52,10 +59,17 @@ Q_DECL_EXPORT bool LoginDataBase(QWidget* owner, const char* caption, const char
     return true;
 }
 
-Q_DECL_EXPORT bool ModifyUserInfo(QWidget* owner, const char* skinFile)
+Q_DECL_EXPORT bool ModifyUserInfoAs(QWidget* owner, const char* skinFile, const TUserInfo* user)
 {
     TModifyUserForm form(owner);
     form.setSkinFile(QString::fromUtf8(skinFile ? skinFile : ""));
+    if (user && user->SignedIn != 0)
+        form.setSignedIn(userName(*user));
     return form.exec() == QDialog::Accepted;
+}
+
+Q_DECL_EXPORT bool ModifyUserInfo(QWidget* owner, const char* skinFile)
+{
+    return ModifyUserInfoAs(owner, skinFile, nullptr);
 }
 }

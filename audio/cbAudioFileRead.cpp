@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -50,6 +51,8 @@ QString TcbAudioFileReader::ErrorText(int32_t code)
 {
     if (uint32_t(code) == InvalidBufferSize)
         return QStringLiteral("Invalid buffer size.");
+    if (uint32_t(code) == TimedOut)
+        return QStringLiteral("The file did not answer in time.");
     if (code < 0) {
         char text[AV_ERROR_MAX_STRING_SIZE * 4] = {};
         if (av_strerror(code, text, sizeof text) == 0)
@@ -64,46 +67,28 @@ void TcbAudioFileReader::CheckStreamResult(int32_t code)
         throw EAudioReadError(ErrorText(code), uint32_t(code));
 }
 
-// The bytes of a file held in memory, read through FFmpeg's I/O callbacks.
-struct TcbAudioFileReader::TMemorySource {
+// The bytes of a file held in memory.
+struct TcbAudioFileReader::TMemorySource : TAudioSource {
     QByteArray bytes;
     int64_t position = 0;
 
-    static int Read(void* opaque, uint8_t* buffer, int size)
+    explicit TMemorySource(const QByteArray& b) : bytes(b) {}
+    int Read(uint8_t* buffer, int size) override
     {
-        auto* self = static_cast<TMemorySource*>(opaque);
-        const int64_t left = self->bytes.size() - self->position;
-        const int count = int(std::min<int64_t>(size, left));
+        const int count = int(std::min<int64_t>(size, bytes.size() - position));
         if (count <= 0)
-            return AVERROR_EOF;
-        std::memcpy(buffer, self->bytes.constData() + self->position, size_t(count));
-        self->position += count;
+            return 0;
+        std::memcpy(buffer, bytes.constData() + position, size_t(count));
+        position += count;
         return count;
     }
-
-    static int64_t Seek(void* opaque, int64_t offset, int whence)
+    int64_t Size() const override { return bytes.size(); }
+    bool SeekTo(int64_t offset) override
     {
-        auto* self = static_cast<TMemorySource*>(opaque);
-        const int64_t size = self->bytes.size();
-        switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE:
-            return size;
-        case SEEK_SET:
-            break;
-        case SEEK_CUR:
-            offset += self->position;
-            break;
-        case SEEK_END:
-            offset += size;
-            break;
-        default:
-            return AVERROR(EINVAL);
-        }
-        if (offset < 0 || offset > size)
-            return AVERROR(EINVAL);
-        self->position = offset;
-        return offset;
+        position = offset;
+        return true;
     }
+    int64_t Offset() const override { return position; }
 };
 
 namespace
@@ -113,20 +98,109 @@ void QuietFfmpeg()
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 }
+
+std::atomic<int> deadlineMs{TcbAudioFileReader::DefaultDeadlineMs};
+std::mutex sourceHookLock;
+TcbAudioFileReader::TSourceHook sourceHook;
+
+int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
+
+// Audio containers and the video containers whose sound the console plays (MPEG program
+// streams of .mpg, .vob and .dat, AVI, ASF of .wma and .wmv, QuickTime, Matroska). No
+// playlist or index format that names further files.
+const char* const TcbAudioFileReader::Formats =
+    "mp3,wav,w64,asf,mpeg,mpegts,avi,flac,ogg,mov,aac,aiff,au,ac3,eac3,matroska,amr";
+
+int TcbAudioFileReader::DeadlineMs()
+{
+    return deadlineMs.load();
+}
+
+void TcbAudioFileReader::SetDeadlineMs(int ms)
+{
+    deadlineMs.store(ms > 0 ? ms : DefaultDeadlineMs);
+}
+
+void TcbAudioFileReader::SetSourceHook(TSourceHook hook)
+{
+    std::lock_guard<std::mutex> guard(sourceHookLock);
+    sourceHook = std::move(hook);
+}
+
+void TcbAudioFileReader::StartDeadline()
+{
+    m_deadline.store(SteadyNs() + int64_t(DeadlineMs()) * 1000000);
+}
+
+int TcbAudioFileReader::Interrupted(void* opaque)
+{
+    const auto* self = static_cast<const TcbAudioFileReader*>(opaque);
+    return self->m_cancelled.load() || SteadyNs() > self->m_deadline.load();
+}
+
+void TcbAudioFileReader::Check(int code)
+{
+    // FFmpeg's demuxers take a failed read for the end of the file: one given up at the
+    // deadline is not.
+    if (code >= 0 && m_container && m_container->pb && m_container->pb->error == AVERROR_EXIT)
+        code = AVERROR_EXIT;
+    if (code == AVERROR_EXIT)
+        throw EAudioReadError(ErrorText(int32_t(TimedOut)), TimedOut);
+    CheckStreamResult(std::min(code, 0));
+}
+
+int TcbAudioFileReader::SourceRead(void* opaque, uint8_t* buffer, int size)
+{
+    auto* self = static_cast<TcbAudioFileReader*>(opaque);
+    // FFmpeg asks a source of its own for nothing: the deadline is checked here.
+    if (Interrupted(self))
+        return AVERROR_EXIT;
+    const int count = self->m_source->Read(buffer, size);
+    return count > 0 ? count : AVERROR_EOF;
+}
+
+int64_t TcbAudioFileReader::SourceSeek(void* opaque, int64_t offset, int whence)
+{
+    auto* self = static_cast<TcbAudioFileReader*>(opaque);
+    TAudioSource& source = *self->m_source;
+    const int64_t size = source.Size();
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return size;
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        offset += source.Offset();
+        break;
+    case SEEK_END:
+        offset += size;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (offset < 0 || offset > size || !source.SeekTo(offset))
+        return AVERROR(EINVAL);
+    return offset;
+}
 
 TcbAudioFileReader::TcbAudioFileReader(const QString& fileName)
 {
     QuietFfmpeg();
+    {
+        std::lock_guard<std::mutex> guard(sourceHookLock);
+        if (sourceHook)
+            m_source = sourceHook(fileName);
+    }
     try {
         // Only local files: a name never selects a network or pipe protocol.
-        const QByteArray url = "file:" + QFileInfo(fileName).absoluteFilePath().toUtf8();
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        int result = avformat_open_input(&m_container, url.constData(), nullptr, &options);
-        av_dict_free(&options);
-        CheckStreamResult(std::min(result, 0));
-        OpenStream();
+        OpenContainer(m_source ? QByteArray()
+                               : "file:" + QFileInfo(fileName).absoluteFilePath().toUtf8());
         m_fileName = fileName;
     } catch (const std::exception& e) {
         // The reader is left closed; the caller reports the refusal.
@@ -137,26 +211,16 @@ TcbAudioFileReader::TcbAudioFileReader(const QString& fileName)
 }
 
 TcbAudioFileReader::TcbAudioFileReader(const QByteArray& bytes, const QString& name)
-    : m_memory(std::make_unique<TMemorySource>())
+    : TcbAudioFileReader(std::make_unique<TMemorySource>(bytes), name)
+{
+}
+
+TcbAudioFileReader::TcbAudioFileReader(std::unique_ptr<TAudioSource> source, const QString& name)
+    : m_source(std::move(source))
 {
     QuietFfmpeg();
-    m_memory->bytes = bytes;
     try {
-        constexpr int BufferSize = 4096;
-        auto* buffer = static_cast<unsigned char*>(av_malloc(BufferSize));
-        if (buffer)
-            m_io = avio_alloc_context(buffer, BufferSize, 0, m_memory.get(), &TMemorySource::Read,
-                                      nullptr, &TMemorySource::Seek);
-        if (!m_io)
-            av_free(buffer);
-        m_container = m_io ? avformat_alloc_context() : nullptr;
-        if (!m_container)
-            CheckStreamResult(AVERROR(ENOMEM));
-        m_container->pb = m_io;
-        m_container->flags |= AVFMT_FLAG_CUSTOM_IO;
-        // On failure the context is freed and m_container set to null.
-        CheckStreamResult(std::min(avformat_open_input(&m_container, nullptr, nullptr, nullptr), 0));
-        OpenStream();
+        OpenContainer({});
         m_fileName = name;
     } catch (const std::exception& e) {
         // The reader is left closed; the caller reports the refusal.
@@ -166,9 +230,43 @@ TcbAudioFileReader::TcbAudioFileReader(const QByteArray& bytes, const QString& n
     }
 }
 
+void TcbAudioFileReader::OpenContainer(const QByteArray& url)
+{
+    m_container = avformat_alloc_context();
+    if (!m_container)
+        Check(AVERROR(ENOMEM));
+    m_container->interrupt_callback = {&TcbAudioFileReader::Interrupted, this};
+    if (m_source) {
+        constexpr int BufferSize = 4096;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(BufferSize));
+        if (buffer)
+            m_io = avio_alloc_context(buffer, BufferSize, 0, this, &TcbAudioFileReader::SourceRead,
+                                      nullptr, &TcbAudioFileReader::SourceSeek);
+        if (!m_io) {
+            av_free(buffer);
+            Check(AVERROR(ENOMEM));
+        }
+        m_container->pb = m_io;
+        m_container->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
+    // The same doors for every way in: local files only, and containers that name no
+    // further files.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", Formats, 0);
+    StartDeadline();
+    // On failure the context is freed and m_container set to null.
+    const int result = avformat_open_input(&m_container, m_source ? nullptr : url.constData(),
+                                           nullptr, &options);
+    av_dict_free(&options);
+    Check(result);
+    OpenStream();
+}
+
 void TcbAudioFileReader::OpenStream()
 {
-    CheckStreamResult(std::min(avformat_find_stream_info(m_container, nullptr), 0));
+    StartDeadline();
+    Check(avformat_find_stream_info(m_container, nullptr));
     const AVCodec* codec = nullptr;
     m_stream = av_find_best_stream(m_container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     CheckStreamResult(std::min(m_stream, 0));
@@ -278,6 +376,8 @@ bool TcbAudioFileReader::DecodeFrame()
             return false;
         }
         result = av_read_frame(m_container, m_packet);
+        if (result < 0)
+            Check(result == AVERROR_EXIT ? result : 0); // past the deadline: not at its end
         if (result < 0) {
             // The end of the file, or nothing more can be read from it: drain the decoder.
             m_inputEnded = true;
@@ -413,6 +513,7 @@ uint32_t TcbAudioFileReader::Read(void* buffer, uint32_t size)
     if (size == 0 || size < align)
         CheckStreamResult(int32_t(InvalidBufferSize));
     const size_t wanted = size - size % align;
+    StartDeadline();
     auto* out = static_cast<uint8_t*>(buffer);
     size_t got = 0;
     int64_t first = -1;
@@ -447,6 +548,7 @@ void TcbAudioFileReader::Seek(int64_t time)
     if (time == m_position)
         return;
     time = m_lengthKnown ? std::clamp<int64_t>(time, 0, m_length) : std::max<int64_t>(time, 0);
+    StartDeadline();
     EnsureStartKnown();
     const int rate = int(m_format.SamplesPerSec);
     const int64_t target = av_rescale_rnd(time, rate, UnitsPerSecond, AV_ROUND_DOWN);
@@ -471,7 +573,7 @@ void TcbAudioFileReader::Seek(int64_t time)
     int result = avformat_seek_file(m_container, m_stream, INT64_MIN, timestamp, timestamp, 0);
     if (result < 0)
         result = av_seek_frame(m_container, m_stream, timestamp, AVSEEK_FLAG_BACKWARD);
-    CheckStreamResult(std::min(result, 0));
+    Check(result);
     avcodec_flush_buffers(m_decoder);
     swr_free(&m_converter); // forgets what it held of the old place
     m_pending.clear();

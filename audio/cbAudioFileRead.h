@@ -5,13 +5,22 @@
 // codec); block reads with their media times in units of 100 ns, and a sample-accurate
 // absolute seek. A file whose format, channels or rate change part way is delivered in
 // the format announced at the opening throughout.
-// Used from one thread at a time; decoding happens inside Read().
+// Only local files of the audio and video containers listed in Formats are read: no
+// network protocol, and no playlist-type container (HLS, concat) that could open
+// further files. Opening, probing and every Read() or Seek() has a deadline
+// (DeadlineMs()): FFmpeg is asked to give up once it has passed, and the call raises
+// EAudioReadError with the code TimedOut. A read(2) the kernel holds (a stalled
+// network or USB mount) is not cut by this; the caller notices the call is overdue.
+// Used from one thread at a time; decoding happens inside Read(). Cancel() alone may be
+// called from another thread.
 #include "KvError.h"
 #include "WaveFormat.h"
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,17 +42,38 @@ public:
     uint32_t ErrorCode() const { return code(); }
 };
 
+// Bytes of a file from somewhere other than the file system: memory (fuzzing) or a
+// source of a test's own (one that stalls, as a hung mount does).
+class TAudioSource
+{
+public:
+    virtual ~TAudioSource() = default;
+    // As read(2): the bytes read, 0 at the end.
+    virtual int Read(uint8_t* buffer, int size) = 0;
+    virtual int64_t Size() const = 0;
+    // Moves to an absolute offset within 0 .. Size(); false when it cannot.
+    virtual bool SeekTo(int64_t offset) = 0;
+    virtual int64_t Offset() const = 0;
+};
+
 class TcbAudioFileReader
 {
 public:
-    // The reader's own code for a read of 0 bytes (or less than one frame).
+    // The reader's own codes: a read of 0 bytes (or less than one frame); a file that
+    // did not answer within the deadline, or a reader cancelled.
     static constexpr uint32_t InvalidBufferSize = 0x08000001;
+    static constexpr uint32_t TimedOut = 0x08000002;
+    // The containers (FFmpeg's demuxer names) a file may be in.
+    static const char* const Formats;
+    static constexpr int DefaultDeadlineMs = 5000;
 
     // Opens the file and finds its primary audio stream; raises EAudioReadError.
     explicit TcbAudioFileReader(const QString& fileName);
     // The same for a file's bytes held in memory (fuzzing, tests); name is what
     // FileName() gives.
     TcbAudioFileReader(const QByteArray& bytes, const QString& name);
+    // The same through a source of bytes; name is what FileName() gives.
+    TcbAudioFileReader(std::unique_ptr<TAudioSource> source, const QString& name);
     ~TcbAudioFileReader();
     TcbAudioFileReader(const TcbAudioFileReader&) = delete;
     TcbAudioFileReader& operator=(const TcbAudioFileReader&) = delete;
@@ -65,15 +95,35 @@ public:
     int64_t SampleStart() const { return m_sampleStart; }
     int64_t SampleEnd() const { return m_sampleEnd; }
 
+    // Any thread: the call under way, and every later one, gives up as at its deadline.
+    void Cancel() { m_cancelled.store(true); }
+
     // 0 returns; anything else raises EAudioReadError with its text.
     static void CheckStreamResult(int32_t code);
     static QString ErrorText(int32_t code);
 
+    // How long opening, probing, and each read or seek may take.
+    static int DeadlineMs();
+    // Tests: another deadline (0 or less: the default again).
+    static void SetDeadlineMs(int ms);
+    // Tests: a file name for which the hook gives a source is read through it.
+    using TSourceHook = std::function<std::unique_ptr<TAudioSource>(const QString& fileName)>;
+    static void SetSourceHook(TSourceHook hook);
+
 private:
     struct TMemorySource;
 
+    // Opens the container through the file protocol (url) or m_source.
+    void OpenContainer(const QByteArray& url);
     // After the container is open: finds the audio stream and opens its decoder.
     void OpenStream();
+    // The deadline of the call beginning now.
+    void StartDeadline();
+    static int Interrupted(void* opaque);
+    static int SourceRead(void* opaque, uint8_t* buffer, int size);
+    static int64_t SourceSeek(void* opaque, int64_t offset, int whence);
+    // As CheckStreamResult(), with FFmpeg's "exit requested" told as TimedOut.
+    void Check(int code);
     void Close();
     bool DecodeFrame();
     void ConvertFrame(int64_t firstSample);
@@ -90,7 +140,9 @@ private:
     int64_t m_sampleStart = 0;
     int64_t m_sampleEnd = 0;
 
-    std::unique_ptr<TMemorySource> m_memory; // the bytes read through m_io
+    std::unique_ptr<TAudioSource> m_source; // the bytes read through m_io
+    std::atomic<int64_t> m_deadline{0};     // steady clock, ns
+    std::atomic<bool> m_cancelled{false};
     AVIOContext* m_io = nullptr;
     AVFormatContext* m_container = nullptr;
     AVCodecContext* m_decoder = nullptr;

@@ -235,7 +235,7 @@ void TcbDSMixer::NoteCardLost(const QString& reason)
     const QString card = SelectedCardName();
     qCWarning(kvAudio).noquote() << "player" << Tag + 1 << "lost its card" << card << "-"
                                  << reason << "- waiting for it";
-    PlayLog::CardLost(Tag, card, reason);
+    PlayLog::CardLost(Tag, card);
     emit CardLost(reason);
 }
 

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <pthread.h>
+#include <thread>
 
 void TPositionTimes::Clear()
 {
@@ -30,7 +32,7 @@ void TPositionTimes::Add(uint32_t startOffset, uint32_t endOffset, int64_t start
     m_next = (m_next + 1) % Count;
 }
 
-uint32_t TPositionTimes::TimeAt(uint32_t offset) const
+bool TPositionTimes::Find(uint32_t offset, uint32_t& ms) const
 {
     // Newest first: older entries for the same offsets describe overwritten audio.
     const int32_t at = int32_t(offset);
@@ -41,25 +43,56 @@ uint32_t TPositionTimes::TimeAt(uint32_t offset) const
             const double share = double(at - range.Start) / double(range.End - range.Start);
             const int64_t time =
                 times.Start + int64_t(std::trunc(share * double(times.End - times.Start)));
-            return uint32_t(time / 10000);
+            ms = uint32_t(time / 10000);
+            return true;
         }
     }
-    throw EAssertionFailed(QStringLiteral("Internal Error: unable to GetPosTime"));
+    return false;
 }
 
-TcbDSMixerChannel::TcbDSMixerChannel(TcbDSMixer* mixer, QObject* parent)
-    : QObject(parent), m_mixer(mixer)
+uint32_t TPositionTimes::TimeAt(uint32_t offset) const
 {
+    uint32_t ms = 0;
+    if (!Find(offset, ms))
+        throw EAssertionFailed(QStringLiteral("Internal Error: unable to GetPosTime"));
+    return ms;
+}
+
+// The channel's lock, and the channel for as long as it lives (under the lock).
+struct TcbDSMixerChannel::TShared {
+    std::recursive_mutex Lock;
+    TcbDSMixerChannel* Channel = nullptr;
+};
+
+// One decode worker: its thread, and what it shares with the channel.
+struct TcbDSMixerChannel::TWorker {
+    std::thread Thread;
+    std::mutex Mutex; // guards what follows
+    std::condition_variable Wake;
+    std::atomic<bool> Stop{false}; // let go: it touches nothing of the channel's any more
+    uint64_t Calls = 0;            // counts the times the channel started playing
+    std::shared_ptr<TDecodeFeed> Feed;
+    bool Reading = false; // in a read of the file
+};
+
+TcbDSMixerChannel::TcbDSMixerChannel(TcbDSMixer* mixer, QObject* parent)
+    : QObject(parent), m_shared(std::make_shared<TShared>()), m_lock(m_shared->Lock), m_mixer(mixer)
+{
+    m_shared->Channel = this;
     ResetRunState();
     m_timer.setInterval(int(TimerInterval));
     connect(&m_timer, &QTimer::timeout, this, &TcbDSMixerChannel::Tick);
     m_mixer->AddChannel(this);
     if (m_mixer->Output()->FreeRunning())
-        m_worker = std::thread([this] { RunWorker(); });
+        StartWorker(nullptr);
 }
 
 TcbDSMixerChannel::~TcbDSMixerChannel()
 {
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        m_shared->Channel = nullptr;
+    }
     StopWorker();
     m_mixer->RemoveChannel(this);
     m_timer.stop();
@@ -67,71 +100,145 @@ TcbDSMixerChannel::~TcbDSMixerChannel()
     CloseFile();
 }
 
-void TcbDSMixerChannel::StopWorker()
+void TcbDSMixerChannel::StartWorker(std::shared_ptr<TDecodeFeed> feed)
 {
-    if (!m_worker.joinable())
-        return;
-    {
-        std::lock_guard<std::mutex> guard(m_workerMutex);
-        m_workerStop = true;
-    }
-    m_workerWake.notify_one();
-    m_worker.join();
+    m_worker = std::make_shared<TWorker>();
+    m_worker->Feed = std::move(feed);
+    m_worker->Thread = std::thread(&TcbDSMixerChannel::RunWorker, m_shared, m_worker);
 }
 
-// Refills the ring every WorkerInterval while the channel plays; between plays it sleeps
-// until the channel starts again (WakeWorker).
-void TcbDSMixerChannel::RunWorker()
+void TcbDSMixerChannel::StopWorker()
+{
+    if (!m_worker)
+        return;
+    bool reading = false;
+    {
+        std::lock_guard<std::mutex> guard(m_worker->Mutex);
+        m_worker->Stop.store(true);
+        reading = m_worker->Reading;
+    }
+    m_worker->Wake.notify_one();
+    // A read that does not come back is not waited for: the thread ends after it.
+    if (reading)
+        m_worker->Thread.detach();
+    else
+        m_worker->Thread.join();
+    m_worker.reset();
+}
+
+void TcbDSMixerChannel::GiveWorker(const std::shared_ptr<TDecodeFeed>& feed)
+{
+    if (!m_worker)
+        return;
+    bool given = false;
+    {
+        std::lock_guard<std::mutex> guard(m_worker->Mutex);
+        if (!m_worker->Reading || m_worker->Feed == feed) {
+            m_worker->Feed = feed;
+            ++m_worker->Calls;
+            given = true;
+        }
+    }
+    if (given) {
+        m_worker->Wake.notify_one();
+        return;
+    }
+    // Busy reading the file before: let go of it rather than wait for its read (the
+    // caller may hold the lock its hand-over waits for). It ends once the read returns.
+    m_worker->Stop.store(true);
+    m_worker->Wake.notify_one();
+    m_worker->Thread.detach();
+    StartWorker(feed);
+}
+
+// Reads the feed ahead off the channel's lock and hands what it decoded over into the
+// ring under it: every WorkerInterval while the channel plays, at once when it starts
+// and when it is given a file or a new place; between plays, once the feed is full, it
+// sleeps. Touches the channel only under the lock, and only while it is not let go.
+void TcbDSMixerChannel::RunWorker(std::shared_ptr<TShared> shared, std::shared_ptr<TWorker> worker)
 {
     pthread_setname_np(pthread_self(), "kv-decode");
-    std::unique_lock<std::mutex> wait(m_workerMutex);
-    bool idle = true;
-    while (!m_workerStop) {
-        const uint64_t calls = m_workerCalls;
-        const auto called = [&] { return m_workerStop || m_workerCalls != calls; };
+    std::unique_lock<std::mutex> wait(worker->Mutex);
+    // A worker that takes another's place starts on its feed at once.
+    bool idle = !worker->Feed;
+    bool first = true;
+    while (!worker->Stop.load()) {
+        const uint64_t calls = worker->Calls;
+        const auto called = [&] { return worker->Stop.load() || worker->Calls != calls; };
         if (idle)
-            m_workerWake.wait(wait, called);
-        else
-            m_workerWake.wait_for(wait, std::chrono::milliseconds(WorkerInterval), called);
-        if (m_workerStop)
-            break;
-        const uint64_t seen = m_workerCalls;
-        wait.unlock();
+            worker->Wake.wait(wait, called);
+        else if (!first)
+            worker->Wake.wait_for(wait, std::chrono::milliseconds(WorkerInterval), called);
+        first = false;
+        const uint64_t seen = worker->Calls;
         bool playing = false;
-        {
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
-            // A lost buffer is left to the main thread's next tick; the channel is
-            // started again after it.
-            playing =
-                m_state == TChannelState::Playing && m_buffer && m_primed && !m_buffer->Lost();
-            try {
-                if (playing)
-                    RefillDue();
-            } catch (const std::exception& e) {
-                qCWarning(kvAudio) << "refill of" << m_fileName << "failed:" << e.what();
+        bool more = true;
+        while (more && !worker->Stop.load()) {
+            const std::shared_ptr<TDecodeFeed> feed = worker->Feed;
+            worker->Reading = bool(feed);
+            wait.unlock();
+            more = feed && feed->ReadAhead();
+            wait.lock();
+            worker->Reading = false;
+            wait.unlock();
+            {
+                std::lock_guard<std::recursive_mutex> guard(shared->Lock);
+                if (!worker->Stop.load() && shared->Channel)
+                    playing = shared->Channel->RefillFromWorker();
             }
+            wait.lock();
         }
-        wait.lock();
         // A start after the look above is not missed: it counted a call.
-        idle = !playing && m_workerCalls == seen;
+        idle = !playing && worker->Calls == seen;
     }
+}
+
+bool TcbDSMixerChannel::RefillFromWorker()
+{
+    if (m_opening && m_feed && (m_feed->Opened() || !m_feed->Failure().isEmpty()))
+        QMetaObject::invokeMethod(this, &TcbDSMixerChannel::FinishOpening, Qt::QueuedConnection);
+    // A lost buffer is left to the main thread's next tick; the channel is started
+    // again after it.
+    const bool playing =
+        m_state == TChannelState::Playing && m_buffer && m_primed && !m_buffer->Lost();
+    try {
+        if (playing)
+            RefillDue();
+    } catch (const std::exception& e) {
+        qCWarning(kvAudio) << "refill of" << m_fileName << "failed:" << e.what();
+    }
+    return playing;
 }
 
 void TcbDSMixerChannel::WakeWorker()
 {
-    if (!m_worker.joinable())
+    if (!m_worker)
         return;
     {
-        std::lock_guard<std::mutex> guard(m_workerMutex);
-        ++m_workerCalls;
+        std::lock_guard<std::mutex> guard(m_worker->Mutex);
+        ++m_worker->Calls;
     }
-    m_workerWake.notify_one();
+    m_worker->Wake.notify_one();
+}
+
+void TcbDSMixerChannel::SeekFeed(int64_t time)
+{
+    if (!m_feed)
+        return;
+    if (m_opening) {
+        m_place = std::max<int64_t>(time, 0); // sought once it is open
+        return;
+    }
+    m_place = m_feed->LengthKnown() ? std::clamp<int64_t>(time, 0, m_feed->Length())
+                                    : std::max<int64_t>(time, 0);
+    m_feed->Seek(m_place);
+    WakeWorker();
 }
 
 TChannelState TcbDSMixerChannel::State() const
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_reader ? m_state : TChannelState::Closed;
+    return m_feed ? m_state : TChannelState::Closed;
 }
 
 void TcbDSMixerChannel::ResetRunState()
@@ -152,7 +259,16 @@ void TcbDSMixerChannel::ResetRunState()
 
 void TcbDSMixerChannel::CloseFile()
 {
-    m_reader.reset();
+    if (m_feed) {
+        m_feed->Abandon();
+        GiveWorker(nullptr);
+        m_feed.reset();
+    }
+    m_place = 0;
+    m_lastEnd = 0;
+    m_lastPosition.store(0);
+    m_opening = false;
+    m_playPending = false;
     m_volume = 0;
     m_pan = 0;
     m_fileName.clear();
@@ -161,41 +277,111 @@ void TcbDSMixerChannel::CloseFile()
 
 void TcbDSMixerChannel::Open(const QString& fileName)
 {
+    std::shared_ptr<TDecodeFeed> feed;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        ReleaseBuffer();
+        CloseFile();
+        if (fileName.isEmpty())
+            return;
+        feed = std::make_shared<TDecodeFeed>(fileName, BufferTime);
+        m_feed = feed;
+        m_fileName = fileName;
+        if (m_worker)
+            GiveWorker(feed);
+        else
+            feed->ReadAhead(); // opens it
+    }
+    // Without the lock: the worker may be handing the file before over.
+    if (m_worker)
+        feed->WaitOpening(OpenWaitMs);
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    ReleaseBuffer();
-    CloseFile();
-    if (fileName.isEmpty())
-        return;
-    auto reader = std::make_unique<TcbAudioFileReader>(fileName);
-    const TWaveFormat& format = reader->Format();
+    if (!feed->Opened()) {
+        const QString failure = feed->Failure();
+        if (failure.isEmpty()) {
+            m_opening = true; // the worker goes on
+            return;
+        }
+        // A refused file is not kept: the channel stays closed.
+        const uint32_t code = feed->FailureCode();
+        CloseFile();
+        throw EAudioReadError(failure, code);
+    }
+    AcceptFormat();
+}
+
+void TcbDSMixerChannel::AcceptFormat()
+{
+    const TWaveFormat& format = m_feed->Format();
     // A length the decoder does not know is 0: the file plays to its end all the same.
-    const int64_t duration = std::clamp<int64_t>(reader->Length() / 10000, 0, INT32_MAX);
+    const int64_t duration = std::clamp<int64_t>(m_feed->Length() / 10000, 0, INT32_MAX);
+    const auto refuse = [this](const char* text) {
+        CloseFile();
+        throw EMixerChannelError(QString::fromLatin1(text));
+    };
     // A refused file is not kept: the channel stays closed.
-    if (reader->LengthKnown() && duration == 0)
-        throw EMixerChannelError(QStringLiteral("Audio file is empty."));
+    if (m_feed->LengthKnown() && duration == 0)
+        refuse("Audio file is empty.");
     if (format.Channels != 1 && format.Channels != 2)
-        throw EMixerChannelError(QStringLiteral("Invalid number of channels."));
+        refuse("Invalid number of channels.");
     if (format.BitsPerSample != 8 && format.BitsPerSample != 16)
-        throw EMixerChannelError(QStringLiteral("Invalid number of bits per sample."));
+        refuse("Invalid number of bits per sample.");
     m_duration = uint32_t(duration);
     m_sampleRate = format.SamplesPerSec;
     m_channels = format.Channels;
     m_bits = format.BitsPerSample;
     m_blockAlign = format.BlockAlign;
-    m_reader = std::move(reader);
-    m_fileName = fileName;
+}
+
+void TcbDSMixerChannel::FinishOpening()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_opening || !m_feed)
+        return;
+    if (!m_feed->Opened() && m_feed->Failure().isEmpty())
+        return; // not yet
+    m_opening = false;
+    QString reason = m_feed->Failure();
+    if (reason.isEmpty()) {
+        const QString fileName = m_fileName;
+        try {
+            AcceptFormat();
+        } catch (const std::exception& e) {
+            reason = QString::fromLocal8Bit(e.what());
+            m_fileName = fileName; // for the refusal
+        }
+    }
+    if (!reason.isEmpty()) {
+        Refuse(reason);
+        return;
+    }
+    const bool play = m_playPending;
+    const int64_t startUs = m_pendingStartUs;
+    m_playPending = false;
+    if (m_place > 0)
+        SeekFeed(m_place);
+    if (OnOpened)
+        OnOpened(this);
+    if (!play || m_opening || !m_feed)
+        return;
+    m_state = TChannelState::Stopped;
+    try {
+        PlayAt(startUs);
+    } catch (const std::exception& e) {
+        qCWarning(kvAudio) << "playing" << m_fileName << "failed:" << e.what();
+    }
 }
 
 void TcbDSMixerChannel::EnsureBuffer()
 {
     if (m_buffer)
         return;
-    if (!m_reader)
+    if (!m_feed)
         throw EMixerChannelError(QStringLiteral("No file opened"));
     // The card first: opening it again after it went away releases this channel's
     // buffer state too.
     TSoundDevice* card = m_mixer->DirectSound();
-    const TWaveFormat& format = m_reader->Format();
+    const TWaveFormat& format = m_feed->Format();
     // In 64 bits: a second of audio times a few thousand passes 32 bits.
     const uint64_t bytesPerSecond = format.AvgBytesPerSec;
     uint64_t bufferSize = bytesPerSecond * BufferTime / 1000;
@@ -228,15 +414,19 @@ uint32_t TcbDSMixerChannel::PlayCursor() const
 bool TcbDSMixerChannel::Refill()
 {
     EnsureBuffer();
+    // Without a worker the file is decoded here.
+    if (!m_worker)
+        while (m_feed->ReadAhead()) {
+        }
     if (!m_primed) {
-        // The whole ring lies ahead of the cursor; the write position stays 0.
+        // The ring is filled from its start with what the feed has decoded; the worker
+        // adds the rest as it comes.
         m_playedAtPrime = m_buffer->Played();
         m_writtenSincePrime = 0;
         m_endWritten = -1;
-        if (!FillRegion(0, m_bufferSize))
-            return false;
+        m_writePosition = 0;
         m_primed = true;
-        return true;
+        return WriteAhead(m_bufferSize, true);
     }
     // What the card has played since the last refill is free to be written again.
     const uint32_t free = m_bufferSize - std::min(m_bufferSize, m_buffer->Available());
@@ -251,18 +441,23 @@ bool TcbDSMixerChannel::Refill()
 
 bool TcbDSMixerChannel::WriteAhead(uint32_t length, bool fromFile)
 {
-    // Split where the ring ends.
-    const auto write = [&](uint32_t offset, uint32_t part) {
-        return fromFile ? FillRegion(offset, part) : WriteSilence(offset, part);
-    };
-    const uint32_t first = std::min(length, m_bufferSize - m_writePosition);
-    if (!write(m_writePosition, first))
-        return false;
-    if (first < length && !write(0, length - first))
-        return false;
-    m_writePosition += length;
-    if (m_writePosition >= m_bufferSize)
-        m_writePosition -= m_bufferSize;
+    while (length > 0) {
+        // Split where the ring ends.
+        const uint32_t part = std::min(length, m_bufferSize - m_writePosition);
+        int64_t written = -1;
+        if (fromFile)
+            written = FillRegion(m_writePosition, part);
+        else if (WriteSilence(m_writePosition, part))
+            written = part;
+        if (written < 0)
+            return false;
+        m_writePosition += uint32_t(written);
+        if (m_writePosition >= m_bufferSize)
+            m_writePosition -= m_bufferSize;
+        length -= uint32_t(written);
+        if (written < part)
+            break; // the feed has decoded no more yet
+    }
     return true;
 }
 
@@ -278,38 +473,38 @@ bool TcbDSMixerChannel::RefillDue()
     return Refill();
 }
 
-bool TcbDSMixerChannel::FillRegion(uint32_t offset, uint32_t length)
+int64_t TcbDSMixerChannel::FillRegion(uint32_t offset, uint32_t length)
 {
-    if (length == 0)
-        return true;
     uint32_t at = offset;
-    int64_t remaining = length;
-    while (remaining > 0) {
+    const uint32_t end = offset + length;
+    while (at < end) {
         uint8_t* target = m_memory.get() + at;
         if (m_endMark == -1) {
-            const uint32_t n = m_reader->Read(target, uint32_t(remaining));
-            if (n > 0) {
-                m_positions.Add(at, at + n, m_reader->SampleStart(), m_reader->SampleEnd());
-                remaining -= n;
+            const TDecodeFeed::TTaken taken = m_feed->Take(target, end - at);
+            if (taken.Bytes > 0) {
+                m_positions.Add(at, at + taken.Bytes, taken.Start, taken.End);
+                m_lastEnd = taken.End;
+                at += taken.Bytes;
+                continue;
             }
-            if (remaining > 0) {
-                // The file has ended inside this region.
-                at += n;
-                m_endMark = int32_t(at);
-                m_endWritten = int64_t(m_writtenSincePrime) + (at - offset);
-                m_reader->Seek(0);
-            }
+            if (!m_feed->Ended())
+                break; // decoded no further yet, or failed
+            // The file has ended here.
+            m_endMark = int32_t(at);
+            m_endWritten = int64_t(m_writtenSincePrime) + (at - offset);
         } else {
-            std::memset(target, SilenceByte(), size_t(remaining));
-            m_positions.Add(at, at + uint32_t(remaining), m_reader->SampleEnd(),
-                            m_reader->SampleEnd());
-            remaining = 0;
+            std::memset(target, SilenceByte(), size_t(end - at));
+            m_positions.Add(at, end, m_lastEnd, m_lastEnd);
+            at = end;
         }
     }
-    if (!WriteBuffer(offset, length, m_memory.get() + offset))
-        return false;
-    m_writtenSincePrime += length;
-    return true;
+    const uint32_t written = at - offset;
+    if (written == 0)
+        return 0;
+    if (!WriteBuffer(offset, written, m_memory.get() + offset))
+        return -1;
+    m_writtenSincePrime += written;
+    return written;
 }
 
 bool TcbDSMixerChannel::WriteSilence(uint32_t offset, uint32_t length)
@@ -317,7 +512,7 @@ bool TcbDSMixerChannel::WriteSilence(uint32_t offset, uint32_t length)
     if (!WriteBuffer(offset, length, nullptr))
         return false;
     m_writtenSincePrime += length;
-    m_positions.Add(offset, offset + length, m_reader->SampleEnd(), m_reader->SampleEnd());
+    m_positions.Add(offset, offset + length, m_lastEnd, m_lastEnd);
     return true;
 }
 
@@ -357,12 +552,20 @@ void TcbDSMixerChannel::DoTick()
         m_mixer->TryReopen();
         return;
     }
+    if (m_opening) {
+        FinishOpening();
+        if (m_opening)
+            RefuseUnreadable(); // an opening that does not come back
+        return;
+    }
     if (!m_buffer)
         return;
     if (m_buffer->Lost()) {
         BufferLost();
         return;
     }
+    if (RefuseUnreadable())
+        return;
     const auto passedEnd = [&] {
         if (m_endNear) {
             int64_t distance = int64_t(m_endMark) - PlayCursor();
@@ -383,7 +586,7 @@ void TcbDSMixerChannel::DoTick()
             OnEnd(this);
         return;
     }
-    if (m_worker.joinable())
+    if (m_worker)
         return; // the worker refills
     const uint32_t now = m_mixer->Output()->TickCount();
     if (now - m_lastRefillTick >= TimerInterval) {
@@ -407,14 +610,22 @@ void TcbDSMixerChannel::PlayIn(int delayMs)
 void TcbDSMixerChannel::PlayAt(int64_t startUs)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_opening) {
+        // Played once it is open; its ticks watch the opening.
+        m_playPending = true;
+        m_pendingStartUs = startUs;
+        m_state = TChannelState::Playing;
+        m_timer.start();
+        return;
+    }
     if (m_state == TChannelState::Playing && (m_buffer || m_waitingForCard))
         return;
     try {
         EnsureBuffer();
     } catch (const EDirectXError& e) {
         // No card to play on (no sound server, the card unplugged): wait for it.
-        if (!m_reader || (e.ErrorCode() != DSResult::NoDriver &&
-                          e.ErrorCode() != DSResult::BufferLost))
+        if (!m_feed ||
+            (e.ErrorCode() != DSResult::NoDriver && e.ErrorCode() != DSResult::BufferLost))
             throw;
         WaitForCard(CardMissingReason());
         return;
@@ -449,6 +660,13 @@ void TcbDSMixerChannel::LiftStop()
 void TcbDSMixerChannel::Pause()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_opening) {
+        if (m_state == TChannelState::Playing)
+            m_state = TChannelState::Paused;
+        m_playPending = false;
+        m_timer.stop();
+        return;
+    }
     if (m_waitingForCard) {
         // Nothing plays: the place is kept, and the card is no longer waited for.
         if (m_state == TChannelState::Playing)
@@ -469,13 +687,13 @@ void TcbDSMixerChannel::Pause()
     if (!dropped || queuedUs <= 0 || !m_primed)
         return;
     const uint64_t playedBytes = m_buffer->Played() - m_playedAtPrime;
-    const int64_t playedMs = int64_t(playedBytes * 1000 / m_reader->Format().AvgBytesPerSec);
+    const int64_t playedMs = int64_t(playedBytes * 1000 / m_feed->Format().AvgBytesPerSec);
     const int64_t droppedMs = std::min(queuedUs / 1000, playedMs);
     if (droppedMs <= 0)
         return;
-    const int64_t heard = std::max<int64_t>(0, int64_t(m_positions.TimeAt(PlayCursor())) - droppedMs);
+    const int64_t heard = std::max<int64_t>(0, int64_t(PlayedMs()) - droppedMs);
     StopLocked(false);
-    m_reader->Seek(heard * 10000);
+    SeekFeed(heard * 10000);
     m_state = TChannelState::Paused;
 }
 
@@ -487,12 +705,19 @@ void TcbDSMixerChannel::Stop()
 
 void TcbDSMixerChannel::StopLocked(bool cut)
 {
+    if (m_opening) {
+        m_timer.stop();
+        m_playPending = false;
+        m_state = TChannelState::Stopped;
+        m_place = 0;
+        return;
+    }
     if (!m_buffer) {
         if (m_waitingForCard) {
             m_timer.stop();
             m_waitingForCard = false;
             m_state = TChannelState::Stopped;
-            m_reader->Seek(0);
+            SeekFeed(0);
         }
         return;
     }
@@ -501,7 +726,7 @@ void TcbDSMixerChannel::StopLocked(bool cut)
     m_state = TChannelState::Stopped;
     CheckSoundResult(m_buffer->SetCurrentPosition(0));
     m_writePosition = 0;
-    m_reader->Seek(0);
+    SeekFeed(0);
     m_primed = false;
     m_endMark = -1;
     m_endNear = false;
@@ -511,23 +736,34 @@ void TcbDSMixerChannel::StopLocked(bool cut)
 void TcbDSMixerChannel::SetPosition(int ms)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!m_reader)
+    if (!m_feed)
         return;
     StopLocked(true);
-    m_reader->Seek(int64_t(std::max(ms, 0)) * 10000);
+    SeekFeed(int64_t(std::max(ms, 0)) * 10000);
 }
 
 int TcbDSMixerChannel::Position()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::unique_lock<std::recursive_mutex> guard(m_lock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return m_lastPosition.load();
+    const int ms = PlayedMs();
+    m_lastPosition.store(ms);
+    return ms;
+}
+
+int TcbDSMixerChannel::PlayedMs()
+{
     if (m_primed) {
         if (!m_buffer)
             throw EAssertionFailed(QStringLiteral("Assertion failure"));
-        return int(m_positions.TimeAt(PlayCursor()));
+        if (m_writtenSincePrime == 0)
+            return int(m_place / 10000);
+        // A cursor at the end of what was written waits for the refill there.
+        uint32_t ms = 0;
+        return m_positions.Find(PlayCursor(), ms) ? int(ms) : int(m_lastEnd / 10000);
     }
-    if (m_reader)
-        return int(m_reader->Position() / 10000);
-    return 0;
+    return int(m_place / 10000);
 }
 
 void TcbDSMixerChannel::SetVolume(int volume)
@@ -548,9 +784,11 @@ void TcbDSMixerChannel::SetPan(int pan)
 
 TPeekData TcbDSMixerChannel::PeekPlayData(uint32_t offset, uint32_t count)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_peek.store(false);
     TPeekData peek;
+    std::unique_lock<std::recursive_mutex> guard(m_lock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return peek;
+    m_peek.store(false);
     if (!m_primed)
         return peek;
     const uint32_t cursor = PlayCursor();
@@ -592,6 +830,32 @@ void TcbDSMixerChannel::ReleaseBuffer()
     ResetRunState();
 }
 
+bool TcbDSMixerChannel::RefuseUnreadable()
+{
+    if (!m_feed)
+        return false;
+    QString reason = m_feed->Failure();
+    const int64_t since = m_feed->ReadingSinceMs();
+    if (reason.isEmpty() && since > 0 &&
+        TDecodeFeed::SteadyMs() - since > TcbAudioFileReader::DeadlineMs())
+        reason = TcbAudioFileReader::ErrorText(int32_t(TcbAudioFileReader::TimedOut));
+    if (reason.isEmpty())
+        return false;
+    Refuse(reason);
+    return true;
+}
+
+void TcbDSMixerChannel::Refuse(const QString& reason)
+{
+    const QString fileName = m_fileName;
+    qCWarning(kvAudio) << "cannot read on in" << fileName << ":" << reason;
+    m_timer.stop();
+    ReleaseBuffer();
+    CloseFile();
+    if (OnRefused)
+        OnRefused(this, fileName, reason);
+}
+
 void TcbDSMixerChannel::BufferLost()
 {
     SuspendForCard();
@@ -620,18 +884,18 @@ void TcbDSMixerChannel::SuspendForCard()
     if (!m_buffer)
         return;
     const TChannelState state = m_state;
-    int64_t place = m_reader ? m_reader->Position() : 0;
+    int64_t place = m_place;
     if (m_primed) {
         try {
-            place = int64_t(m_positions.TimeAt(PlayCursor())) * 10000;
+            place = int64_t(PlayedMs()) * 10000;
         } catch (const std::exception& e) {
             qCWarning(kvAudio) << "no place known in" << m_fileName << ":" << e.what();
         }
     }
     ReleaseBuffer();
-    if (!m_reader)
+    if (!m_feed)
         return;
-    m_reader->Seek(place);
+    SeekFeed(place);
     if (state == TChannelState::Playing || state == TChannelState::Paused) {
         m_state = state;
         m_waitingForCard = true;

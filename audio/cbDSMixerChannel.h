@@ -6,25 +6,27 @@
 // and a view of the audio about to be played for the level meters.
 //
 // A note on threads: the channel lives on the thread that made it (the main thread);
-// every public member runs there, and OnEnd and OnBufferLost are called there. The
-// decoding and the refill run on a worker thread of the channel's own, so that a busy
-// or blocked main thread never starves the card; on an output that plays only when told
-// to (the silent back end's manual clock) the refill runs in Tick() instead. One lock
-// keeps the worker and the members apart. The card's sound thread reads the sound
-// buffer ahead of the play cursor; the refill writes only the free region behind it.
-// The memory copy that PeekPlayData() exposes is never read by the sound thread, and
-// the refill leaves it alone while the peek flag is set.
-#include "cbAudioFileRead.h"
+// every public member runs there, and OnEnd, OnBufferLost and OnRefused are called
+// there. The file is decoded ahead into memory of the channel's feed (TDecodeFeed) by a
+// decode worker of the channel's own, which takes the channel's lock only to hand the
+// decoded audio over into the sound buffer, so that neither the main thread nor the card
+// ever waits for the disk. A worker whose read does not come back is let go (it ends
+// by itself once the read returns, touching nothing of the channel) and another takes
+// its place. On an output that plays only when told to (the silent back end's manual
+// clock) there is no worker: Tick() and Play() decode and refill on the main thread.
+// The card's sound thread reads the sound buffer ahead of the play cursor; the refill
+// writes only the free region behind it. The memory copy that PeekPlayData() exposes is
+// never read by the sound thread, and the refill leaves it alone while the peek flag is
+// set.
+#include "DecodeFeed.h"
 #include "cbDSMixer.h"
 
 #include <QObject>
 #include <QTimer>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class TSoundBuffer;
 
@@ -54,6 +56,8 @@ public:
     void Add(uint32_t startOffset, uint32_t endOffset, int64_t startTime, int64_t endTime);
     // The time in ms of the audio at a buffer offset, from the newest region holding it.
     uint32_t TimeAt(uint32_t offset) const;
+    // As TimeAt(); false when no region holds the offset.
+    bool Find(uint32_t offset, uint32_t& ms) const;
 
 private:
     int m_next = 0;
@@ -101,12 +105,27 @@ public:
     // The card went away: the buffer was released; a playing channel keeps its place and
     // state and carries on by itself when the card is back (the mixer says when).
     std::function<void(TcbDSMixerChannel*)> OnBufferLost;
+    // A file whose opening went on after Open() returned is open: Duration() is known.
+    std::function<void(TcbDSMixerChannel*)> OnOpened;
+    // The file could not be opened (when that became known after Open() returned) or read
+    // on (a read failed, or did not come back within the reader's deadline): the channel
+    // has stopped and closed it. Errors it raises are dropped.
+    std::function<void(TcbDSMixerChannel*, const QString& fileName, const QString& reason)>
+        OnRefused;
+
+    // How long Open() waits for the decode worker to open the file.
+    static constexpr int OpenWaitMs = 50;
 
     // Closes the open file (volume and pan back to 0); opens `fileName` unless it is
     // empty. Raises EAudioReadError for a file that cannot be decoded and
     // EMixerChannelError for an empty file or a format it does not play; the channel is
-    // then closed.
+    // then closed. The decode worker opens the file: one that takes longer than
+    // OpenWaitMs is opened on while Open() returns (Duration() 0, the channel stopped;
+    // a Play() meanwhile plays once it is open), and its outcome comes by OnOpened or
+    // OnRefused.
     void Open(const QString& fileName);
+    // The file is being opened still.
+    bool Opening() const { return m_opening; }
     void Play();  // starts or resumes
     // As Play(), with the first sample heard on the card `delayMs` from now (at once
     // when the time has passed): the buffer is filled now and the card plays silence
@@ -125,7 +144,8 @@ public:
     void Stop(); // at once (what the card had queued is dropped), and rewinds to 0
     // Stops, then moves to `ms`; a following Play() starts there.
     void SetPosition(int ms);
-    int Position(); // ms played
+    // ms played; while the refill holds the channel, the last value read.
+    int Position();
     int Duration() const { return int(m_duration); }
     // Hundredths of a decibel: volume −10000..0, pan −10000 (left) .. 10000 (right).
     void SetVolume(int volume);
@@ -142,8 +162,9 @@ public:
     TcbDSMixer* Mixer() const { return m_mixer; }
 
     // Up to `count` bytes of the audio `offset` bytes ahead of the play cursor, from the
-    // memory copy. Sets the peek flag, which keeps the refill off the memory copy until
-    // EndPeek(); call EndPeek() in every case after reading.
+    // memory copy (nothing while the refill holds the channel). Sets the peek flag, which
+    // keeps the refill off the memory copy until EndPeek(); call EndPeek() in every case
+    // after reading.
     TPeekData PeekPlayData(uint32_t offset, uint32_t count);
     void EndPeek() { m_peek.store(false); }
 
@@ -157,33 +178,56 @@ public:
     // Playing or paused, with no card to play on.
     bool WaitingForCard() const { return m_waitingForCard; }
 
-    // The timer's event: card lost, end of file, then (without a worker) the refill.
-    // Errors are dropped. Public so that tests can step it with the null back end's
-    // manual clock.
+    // The timer's event: card lost, a file that cannot be read on, end of file, then
+    // (without a worker) the refill. Errors are dropped. Public so that tests can step it
+    // with the null back end's manual clock.
     void Tick();
     bool TimerActive() const { return m_timer.isActive(); }
 
 private:
+    struct TShared;
+    struct TWorker;
+
     void DoTick();
     void EnsureBuffer();
     // False when the buffer was found lost (the caller decides what follows).
     bool Refill();
     // The periodic part of the refill: end near, then Refill(); false as Refill().
     bool RefillDue();
-    void RunWorker();
+    // The worker's hand-over, under the lock: true while the channel plays.
+    bool RefillFromWorker();
+    static void RunWorker(std::shared_ptr<TShared> shared, std::shared_ptr<TWorker> worker);
+    void StartWorker(std::shared_ptr<TDecodeFeed> feed);
     void StopWorker();
+    // The worker reads ahead in `feed` from now on; one whose read is under way is let go
+    // and another started.
+    void GiveWorker(const std::shared_ptr<TDecodeFeed>& feed);
     // Tells the worker that the channel has started playing.
     void WakeWorker();
-    // Writes `length` bytes at the write position (from the file, or silence) and moves
-    // the write position on; false when the buffer was lost.
+    // The feed's next audio from `time` (100 ns) on.
+    void SeekFeed(int64_t time);
+    // Writes up to `length` bytes at the write position (from the feed, or silence) and
+    // moves the write position on; false when the buffer was lost.
     bool WriteAhead(uint32_t length, bool fromFile);
-    bool FillRegion(uint32_t offset, uint32_t length);
+    // The bytes written at `offset` from the feed (silence after the end), at most
+    // `length`: fewer while the feed has no more decoded. -1 when the buffer was lost.
+    int64_t FillRegion(uint32_t offset, uint32_t length);
     bool WriteSilence(uint32_t offset, uint32_t length);
     // Copies `source` (nullptr: silence) into the buffer; false when the buffer was lost.
     bool WriteBuffer(uint32_t offset, uint32_t length, const uint8_t* source);
+    // ms played, under the lock.
+    int PlayedMs();
     // Stops and rewinds; with `cut`, what the card has queued of the sound is dropped (a
     // stop, a seek), without it it plays out (the file's end).
     void StopLocked(bool cut);
+    // The file failed or stalled: true when it was stopped, closed and told.
+    bool RefuseUnreadable();
+    // Stops, closes the file and tells OnRefused.
+    void Refuse(const QString& reason);
+    // The reader's format accepted (or refused: the file is closed, and it raises).
+    void AcceptFormat();
+    // A file opened on by the worker: refused, or open and played when asked to.
+    void FinishOpening();
     void WaitForCard(const QString& reason);
     QString CardMissingReason() const;
     void BufferLost();
@@ -192,12 +236,21 @@ private:
     uint32_t PlayCursor() const;
     uint8_t SilenceByte() const { return m_bits == 8 ? 128 : 0; }
 
+    // The lock and the worker's way to the channel; it outlives a channel whose worker
+    // was let go.
+    std::shared_ptr<TShared> m_shared;
+    // Held by every member and by the worker's hand-over (never while the file is read);
+    // recursive, as OnEnd handlers and the mixer call back into the channel.
+    std::recursive_mutex& m_lock;
     TcbDSMixer* m_mixer;
     std::unique_ptr<TSoundBuffer> m_buffer;
-    std::unique_ptr<TcbAudioFileReader> m_reader;
+    std::shared_ptr<TDecodeFeed> m_feed; // the open file
     QString m_fileName;
     std::atomic<bool> m_peek{false};
     bool m_primed = false;
+    bool m_opening = false;     // the worker opens the file still
+    bool m_playPending = false; // played while it was opening
+    int64_t m_pendingStartUs = 0;
     bool m_waitingForCard = false;
     bool m_endNear = false;
     uint32_t m_sampleRate = 0;
@@ -213,6 +266,9 @@ private:
     int m_volume = 0;
     int m_pan = 0;
     int32_t m_endMark = -1;
+    int64_t m_place = 0;   // 100 ns: where the next play starts while not primed
+    int64_t m_lastEnd = 0; // 100 ns: the end of the audio last written into the ring
+    std::atomic<int> m_lastPosition{0};
     TChannelState m_state = TChannelState::Stopped; // while a file is open
     TPositionTimes m_positions;
     QTimer m_timer;
@@ -224,12 +280,5 @@ private:
     uint64_t m_writtenSincePrime = 0;
     int64_t m_endWritten = -1;
 
-    // Held by every member and by the worker's refill; recursive, as OnEnd handlers and
-    // the mixer call back into the channel.
-    mutable std::recursive_mutex m_lock;
-    std::thread m_worker;
-    std::mutex m_workerMutex; // guards m_workerStop and m_workerCalls
-    std::condition_variable m_workerWake;
-    bool m_workerStop = false;
-    uint64_t m_workerCalls = 0; // counts the times the channel started playing
+    std::shared_ptr<TWorker> m_worker; // none on an output that plays only when told to
 };

@@ -2,9 +2,11 @@
 
 #include "LegacyText.h"
 
+#include "BuildInfo.h"
 #include "CommUtils.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTextOption>
@@ -55,6 +57,12 @@ TAboutForm::TAboutForm(QWidget* parent)
     spSkinMemoAbout->setLineWrapMode(QTextEdit::NoWrap);
     spSkinMemoAbout->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
     SetLines(MakerLines);
+
+    // The program's version and build day, under the text that OemText.ini may replace.
+    LabelVersion = new QLabel(VersionText(), this);
+    LabelVersion->setObjectName("LabelVersion");
+    LabelVersion->setGeometry(0, 99, 288, 20);
+    LabelVersion->setAlignment(Qt::AlignCenter);
 
     spSkinButton1 = new QPushButton(QStringLiteral("确定"), this);
     spSkinButton1->setObjectName("spSkinButton1");

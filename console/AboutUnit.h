@@ -1,10 +1,12 @@
 #pragma once
 // The about box (Help menu "关于版权"): the application title and the maker's details,
-// or the installer's own text from OemText.ini in the configuration folder.
+// or the installer's own text from OemText.ini in the configuration folder; under them
+// the program's version and build day.
 #include <QDialog>
 #include <QStringList>
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class QTextEdit;
 
@@ -15,6 +17,7 @@ public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
     QTextEdit* spSkinMemoAbout;
+    QLabel* LabelVersion; // the program's version and build day
     QPushButton* spSkinButton1;
 
     // The memo's lines; an empty memo has none.

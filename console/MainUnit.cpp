@@ -13,6 +13,7 @@
 #include "LEDMeter.h"
 #include "LocalMessaging.h"
 #include "MsgBox.h"
+#include "PlayLog.h"
 #include "PlayerPanel.h"
 #include "PlayerTexts.h"
 #include "Playlists.h"
@@ -122,8 +123,8 @@ void TCardMainForm::BuildMenus()
     ID_HELP_Line01->setObjectName("ID_HELP_Line01");
     ID_HELP_SUBJECT = addItem(MenuHelp, "ID_HELP_SUBJECT", "公司主页");
     ID_HELP_TIPS = addItem(MenuHelp, "ID_HELP_TIPS", "关于版权");
-    connect(ID_HELP_Chm, &QAction::triggered, this, [] { OpenHelpFile(); });
-    connect(ID_HELP_SUBJECT, &QAction::triggered, this, [] { OpenHomePage(); });
+    connect(ID_HELP_Chm, &QAction::triggered, this, [this] { OpenHelpFile(this); });
+    connect(ID_HELP_SUBJECT, &QAction::triggered, this, [this] { OpenHomePage(this); });
     connect(ID_HELP_TIPS, &QAction::triggered, this, [this] { ShowAboutBox(this); });
 
     PopupMenuRun = new QMenu(this);
@@ -242,6 +243,11 @@ void TCardMainForm::BuildStatusBar()
     LabelServerWarning->setStyleSheet("color: #d00000; font-weight: bold;");
     LabelServerWarning->hide();
     statusBar()->addPermanentWidget(LabelServerWarning);
+    LabelDayRule = label("LabelDayRule", 0);
+    LabelDayRule->hide();
+    statusBar()->addPermanentWidget(LabelDayRule);
+    LabelOperator = label("LabelOperator", 0);
+    statusBar()->addPermanentWidget(LabelOperator);
     statusBar()->addPermanentWidget(LabelCurrTime);
     statusBar()->addPermanentWidget(LabelCurrDate);
 }
@@ -367,6 +373,7 @@ void TCardMainForm::FormCreate()
     TimerLogin->setSingleShot(true);
     TSignInControls signIn;
     signIn.Window = this;
+    signIn.LabelOperator = LabelOperator;
     signIn.Pages = spSkinPageControl1;
     signIn.MenuAct = MenuAct;
     signIn.MenuSet = MenuSet;
@@ -480,6 +487,7 @@ void TCardMainForm::ShowPlayer(int player)
     if (info.TimedRunning)
         caption += QString("[%1]").arg(TemplateTypeNames.value(info.ModuleType));
     slot.Panel->setTitle(caption);
+    ShowTimedState(slot.TimedState, info.TimedRunning);
     slot.Notebook->setCurrentIndex(info.TimedRunning ? 0 : 1);
     for (int m = 0; m < 2; ++m) {
         RunItems[m][player]->setChecked(info.TimedRunning);
@@ -546,6 +554,7 @@ void TCardMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    PlayLog::ProgramExit();
     FormClosing();
     event->accept();
 }

@@ -95,6 +95,8 @@ private:
     QLabel* LabelCurrTime = nullptr;
     QLabel* LabelCurrDate = nullptr;
     QLabel* LabelServerWarning = nullptr; // shown while the schedule's server is away
+    QLabel* LabelDayRule = nullptr;       // today's day rule of the timed players, if any
+    QLabel* LabelOperator = nullptr;      // the operator signed in, and the lock
     QLabel* LabelCloseTime = nullptr;
     QTimer* TimerLogin = nullptr;
     QSystemTrayIcon* spTrayIcon1 = nullptr;

@@ -64,6 +64,7 @@ void TCardMainForm::ShowBroadcast()
 {
     const TBroadcastState& broadcast = m_core->Broadcast();
     LabelCommFileName->setText(BroadcastCaption(broadcast));
+    LabelCommFileName->setToolTip(broadcast.Active ? broadcast.File : QString());
     LabelCommDuration->setText(MinSecText(broadcast.ElapsedMs));
     LabelCommTimeLen->setText(MinSecText(broadcast.LengthMs));
     CheckListBoxComm->setEnabled(!broadcast.Active);

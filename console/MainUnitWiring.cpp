@@ -59,6 +59,23 @@ void TCardMainForm::WirePlayback()
         LabelServerWarning->show();
     });
     connect(core, &TConsoleCore::scheduleServerBack, LabelServerWarning, &QLabel::hide);
+    // Today's day rule: one text when every player that has one has the same, else each
+    // player's with its name.
+    const auto showDayRule = [this] {
+        QStringList texts, named;
+        for (int p = 0; p < PlayerCount; ++p) {
+            const QString text = m_core->DayRuleText(p);
+            if (text.isEmpty())
+                continue;
+            if (!texts.contains(text))
+                texts.append(text);
+            named.append(PlayerName(p) + " " + text);
+        }
+        LabelDayRule->setText(texts.size() == 1 ? texts.first() : named.join("  "));
+        LabelDayRule->setVisible(!texts.isEmpty());
+    };
+    connect(core, &TConsoleCore::dayRuleChanged, this, showDayRule);
+    connect(core, &TConsoleCore::playerChanged, this, showDayRule);
     connect(core, &TConsoleCore::soundWarningChanged, this, [this](int p) {
         const QString& warning = m_core->Player(p).SoundWarning;
         m_slots[p]->SoundWarning->setText(warning);

@@ -34,6 +34,18 @@ void SetupManualList(QTreeWidget* list, int fileColumnWidth)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+void ShowTimedState(QLabel* label, bool timed)
+{
+    const QString text = timed ? QStringLiteral("定时运行") : QStringLiteral("定时已停止");
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    // Its own colours, so that every skin shows the state alike.
+    label->setStyleSheet(QStringLiteral("QLabel { color: #ffffff; background-color: %1; "
+                                        "border-radius: 3px; font-weight: bold; }")
+                             .arg(timed ? "#1e7d34" : "#b06000"));
+}
+
 QString TPlayerPanel::name(const char* first) const
 {
     return m_player == 0 ? QString(first) : QString(first) + u'1';
@@ -43,8 +55,14 @@ TPlayerPanel::TPlayerPanel(int player, QWidget* parent) : m_player(player)
 {
     Panel = MakeControl<QGroupBox>(parent, name("PlayerPanel1"), QRect(28, 8, 345, 450));
 
-    DeviceName = MakeLabel(Panel, name("LabelDeviceName1"), QRect(10, 20, 150, 20), QString());
-    Repeat = MakeLabel(Panel, name("LabelRepeat1"), QRect(170, 20, 126, 20), "播放次数:00",
+    DeviceName = MakeLabel(Panel, name("LabelDeviceName1"), QRect(10, 20, 88, 20), QString());
+    // Whether the player follows its schedule, where the operator looks first: a player
+    // that is not in timed mode plays no event.
+    TimedState = MakeLabel(Panel, name("LabelTimedState1"), QRect(100, 20, 84, 20), QString(),
+                           Qt::AlignCenter);
+    TimedState->setToolTip("定时启动：操作菜单“定时启动”或工具栏“启动定时”；"
+                           "开机即定时：参数设置中把启动方式设为“自动启动”");
+    Repeat = MakeLabel(Panel, name("LabelRepeat1"), QRect(186, 20, 110, 20), "播放次数:00",
                        Qt::AlignRight | Qt::AlignVCenter);
     FileName = MakeLabel(Panel, name("LabelFileName1"), QRect(10, 42, 286, 22), QString());
     // The play position: a new text every second.

@@ -29,6 +29,7 @@ public:
 
     QGroupBox* Panel = nullptr;     // PlayerPanel
     QLabel* DeviceName = nullptr;   // LabelDeviceName
+    QLabel* TimedState = nullptr;   // LabelTimedState: "定时运行" or "定时已停止"
     QLabel* Repeat = nullptr;       // LabelRepeat: "播放次数:%.2d"
     QLabel* FileName = nullptr;     // LabelFileName
     QLabel* Duration = nullptr;     // LabelDuration: elapsed "%.2d:%.2d"
@@ -62,6 +63,14 @@ private:
 
     const int m_player;
 };
+
+// LabelTimedState: "定时运行" on green while the player is in timed mode, "定时已停止"
+// on amber while it is not, in every skin.
+void ShowTimedState(class QLabel* label, bool timed);
+
+// LabelTimedState: "定时运行" on green while the player is in timed mode, "定时已停止"
+// on amber while it is not, in every skin.
+void ShowTimedState(QLabel* label, bool timed);
 
 // Sets up a list view as a manual list: columns "文件名" (262), "时间" (60), "图标" (17),
 // a hidden column with the length in seconds, no column headers.

@@ -2,6 +2,7 @@
 
 #include "CommUtils.h"
 #include "ConsoleCore.h"
+#include "PlayList.h"
 
 QString PlayerCaption(const TPlayerState& state)
 {
@@ -19,5 +20,5 @@ QString RepeatText(int count)
 
 QString BroadcastCaption(const TBroadcastState& broadcast)
 {
-    return broadcast.File.isEmpty() ? AppTitle : broadcast.File;
+    return broadcast.File.isEmpty() ? AppTitle : ShownFileName(broadcast.File);
 }

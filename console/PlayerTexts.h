@@ -11,5 +11,6 @@ struct TPlayerState;
 QString PlayerCaption(const TPlayerState& state);
 // LabelRepeat: "播放次数:%.2d".
 QString RepeatText(int count);
-// LabelCommFileName: the broadcast's file, the program's title while there is none.
+// LabelCommFileName: the broadcast's file's shown name (as the players show theirs), the
+// program's title while there is none.
 QString BroadcastCaption(const TBroadcastState& broadcast);

@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -133,7 +134,7 @@ void TPlaylists::showRow(QTreeWidgetItem* item, const TListEntry& entry)
     item->setText(ColCaption, entry.Caption());
     item->setText(ColLength, LengthText(entry.Seconds));
     item->setIcon(ColMode, m_modeIcons.Icon(int(entry.Mode)));
-    item->setText(ColSeconds, QString::number(entry.Seconds));
+    item->setText(ColSeconds, QString::number(std::max(entry.Seconds, 0)));
 }
 
 void TPlaylists::rebuild(int n)

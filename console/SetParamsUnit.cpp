@@ -51,6 +51,13 @@ QTreeWidget* makeList(QWidget* parent, const char* name, const QStringList& colu
     return list;
 }
 
+// A row's card, with its whole name as the tooltip.
+void setCardCell(QTreeWidgetItem* row, const QString& card)
+{
+    row->setText(ColCard, card);
+    row->setToolTip(ColCard, card);
+}
+
 QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& caption)
 {
     auto* box = new QCheckBox(caption, parent);
@@ -137,10 +144,13 @@ QWidget* TSetParamsForm::BuildCardPage()
     ListViewSetCard = makeList(page, "ListViewSetCard",
                                {"播放器ID号", "声卡ID号", "启动方式", "定时模板", "声道选择", "标题"});
     // Every column in view at the dialog's width; the title takes what is left.
-    for (auto [column, width] : {std::pair{ColPlayer, 76}, std::pair{ColCard, 110},
-                                 std::pair{ColStart, 68}, std::pair{ColTemplate, 68},
-                                 std::pair{ColPan, 68}})
+    // A card's name too long for its column loses its middle (the numeral in front and
+    // the end tell cards apart); the whole name is its tooltip.
+    for (auto [column, width] :
+         {std::pair{ColPlayer, 76}, std::pair{ColCard, 170}, std::pair{ColStart, 64},
+          std::pair{ColTemplate, 64}, std::pair{ColPan, 64}})
         ListViewSetCard->setColumnWidth(column, width);
+    ListViewSetCard->setTextElideMode(Qt::ElideMiddle);
     ListViewSetCard->header()->setStretchLastSection(true);
     connect(ListViewSetCard, &QTreeWidget::itemDoubleClicked, this, [this] { ModifyCard(); });
     QPushButton* modify = makeButton(page, "spSkinButtonModify", "属性修改");
@@ -253,7 +263,7 @@ void TSetParamsForm::FillCardRows()
         const TPlayerSettings& info = m_settings.Players[p];
         auto* row = new QTreeWidgetItem(ListViewSetCard);
         row->setText(ColPlayer, PlayerName(p));
-        row->setText(ColCard, m_cards.Names.value(m_cards.Position(info)));
+        setCardCell(row, m_cards.Names.value(m_cards.Position(info)));
         row->setText(ColStart, StartModeNames.value(info.StartUp ? 1 : 0));
         row->setText(ColTemplate, TemplateTypeNames.value(info.ModuleType));
         row->setText(ColPan, PanNames.value(info.PanType));
@@ -318,7 +328,7 @@ void TSetParamsForm::ModifyCard()
     card.spSkinEditTitle->setText(row->text(ColTitle));
     if (card.exec() != QDialog::Accepted)
         return;
-    row->setText(ColCard, card.SoundCardList->currentText());
+    setCardCell(row, card.SoundCardList->currentText());
     row->setText(ColStart, card.RunModeList->currentText());
     row->setText(ColTemplate, card.ModuleTypeList->currentText());
     row->setText(ColPan, card.BalanceList->currentText());

@@ -8,8 +8,10 @@
 #include "ToolPlugins.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QStringDecoder>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -34,11 +36,24 @@ bool LoginUser(QWidget* owner, const QString& caption, const QString& skinFile, 
     });
 }
 
-void ManageUsers(QWidget* owner, const QString& skinFile)
+void ManageUsers(QWidget* owner, const QString& skinFile, const TUserInfo& user)
 {
-    withAccountsLibrary(ModifyUserInfoExport, [&](QFunctionPointer fn) {
-        return reinterpret_cast<TModifyUserInfo>(fn)(owner, skinFile.toUtf8().constData());
+    withAccountsLibrary(ModifyUserInfoAsExport, [&](QFunctionPointer fn) {
+        return reinterpret_cast<TModifyUserInfoAs>(fn)(owner, skinFile.toUtf8().constData(), &user);
     });
+}
+
+QString OperatorStatusText(const TUserInfo& user, bool locked)
+{
+    if (user.SignedIn == 0)
+        return locked ? QStringLiteral("屏幕已锁定，请登录") : QString();
+    QStringDecoder decode("GB18030");
+    const QString name =
+        decode(QByteArray(user.UserName, int(qstrnlen(user.UserName, sizeof user.UserName))));
+    const QString who = QStringLiteral("操作员：%1（%2）")
+                            .arg(name, user.Rights[0] == '1' ? QStringLiteral("超级用户")
+                                                             : QStringLiteral("普通用户"));
+    return locked ? QStringLiteral("屏幕已锁定　") + who : who;
 }
 
 TSignIn::TSignIn(const TSignInControls& controls, TUserInfo& user, const TConsoleSettings& settings)
@@ -124,6 +139,8 @@ void TSignIn::applyRights(bool unlocked)
     f.spSkinSpeedButtonParams->setEnabled(usable(f.ID_SET_OPTIONS));
     f.MenuSpeedButtonRun->setEnabled(usable(f.ID_ACT_PLAY));
     f.MenuSpeedButtonStop->setEnabled(usable(f.ID_ACT_STOP));
+    // Who works the console, and why its controls are grey.
+    f.LabelOperator->setText(OperatorStatusText(user, locked));
 }
 
 void TSignIn::ID_ACT_LOGINClick()
@@ -152,7 +169,7 @@ void TSignIn::ID_SET_LockClick()
 
 void TSignIn::ID_ACT_USERClick()
 {
-    ManageUsers(m_controls.Window, params().SkinPath);
+    ManageUsers(m_controls.Window, params().SkinPath, m_user);
 }
 
 void TSignIn::TimerLoginTimer()

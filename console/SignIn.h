@@ -7,6 +7,7 @@
 #include <QString>
 
 class QAction;
+class QLabel;
 class QMainWindow;
 class QMenu;
 class QSystemTrayIcon;
@@ -21,6 +22,7 @@ struct TUserInfo;
 struct TSignInControls {
     QMainWindow* Window = nullptr;
     QWidget* Pages = nullptr; // the players' and the all-call pages
+    QLabel* LabelOperator = nullptr; // the operator signed in, and the lock
     QMenu* MenuAct = nullptr;
     QMenu* MenuSet = nullptr;
     QMenu* MenuTools = nullptr;
@@ -53,8 +55,14 @@ struct TSignInControls {
 // the operator record `user`. False without a message when the library or the export is
 // missing.
 bool LoginUser(QWidget* owner, const QString& caption, const QString& skinFile, TUserInfo& user);
-// The same with ModifyUserInfo; a missing library does nothing.
-void ManageUsers(QWidget* owner, const QString& skinFile);
+// The same with ModifyUserInfoAs for the signed-in operator `user` (an administrator sets
+// a new password for another operator without the old one); a missing library does
+// nothing.
+void ManageUsers(QWidget* owner, const QString& skinFile, const TUserInfo& user);
+
+// LabelOperator: who is signed in, with the rights, and whether the screen is locked
+// ("屏幕已锁定", with the last operator who signed in, if any).
+QString OperatorStatusText(const TUserInfo& user, bool locked);
 
 class TSignIn : public QObject
 {

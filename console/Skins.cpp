@@ -39,6 +39,17 @@ QString skinName(const QString& fileName)
     return QFileInfo(fileName).completeBaseName();
 }
 
+// What the menu shows for a skin file: the name the file gives its skin, else (a file
+// written before names were kept, or one that cannot be read) its file name.
+QString shownName(const QFileInfo& file)
+{
+    QString sheet;
+    QString name;
+    if (ReadSkinFile(file.filePath(), sheet, &name) && !name.trimmed().isEmpty())
+        return name;
+    return skinName(file.fileName());
+}
+
 QString itemPath(const QAction* item)
 {
     return item->data().toString();
@@ -85,6 +96,8 @@ QWidget* ownerOf(QMenu* menu)
 }
 } // namespace
 
+const QString BuiltInSkinName = QStringLiteral("默认");
+
 QString SkinsDir()
 {
     return ProgramDir() + "Skins/";
@@ -122,7 +135,7 @@ void BuildSkinMenu(QMenu* menu, TConsoleSettings& settings)
     const QString folder = SkinsDir();
     QDir().mkpath(folder);
     if (!QFileInfo::exists(folder + DefaultSkinName))
-        WriteSkinFile(folder + DefaultSkinName, BuiltInSkin());
+        WriteSkinFile(folder + DefaultSkinName, BuiltInSkin(), BuiltInSkinName);
 
     if (skinPath.isEmpty() || !QFileInfo::exists(skinPath)) {
         skinPath = folder + DefaultSkinName;
@@ -136,7 +149,7 @@ void BuildSkinMenu(QMenu* menu, TConsoleSettings& settings)
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
     for (const QFileInfo& file : files) {
-        QAction* item = menu->addAction(skinName(file.fileName()).replace('&', "&&"));
+        QAction* item = menu->addAction(shownName(file).replace('&', "&&"));
         item->setCheckable(true);
         item->setData(file.filePath());
         group->addAction(item);

@@ -10,6 +10,8 @@
 #include "LocalMessaging.h"
 #include "MainUnit.h"
 #include "PlayLog.h"
+#include "ProgramLog.h"
+#include "QtTranslations.h"
 #include "SplashUnit.h"
 #include "Termination.h"
 
@@ -42,7 +44,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName("Kelmarvoxen");
-    PlayLog::InstallMessageHandler();
+    ProgramLog::InstallMessageHandler();
+    InstallQtTranslations();
     // One console per user. The lock is taken before anything else, so that of two
     // consoles started at once only one goes on. The system frees it when its holder ends,
     // however it ends.
@@ -99,6 +102,7 @@ int main(int argc, char** argv)
                          [&](int number) {
                              qCWarning(kvConsole) << "the console ends: the system sent signal"
                                                   << number << "(" << strsignal(number) << ")";
+                             PlayLog::ProgramEnded(number);
                              form.FormClosing();
                              app.quit();
                          });

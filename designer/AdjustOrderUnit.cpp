@@ -51,9 +51,11 @@ void TAdjustOrderForm::SetFiles(const QList<TEventFileRow>& files)
 {
     ListViewPlayList->clear();
     for (int i = 0; i < files.size(); ++i) {
-        auto* item = new QTreeWidgetItem(
-            ListViewPlayList,
-            {files[i].AudioFile, QString::number(files[i].PlayTimes), QString::number(i)});
+        // Counted as the file grid shows the play order: 0001 first.
+        auto* item = new QTreeWidgetItem(ListViewPlayList,
+                                         {files[i].AudioFile, QString::number(files[i].PlayTimes),
+                                          QString::asprintf("%04d", i + 1)});
+        item->setData(2, Qt::UserRole, i);
         item->setTextAlignment(1, Qt::AlignCenter);
         item->setTextAlignment(2, Qt::AlignCenter);
     }
@@ -90,7 +92,7 @@ void TAdjustOrderForm::OkClick()
 {
     bool moved = false;
     for (int i = 0; i < ListViewPlayList->topLevelItemCount() && !moved; ++i)
-        moved = ListViewPlayList->topLevelItem(i)->text(2) != QString::number(i);
+        moved = ListViewPlayList->topLevelItem(i)->data(2, Qt::UserRole).toInt() != i;
     if (moved && AskYes("播放次序已经改变，是否要保存？"))
         SetSaveFlag();
     done(Rejected);

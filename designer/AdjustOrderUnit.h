@@ -11,7 +11,8 @@ class TAdjustOrderForm : public TDesignDialog
 public:
     explicit TAdjustOrderForm(QWidget* parent = nullptr);
 
-    // Fills the list: per file its path, play count and position counted from 0.
+    // Fills the list: per file its path, play count and place, shown from 0001 as the file
+    // grid shows the play order.
     void SetFiles(const QList<TEventFileRow>& files);
     // The files in the list's order.
     QList<TEventFileRow> Files() const;

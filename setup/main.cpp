@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <grp.h>
+#include <memory>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -166,16 +167,12 @@ int addAdministrator(const QString& dataDir, const QString& user)
     QString password = readPassword(user);
     if (password.isEmpty())
         return 1;
+    // Wiped however this ends, an error raised by the table included.
+    const std::unique_ptr<QString, void (*)(QString*)> wiped(&password,
+                                                             [](QString* p) { wipe(*p); });
     TTable table;
     table.open(dataDir, OperatorTable);
-    TAddOperator added;
-    try {
-        added = AddOperator(table, user, password, true);
-    } catch (...) {
-        wipe(password);
-        throw;
-    }
-    wipe(password);
+    const TAddOperator added = AddOperator(table, user, password, true);
     if (added == TAddOperator::Exists) {
         std::fprintf(stderr, "kelmarvoxen-setup: the user %s exists already\n", qPrintable(user));
         return 1;
@@ -213,8 +210,9 @@ void setUpServer(const QString& dataDir, const QString& given, bool copyLocal)
         if (QFileInfo(QDir(dataDir).filePath(OperatorDatabase)).isFile())
             hashClearPasswords(TDatabase::openLocal(dataDir, OperatorDatabase));
         const TServerCopyCounts n = CopyLocalToServer(dataDir, connInfo);
-        std::printf("copied %d events, %d event files, %d library entries, %d operators\n",
-                    n.events, n.files, n.entries, n.operators);
+        std::printf("copied %d events, %d event files, %d library entries, %d day rules, "
+                    "%d operators\n",
+                    n.events, n.files, n.entries, n.dayRules, n.operators);
     }
     hashClearPasswords(TDatabase::openServer(connInfo));
     MakeDataFolder(dataDir, OperatorsGroup()); // the run's group
@@ -326,15 +324,20 @@ int main(int argc, char** argv)
 
     const bool shared = !parser.isSet(dataDirOption) && DataDirShared();
     const QString dataDir = parser.isSet(dataDirOption) ? parser.value(dataDirOption) : DataDir();
-    const QString group = parser.isSet(groupOption) ? parser.value(groupOption)
-                          : shared                  ? QString::fromLatin1(DataGroup)
-                                                    : QString();
+    if (shared && !prepareSharedFolder())
+        return 1;
+    // The shared folder's operators are the group it belongs to (the package's group
+    // unless the installation gave it another).
+    QString group = parser.isSet(groupOption) ? parser.value(groupOption) : QString();
+    if (group.isEmpty() && shared) {
+        group = QFileInfo(dataDir).group();
+        if (group.isEmpty())
+            group = QString::fromLatin1(DataGroup);
+    }
     // This run trusts the group's server.conf, and whatever it makes is private from the
     // start.
     SetOperatorsGroup(group);
     umask(group.isEmpty() ? 077 : 007);
-    if (shared && !prepareSharedFolder())
-        return 1;
     try {
         if (parser.isSet(countOption)) {
             std::printf("%d\n", operatorCount(dataDir));

@@ -32,9 +32,8 @@ struct TTableHome {
     const QString* file;
 };
 const TTableHome TableHomes[] = {
-    {"EventLib", &ScheduleDatabase},
-    {"FileLib", &ScheduleDatabase},
-    {"Timerlib", &ScheduleDatabase},
+    {"EventLib", &ScheduleDatabase}, {"FileLib", &ScheduleDatabase},
+    {"Timerlib", &ScheduleDatabase}, {"DayRule", &ScheduleDatabase},
     {"Operator", &OperatorDatabase},
 };
 
@@ -391,7 +390,7 @@ bool TDatabase::connectionStands() const
     return false;
 }
 
-bool TDatabase::answers(int timeoutMs, QString* reason, QStringList* notices) const
+bool TDatabase::answers(int timeoutMs, QString* reason, QList<TServerNotice>* notices) const
 {
     if (!isServer())
         return isOpen();
@@ -405,7 +404,8 @@ bool TDatabase::answers(int timeoutMs, QString* reason, QStringList* notices) co
     const TAnswer answer = bareAnswer(pg, timeoutMs);
     while (PGnotify* notice = PQnotifies(pg)) {
         if (notices)
-            notices->append(QString::fromUtf8(notice->relname));
+            notices->append({QString::fromUtf8(notice->relname),
+                             QString::fromUtf8(notice->extra)});
         PQfreemem(notice);
     }
     if (answer.failure.isEmpty())

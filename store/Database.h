@@ -37,6 +37,12 @@ inline const QString OperatorDatabase = QStringLiteral("operator.db");
 
 struct TConnection;
 
+// A notification from a database server: its channel and the payload it carries.
+struct TServerNotice {
+    QString channel;
+    QString payload;
+};
+
 class TDatabase
 {
 public:
@@ -78,9 +84,10 @@ public:
     // For a server: asks it for an answer (SELECT 1) and waits at most timeoutMs, its
     // socket polled, so that a server that stopped answering (its host cut off, its
     // process stopped) holds the caller no longer; a connection that gives no answer
-    // in time is marked lost, with the reason. The names of the notifications that
-    // came in meanwhile go to notices (they would wait unseen otherwise). True for a file.
-    bool answers(int timeoutMs, QString* reason = nullptr, QStringList* notices = nullptr) const;
+    // in time is marked lost, with the reason. The notifications that came in meanwhile
+    // go to notices (they would wait unseen otherwise). True for a file.
+    bool answers(int timeoutMs, QString* reason = nullptr,
+                 QList<TServerNotice>* notices = nullptr) const;
     // How the SQL of this back end spells a table or field name the store knows
     // (PostgreSQL folds names to lower case), quoted.
     QString quoted(const QString& identifier) const;

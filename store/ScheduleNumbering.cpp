@@ -48,3 +48,9 @@ QString NewPlayDegree(const TDatabase& schedule, const QString& eventId)
                      "SELECT PlayDegree FROM FileLib WHERE EventID = ? AND PlayDegree = ?",
                      {eventId}, PlayDegreeText);
 }
+
+QString NewDayRuleID(const TDatabase& schedule)
+{
+    return countDown(schedule, "SELECT count(*) FROM DayRule",
+                     "SELECT RuleID FROM DayRule WHERE RuleID = ?", {}, EventIdText);
+}

@@ -8,3 +8,5 @@
 QString NewEventID(const TDatabase& schedule);
 // "%.4d" PlayDegree for a new FileLib row of the event.
 QString NewPlayDegree(const TDatabase& schedule, const QString& eventId);
+// "%.8d" number for a new DayRule row.
+QString NewDayRuleID(const TDatabase& schedule);

@@ -83,16 +83,26 @@ bool TScheduleWatch::subscribe()
         setLost("Cannot listen to the schedule's changes: " + reason);
         return false;
     }
+    // The tables are made where the connection's search path puts them first.
+    QSqlQuery schema(m_db.connection());
+    if (!schema.exec("SELECT current_schema()") || !schema.next()) {
+        const QString reason = schema.lastError().text();
+        drop();
+        setLost("Cannot read the schedule's schema: " + reason);
+        return false;
+    }
+    m_schema = schema.value(0).toString();
     connect(driver, &QSqlDriver::notification, this,
-            [this](const QString& name, QSqlDriver::NotificationSource, const QVariant&) {
-                notified(name);
+            [this](const QString& name, QSqlDriver::NotificationSource, const QVariant& payload) {
+                notified(name, payload.toString());
             });
     return true;
 }
 
-void TScheduleWatch::notified(const QString& name)
+void TScheduleWatch::notified(const QString& channel, const QString& payload)
 {
-    if (name != Channel)
+    // "schema.table"; table names hold no dot, schema names may.
+    if (channel != Channel || payload.left(payload.lastIndexOf('.')) != m_schema)
         return;
     // Each notice puts the reload back to SettleMs after it, but never further than
     // LongestSettleMs after the first of the burst: a busy writer cannot hold it off.
@@ -118,10 +128,10 @@ void TScheduleWatch::check()
         // Bounded: a server that stopped answering holds the main thread no longer
         // than a connection attempt would.
         QString reason;
-        QStringList notices;
+        QList<TServerNotice> notices;
         const bool answered = m_db.answers(ServerConnectTimeoutS * 1000, &reason, &notices);
-        for (const QString& name : notices)
-            notified(name);
+        for (const TServerNotice& notice : notices)
+            notified(notice.channel, notice.payload);
         if (answered)
             return; // an error from a server that is there is no loss
         setLost(reason);

@@ -42,11 +42,12 @@ private:
     void check();
     bool subscribe();
     void drop();
-    void notified(const QString& name);
+    void notified(const QString& channel, const QString& payload);
     void setLost(const QString& reason);
 
     QString m_connInfo;
     QString m_shown;
+    QString m_schema; // where the watched schedule's tables are
     TDatabase m_db;
     QTimer m_check;
     QTimer m_settle;

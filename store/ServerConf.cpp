@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <libpq-fe.h>
 #include <sys/stat.h>
 
 namespace
@@ -79,6 +80,26 @@ bool splitPairs(const QString& s, QList<TConnPair>& pairs)
 }
 } // namespace
 
+// Whether libpq, reading the text as a connection string, finds a password or an SSL
+// key's password with a value in it.
+bool ConnInfoHoldsSecret(const QString& connInfo)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connInfo.toUtf8().constData(), &error);
+    if (!options) {
+        PQfreemem(error);
+        return false;
+    }
+    bool found = false;
+    for (const PQconninfoOption* o = options; o->keyword; ++o)
+        if ((std::strcmp(o->keyword, "password") == 0 ||
+             std::strcmp(o->keyword, "sslpassword") == 0) &&
+            o->val && *o->val)
+            found = true;
+    PQconninfoFree(options);
+    return found;
+}
+
 bool ConnInfoReadable(const QString& connInfo)
 {
     if (connInfo.trimmed().isEmpty())
@@ -95,7 +116,14 @@ QString ConnInfoWithoutPassword(const QString& connInfo, bool* hadPassword)
     QString result;
     const QString trimmed = connInfo.trimmed();
     if (isUri(trimmed)) {
-        QUrl url(trimmed);
+        QUrl url(trimmed, QUrl::StrictMode);
+        // libpq knows no fragment: what QUrl would take for one ("#…?sslpassword=…") libpq
+        // reads as the database name and the settings, so such a text is not given back.
+        if (!url.isValid() || url.hasFragment()) {
+            if (hadPassword)
+                *hadPassword = trimmed.contains("password", Qt::CaseInsensitive);
+            return QStringLiteral("(unreadable connection string)");
+        }
         if (!url.password().isEmpty()) {
             url.setPassword(QString());
             removed = true;
@@ -127,6 +155,14 @@ QString ConnInfoWithoutPassword(const QString& connInfo, bool* hadPassword)
                 kept.append(p.key + "=" + p.text);
         }
         result = kept.join(' ');
+    }
+    // The last word is libpq's own reading: where it would still find a secret (a text
+    // whose parts it reads otherwise than the steps above, '?' before a user's '@' say),
+    // nothing of the text is given back.
+    if (ConnInfoHoldsSecret(result)) {
+        if (hadPassword)
+            *hadPassword = true;
+        return QStringLiteral("(unreadable connection string)");
     }
     if (hadPassword)
         *hadPassword = removed;
@@ -178,7 +214,8 @@ QString valueOf(const QString& text)
 
 bool hasKey(const QList<TConnPair>& pairs, const QString& key)
 {
-    return std::any_of(pairs.cbegin(), pairs.cend(), [&](const TConnPair& p) { return p.key == key; });
+    return std::any_of(pairs.cbegin(), pairs.cend(),
+                       [&](const TConnPair& p) { return p.key == key; });
 }
 } // namespace
 
@@ -256,8 +293,9 @@ TServerConnect ServerConnectParts(const QString& connInfo)
     QStringList options;
     for (const TConnPair& p : pairs) {
         // A setting given twice counts with its last value, as in libpq.
-        const auto setter = std::find_if(std::begin(setters), std::end(setters),
-                                         [&](const auto& s) { return p.key == QLatin1String(s.first); });
+        const auto setter =
+            std::find_if(std::begin(setters), std::end(setters),
+                         [&](const auto& s) { return p.key == QLatin1String(s.first); });
         if (setter != std::end(setters)) {
             *setter->second = valueOf(p.text);
             continue;
@@ -266,7 +304,7 @@ TServerConnect ServerConnectParts(const QString& connInfo)
             parts.hostaddrGiven = true;
         else if (p.key == QLatin1String("options"))
             parts.serverOptions = valueOf(p.text);
-        if (p.text.contains(';'))
+        if (p.text.contains(';') || p.key.contains(';'))
             throw EDatabaseError(
                 "The setting " + p.key +
                 " of the database server's connection string holds a \";\", which the "
@@ -340,13 +378,15 @@ QString ReadServerConnInfo(const QString& dataDir)
 {
     // Asked at every open of a table, so read once and again only after a change.
     const QString path = QFileInfo(QDir(dataDir).filePath(ServerConfFile)).absoluteFilePath();
-    struct stat st {};
+    struct stat st {
+    };
     QMutexLocker lock(&readConfLock());
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         readConfs().remove(path);
         if (errno == ENOENT || errno == ENOTDIR)
             return {};
-        throw EDatabaseError("Cannot read " + path + ": " + QString::fromLocal8Bit(strerror(errno)));
+        throw EDatabaseError("Cannot read " + path + ": " +
+                             QString::fromLocal8Bit(strerror(errno)));
     }
     const auto known = readConfs().constFind(path);
     if (known != readConfs().constEnd() && known->sameFile(st))

@@ -36,6 +36,9 @@ void WriteServerConf(const QString& dataDir, const TServerConnInfo& connInfo);
 // The connection string without any secret (the keys "password" and "sslpassword", or
 // the password of a URI's user part); hadPassword tells whether one was removed.
 QString ConnInfoWithoutPassword(const QString& connInfo, bool* hadPassword = nullptr);
+// Whether libpq, reading the text as a connection string, finds a password or an SSL
+// key's password with a value in it.
+bool ConnInfoHoldsSecret(const QString& connInfo);
 // The connection string as key=value words (a URI's parts taken apart), the form that
 // Qt's PostgreSQL driver passes on whole.
 QString ConnInfoKeywords(const QString& connInfo);

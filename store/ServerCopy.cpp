@@ -17,6 +17,7 @@ const TCopiedTable CopiedTables[] = {
     {"EventLib", &ScheduleDatabase, &TServerCopyCounts::events},
     {"FileLib", &ScheduleDatabase, &TServerCopyCounts::files},
     {"Timerlib", &ScheduleDatabase, &TServerCopyCounts::entries},
+    {"DayRule", &ScheduleDatabase, &TServerCopyCounts::dayRules},
     {"Operator", &OperatorDatabase, &TServerCopyCounts::operators},
 };
 

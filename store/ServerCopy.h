@@ -7,6 +7,7 @@ struct TServerCopyCounts {
     int events = 0;
     int files = 0;
     int entries = 0;
+    int dayRules = 0;
     int operators = 0;
 };
 

@@ -7,9 +7,13 @@
 
 namespace
 {
-// Hashing takes about 70 ms and 64 MiB on this class of machine.
-const unsigned long long OpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-const size_t MemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+// The costs of a hash. libsodium's interactive costs (2 passes over 64 MiB) would lift
+// the console's memory by 64 MiB at every sign-in; four passes over 24 MiB cost an
+// attacker about as much work per guess (3/4 of it) for 3/8 of the memory, and take
+// about as long (some 60 ms on this class of machine). A stored hash with other costs is
+// hashed afresh at its operator's next sign-in (PasswordNeedsRehash).
+const unsigned long long OpsLimit = 4;
+const size_t MemLimit = 24 * 1024 * 1024;
 
 void initSodium()
 {
@@ -102,9 +106,8 @@ void SpendPasswordCheck(const QString& typed)
     }
 }
 
-void StorePassword(TTable& table, const QString& password)
+void StorePasswordHash(TTable& table, const QString& hash)
 {
-    const QString hash = HashPassword(password);
     table.edit();
     try {
         table.fieldByName("Pass").setAsString(hash);
@@ -118,20 +121,13 @@ void StorePassword(TTable& table, const QString& password)
     }
 }
 
-void UpgradeStoredPassword(TTable& table, const QString& typed)
+void ReplaceStoredPassword(TTable& table, const QString& hash)
 {
     try {
-        const QString stored = table.fieldByName("Pass").asString();
-        if (!PasswordNeedsRehash(stored))
-            return;
-        StorePassword(table, typed);
-        qCInfo(kvAccounts) << (IsPasswordHash(stored)
-                                   ? "The password hash of an operator is made again with "
-                                     "today's limits"
-                                   : "The password of an operator kept as typed is now stored "
-                                     "hashed");
+        StorePasswordHash(table, hash);
+        qCInfo(kvAccounts) << "The password of an operator is now stored with a fresh hash";
     } catch (const EKvError& e) {
-        qCWarning(kvAccounts) << "A password kept as typed could not be replaced by its hash:"
+        qCWarning(kvAccounts) << "A stored password could not be replaced by a fresh hash:"
                               << e.message();
     }
 }
@@ -143,7 +139,7 @@ int HashClearPasswords(TTable& table)
         const QString stored = table.fieldByName("Pass").asString();
         if (stored.isEmpty() || IsPasswordHash(stored))
             continue; // an empty one matches no login (an empty password is never checked)
-        StorePassword(table, stored);
+        StorePasswordHash(table, HashPassword(stored));
         ++hashed;
     }
     if (hashed > 0)
@@ -156,7 +152,14 @@ TAddOperator AddOperator(TTable& table, const QString& user, const QString& pass
 {
     if (table.findKey({user}))
         return TAddOperator::Exists;
-    const QString hash = HashPassword(password);
+    return AddOperatorHashed(table, user, HashPassword(password), administrator);
+}
+
+TAddOperator AddOperatorHashed(TTable& table, const QString& user, const QString& hash,
+                               bool administrator)
+{
+    if (table.findKey({user}))
+        return TAddOperator::Exists;
     table.append();
     try {
         table.fieldByName("User").setAsString(user);

@@ -32,13 +32,12 @@ bool PasswordMatches(const QString& typed, const QString& stored);
 // name answers no faster than a wrong password.
 void SpendPasswordCheck(const QString& typed);
 
-// Writes the hash of the password into the table's current row. Raises EKvError when it
-// cannot be written; the row then stays as it was.
-void StorePassword(TTable& table, const QString& password);
-// On the table's current row, after a successful check: a password kept as typed, or a
-// hash made with weaker limits, is replaced by its hash. A failure is logged and leaves
-// the row as it was.
-void UpgradeStoredPassword(TTable& table, const QString& typed);
+// Writes a hash made by HashPassword into the table's current row. Raises EKvError when
+// it cannot be written; the row then stays as it was.
+void StorePasswordHash(TTable& table, const QString& hash);
+// On the table's current row, after a successful check (PasswordNeedsRehash): the
+// stored Pass replaced by the fresh hash. A failure is logged and leaves the row as it was.
+void ReplaceStoredPassword(TTable& table, const QString& hash);
 // Replaces every password kept as typed in the open operator table by its hash, so that
 // none lasts until its operator signs in. Gives the number replaced; raises EKvError
 // when one cannot be written (the ones before it stay hashed).
@@ -50,3 +49,6 @@ enum class TAddOperator { Added, Exists };
 // be written; the table is then back in browse state.
 TAddOperator AddOperator(TTable& table, const QString& user, const QString& password,
                          bool administrator);
+// The same with the password's hash already made (HashPassword).
+TAddOperator AddOperatorHashed(TTable& table, const QString& user, const QString& hash,
+                               bool administrator);

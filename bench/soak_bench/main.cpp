@@ -20,6 +20,7 @@
 #include "DmData.h"
 #include "Numerals.h"
 #include "PlayLog.h"
+#include "ProgramLog.h"
 #include "ScheduleClock.h"
 #include "ScheduleKeys.h"
 #include "SoundFiles.h"
@@ -150,19 +151,29 @@ QString StartKey(const QString& player, const QString& eventId)
     return player + ' ' + eventId;
 }
 
-// Reads the as-played log from where the last read ended and counts its lines by day.
+// Reads the as-played log and the program's log from where the last read ended and
+// counts their lines by day.
 class TLogReader
 {
 public:
     void Read(QHash<QDate, TDayCount>& days)
     {
-        QFile file(PlayLog::FileName());
+        ReadFile(PlayLog::FileName(), m_offset, days);
+        ReadFile(ProgramLog::FileName(), m_programOffset, days);
+    }
+
+private:
+    static void ReadFile(const QString& name, qint64& offset, QHash<QDate, TDayCount>& days)
+    {
+        QFile file(name);
+        if (!file.exists())
+            return; // nothing went wrong yet
         if (!file.open(QIODevice::ReadOnly))
             Fail("cannot read " + file.fileName());
-        file.seek(m_offset);
+        file.seek(offset);
         const QByteArray text = file.readAll();
         const qsizetype end = text.lastIndexOf('\n') + 1; // whole lines only
-        m_offset += end;
+        offset += end;
         for (const QString& line : QString::fromUtf8(text.left(end)).split('\n', Qt::SkipEmptyParts)) {
             TDayCount& day = days[QDate::fromString(line.left(10), "yyyy-MM-dd")];
             const QString what = line.mid(25);
@@ -178,7 +189,7 @@ public:
                 ++(what.contains("/bell.wav") ? day.BellFiles : day.CallFiles);
             } else if (what.startsWith("文件拒绝 ")) {
                 ++day.Refused;
-            } else if (what.startsWith("警告 ") || what.startsWith("错误 ")) {
+            } else if (what.startsWith("warning ") || what.startsWith("error ")) {
                 ++day.Warnings;
             } else if (what.startsWith("声卡丢失 ")) {
                 ++day.CardsLost;
@@ -188,8 +199,8 @@ public:
         }
     }
 
-private:
     qint64 m_offset = 0;
+    qint64 m_programOffset = 0;
 };
 
 // The core and the two clocks, moved together.
@@ -263,8 +274,9 @@ int main(int argc, char** argv)
     QTemporaryDir programDir;
     SetProgramDir(programDir.path());
     SetupDataFolder(DataDir());
-    PlayLog::InstallMessageHandler();
+    ProgramLog::InstallMessageHandler();
     PlayLog::SetMaxBytes(qint64(1) << 40); // the week in one file, read as it grows
+    ProgramLog::SetMaxBytes(qint64(1) << 40);
     const kvtest::WaveFormat format{8000, 1, 8};
     const auto silence = [](quint32, int) { return 0; };
     const QString bell = programDir.path() + "/bell.wav";

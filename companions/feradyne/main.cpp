@@ -3,6 +3,7 @@
 // asking anyone (interactive false). A refusal (no right, an inhibitor, no logind) is
 // written to the as-played log, so that a machine that stayed on can be explained.
 #include "PlayLog.h"
+#include "ProgramLog.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     app.setApplicationName("feradyne");
-    PlayLog::InstallMessageHandler();
+    ProgramLog::InstallMessageHandler();
 
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.value(0).compare("ExitWindows", Qt::CaseInsensitive) != 0) {

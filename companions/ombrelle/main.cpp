@@ -6,7 +6,7 @@
 #include "Folders.h"
 #include "FolderWatch.h"
 #include "InstanceLock.h"
-#include "PlayLog.h"
+#include "ProgramLog.h"
 #include "ReportSender.h"
 #include "WatchLog.h"
 
@@ -18,7 +18,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     app.setApplicationName("ombrelle");
-    PlayLog::InstallMessageHandler();
+    ProgramLog::InstallMessageHandler();
 
     const QString runtime = RuntimeDir();
     if (runtime.isEmpty()) {

@@ -5,7 +5,8 @@
 TDateParts DatePartsOf(const QDate& date)
 {
     // Qt counts Monday as 1 and Sunday as 7; the library keys count Sunday as 1.
-    return {int16_t(date.dayOfWeek() % 7 + 1), int16_t(date.day()), int16_t(date.month())};
+    return {int16_t(date.dayOfWeek() % 7 + 1), int16_t(date.day()), int16_t(date.month()),
+            int16_t(date.year())};
 }
 
 QString TimeText(const QTime& time)

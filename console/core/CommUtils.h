@@ -14,6 +14,7 @@ struct TDateParts {
     int16_t WeekDay = 1; // 1 = Sunday … 7 = Saturday
     int16_t Day = 1;     // 1..31
     int16_t Month = 1;   // 1..12
+    int16_t Year = 2000; // for the day rules
 };
 TDateParts DatePartsOf(const QDate& date);
 

@@ -52,17 +52,18 @@ TConsoleCore::TConsoleCore(TConsoleApp& app, QObject* parent) : QObject(parent),
     });
     m_playback->AllCallFileEnded = [this](TEntryMode mode) { m_allCall->FileEnded(mode); };
 
-    // The measuring channel on card 0, and the card list.
+    // The measuring mixer on card 0, and the card list.
     m_measureMixer = new TcbDSMixer(this);
     m_measureMixer->SelectDevice(0);
     FillSoundCardNames();
-    m_measureChannel = new TcbDSMixerChannel(m_measureMixer, this);
     connect(TcbDSMixer::DeviceListNotifier(), &TDeviceListNotifier::DeviceListChanged, this,
             &TConsoleCore::SoundCardsChanged);
 
+    // The lists' files are looked for and measured on a thread of their own.
+    m_lengths = new TLengthMeasure(&TLengthMeasure::ReadSeconds, this);
     for (int list = 0; list < ListCount; ++list) {
         m_lists[list] = new TPlayList(list, this);
-        m_lists[list]->SetMeasure([this](const QString& path) { return MeasureSeconds(path); });
+        m_lists[list]->SetLengthMeasure(m_lengths);
     }
     for (int p = 0; p < PlayerCount; ++p)
         MakePlayer(p);
@@ -99,6 +100,13 @@ void TConsoleCore::MakePlayer(int p)
     state.Channel->OnEnd = [this](TcbDSMixerChannel* channel) {
         m_playback->ChannelEnded(channel);
     };
+    state.Channel->OnOpened = [this](TcbDSMixerChannel* channel) {
+        m_playback->ChannelOpened(channel);
+    };
+    state.Channel->OnRefused = [this](TcbDSMixerChannel* channel, const QString& path,
+                                      const QString& reason) {
+        m_playback->ChannelRefused(channel, path, reason);
+    };
     // A lost and a regained card are logged by the mixer, which knows the card and why.
     try {
         state.Channel->Open(QString());
@@ -107,6 +115,8 @@ void TConsoleCore::MakePlayer(int p)
     }
     m_lists[p]->Load();
     state.Info.TimedRunning = state.Info.StartUp;
+    if (state.Info.TimedRunning)
+        PlayLog::TimedMode(p, true, true);
     state.AllCallTick = !state.Info.TimedRunning;
 }
 
@@ -139,10 +149,6 @@ void TConsoleCore::FreeAudio()
         delete state.Mixer;
         state.Mixer = nullptr;
     }
-    if (m_measureChannel)
-        m_measureChannel->Stop();
-    delete m_measureChannel;
-    m_measureChannel = nullptr;
     delete m_measureMixer;
     m_measureMixer = nullptr;
 }
@@ -276,7 +282,7 @@ void TConsoleCore::SaveRandomFlags()
         WriteRandomFlag(p, m_players[p].Random);
 }
 
-bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const QList<TScheduledEvent>* read)
+bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const TScheduledDay* read)
 {
     if (player < 0 || player >= PlayerCount)
         return false;
@@ -290,10 +296,12 @@ bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const QList<TSc
     bool loaded = true;
     m_scheduleRefusal.clear();
     try {
-        state.Stored =
+        const TScheduledDay day =
             read ? *read
-                 : ReadTodaysEventRows(m_app.Data.get(), m_today, player, state.Info.ModuleType);
+                 : ReadTodaysSchedule(m_app.Data.get(), m_today, player, state.Info.ModuleType);
+        state.Stored = day.Events;
         state.Events = state.Stored;
+        UseDayRule(player, day.Rule);
         PlaceOnClock(state.Events, now.date());
         StartFirstUnderWaySoon(state.Events);
     } catch (const EKvError& e) {
@@ -303,8 +311,8 @@ bool TConsoleCore::LoadTodaySchedule(int player, bool fromClock, const QList<TSc
         if (!(fromClock && state.ScheduleMissing)) {
             qCWarning(kvConsole) << "player" << player + 1
                                  << "cannot read today's schedule:" << e.what();
-            PlayLog::Write(QStringLiteral("日程无法读取 %1: %2")
-                               .arg(PlayerName(player), QString::fromLocal8Bit(e.what())));
+            PlayLog::Write(QStringLiteral("日程无法读取 %1：节目表无法读取，原因见程序日志")
+                               .arg(PlayerName(player)));
         }
         loaded = false;
     }
@@ -346,6 +354,43 @@ void TConsoleCore::ShowElapsed(int player, int ms)
     }
 }
 
+void TConsoleCore::UseDayRule(int player, const std::optional<TDayRule>& rule)
+{
+    TPlayerState& state = m_players[player];
+    const QDate today(m_today.Year, m_today.Month, m_today.Day);
+    if (rule == state.DayRule && today == state.DayRuleDate)
+        return;
+    const bool had = state.DayRule.has_value();
+    state.DayRule = rule;
+    state.DayRuleDate = today;
+    const QString who = PlayerName(player);
+    if (!rule) {
+        if (had)
+            PlayLog::Write(QStringLiteral("今日按平常日程 %1").arg(who));
+    } else if (rule->Kind == TDayRuleKind::DayOff) {
+        PlayLog::Write(QStringLiteral("今日休息 %1: %2, 不播放定时事件").arg(who, rule->Name));
+    } else if (state.Info.ModuleType == TemplateWeek) {
+        PlayLog::Write(QStringLiteral("今日调休 %1: %2, 按%3的周库播放")
+                           .arg(who, rule->Name, WeekDayName(rule->WeekDay)));
+    } else {
+        PlayLog::Write(
+            QStringLiteral("今日调休 %1: %2, 不是周库模板, 按平常日程播放").arg(who, rule->Name));
+    }
+    emit dayRuleChanged(player);
+}
+
+QString TConsoleCore::DayRuleText(int player) const
+{
+    if (player < 0 || player >= PlayerCount)
+        return {};
+    const TPlayerState& state = m_players[player];
+    // A make-up day changes nothing for a player without a week template.
+    if (!state.DayRule || !state.Info.TimedRunning ||
+        (state.DayRule->Kind == TDayRuleKind::MakeUp && state.Info.ModuleType != TemplateWeek))
+        return {};
+    return ::DayRuleText(*state.DayRule);
+}
+
 void TConsoleCore::ReloadTimedPlayers()
 {
     for (int p = 0; p < PlayerCount; ++p)
@@ -359,15 +404,15 @@ void TConsoleCore::RefreshTimedPlayers()
         TPlayerState& state = m_players[p];
         if (!state.Info.TimedRunning || state.InBroadcast)
             continue;
-        QList<TScheduledEvent> fresh;
+        TScheduledDay fresh;
         try {
-            fresh = ReadTodaysEventRows(m_app.Data.get(), m_today, p, state.Info.ModuleType);
+            fresh = ReadTodaysSchedule(m_app.Data.get(), m_today, p, state.Info.ModuleType);
         } catch (const EKvError& e) {
             qCWarning(kvConsole) << "player" << p + 1
                                  << "keeps its events; the schedule cannot be read:" << e.what();
             continue;
         }
-        if (fresh == state.Stored && !state.ScheduleMissing)
+        if (fresh.Events == state.Stored && fresh.Rule == state.DayRule && !state.ScheduleMissing)
             continue;
         qCInfo(kvConsole) << "player" << p + 1 << "loads today's events again: the schedule changed";
         m_clock->EnterTimedMode(p, &fresh);
@@ -408,21 +453,6 @@ void TConsoleCore::ReloadAllCallList()
     for (int p = 0; p < PlayerCount; ++p) {
         m_players[p].AllCallTick = false;
         emit playerChanged(p);
-    }
-}
-
-int TConsoleCore::MeasureSeconds(const QString& path)
-{
-    if (!m_measureChannel)
-        return 0;
-    try {
-        m_measureChannel->Open(path);
-        const int seconds = m_measureChannel->Duration() / 1000;
-        m_measureChannel->Open(QString());
-        return seconds;
-    } catch (const std::exception& e) {
-        qCWarning(kvConsole) << "cannot measure" << path << ":" << e.what();
-        return 0;
     }
 }
 

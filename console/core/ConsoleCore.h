@@ -10,6 +10,7 @@
 // end formats. Everything here runs on the main thread.
 #include "CommType.h"
 #include "CommUtils.h"
+#include "DayRules.h"
 #include "PlayList.h"
 
 #include <QDate>
@@ -58,6 +59,8 @@ struct TPlayerState {
         -1; // the first second (an instant, ms since the epoch) the clock has not looked at
     bool ScheduleMissing = false;  // today's events could not be read: the clock retries
     QString SoundWarning;          // why the player cannot sound now; empty when it can
+    std::optional<TDayRule> DayRule; // the day rule that applies today, as last read
+    QDate DayRuleDate;               // the day DayRule was read for
     // The card of the player's setting was not in the list when the card was selected:
     // the card at the setting's place (wrapped round the list) stands in until it comes.
     bool CardStandsIn = false;
@@ -138,7 +141,10 @@ public:
     // from them. False, with the list empty and scheduleUnreadable signalled, when the
     // tables cannot be read.
     bool LoadTodaySchedule(int player, bool fromClock = false,
-                           const QList<TScheduledEvent>* read = nullptr);
+                           const struct TScheduledDay* read = nullptr);
+    // What the console shows for the player's day rule today ("今日休息: 国庆节"); empty
+    // without one.
+    QString DayRuleText(int player) const;
     // Why the last schedule load was refused for its database's schema version (older:
     // run the setup; newer: a newer build's); empty after any other outcome.
     const QString& ScheduleRefusal() const { return m_scheduleRefusal; }
@@ -147,12 +153,12 @@ public:
     // The current event's row: selected in the event list.
     void ShowCurrentEvent(int player, int row);
 
-    // The designer's OK: every timed player's events are loaded afresh.
+    // The settings' OK: every timed player's events are loaded afresh.
     void ReloadTimedPlayers();
-    // A change of the schedule on the database server (or the server back): each timed
-    // player whose events of today differ from the tables is loaded afresh, as after the
-    // designer's OK; a player whose events are the same plays on undisturbed. When the
-    // tables cannot be read, every player keeps the events it has.
+    // A change of the schedule (the designer closed, or a change on the database server,
+    // or the server back): each timed player whose events of today differ from the
+    // tables is loaded afresh; a player whose events are the same plays on undisturbed.
+    // When the tables cannot be read, every player keeps the events it has.
     void RefreshTimedPlayers();
     // The watch of the schedule on the database server (idle without one).
     TScheduleWatch& ScheduleWatch() { return *m_watch; }
@@ -175,12 +181,10 @@ public:
     // while it is taken out.
     void SoundCardsChanged();
 
-    // Whole seconds of an audio file, measured by the measuring channel; 0 when it
-    // cannot be read.
-    int MeasureSeconds(const QString& path);
     // The folder watcher's copy-data message: low word of wParam the operation (0 add an
     // existing file, 1 remove it; other values are ignored), high word the list (2 or
-    // more: the all-call list). The list is saved. False when ignored.
+    // more: the all-call list). The list is saved when the frames pause. False when
+    // ignored.
     bool CopyData(uint32_t wParam, const QString& path);
 
     // Changes the parts make, told to the window.
@@ -213,6 +217,8 @@ signals:
     void scheduleUnreadable(int player, bool fromClock);
     // The player's SoundWarning changed.
     void soundWarningChanged(int player);
+    // The day rule that applies to the player today changed (DayRuleText).
+    void dayRuleChanged(int player);
     // The database server of the schedule went away (the players keep today's events)
     // and came back (the events were read again).
     void scheduleServerLost(const QString& reason);
@@ -220,6 +226,8 @@ signals:
 
 private:
     void MakePlayer(int player);
+    // Takes the day rule read for the player at a load: logs and signals a change.
+    void UseDayRule(int player, const std::optional<TDayRule>& rule);
     void FillSoundCardNames();
     // The player's card in the card list (the place of its setting).
     int CardOf(int player) const;
@@ -232,7 +240,7 @@ private:
     TPlayList* m_lists[ListCount] = {};
     TBroadcastState m_broadcast;
     TcbDSMixer* m_measureMixer = nullptr;
-    TcbDSMixerChannel* m_measureChannel = nullptr;
+    TLengthMeasure* m_lengths = nullptr;
     QTimer* m_clockTimer = nullptr;
     QTimer* m_positionTimer = nullptr;
     QTimer* m_levelTimer = nullptr;

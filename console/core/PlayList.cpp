@@ -18,6 +18,8 @@ QString ShownFileName(const QString& path)
 
 QString LengthText(int seconds)
 {
+    if (seconds < 0)
+        return QStringLiteral("--:--");
     if (seconds < 3600)
         return QString::asprintf("%.2d:%.2d", seconds / 60, seconds % 60);
     return QString::asprintf("%.2d:%.2d:%.2d", seconds / 3600, seconds / 60 % 60, seconds % 60);
@@ -31,6 +33,67 @@ QString TListEntry::Caption() const
 TPlayList::TPlayList(int number, QObject* parent) : QObject(parent), m_number(number)
 {
     setObjectName(QStringLiteral("PlayList%1").arg(number));
+    m_saveTimer.setSingleShot(true);
+    connect(&m_saveTimer, &QTimer::timeout, this, &TPlayList::Save);
+}
+
+TPlayList::~TPlayList()
+{
+    if (m_saveTimer.isActive())
+        Save();
+}
+
+void TPlayList::SetLengthMeasure(TLengthMeasure* lengths)
+{
+    if (m_lengths)
+        disconnect(m_lengths, nullptr, this, nullptr);
+    m_lengths = lengths;
+    if (m_lengths)
+        connect(m_lengths, &TLengthMeasure::Answered, this, &TPlayList::Answered);
+}
+
+int TPlayList::RowOfAnswer(const QString& path)
+{
+    const int count = Count();
+    for (int i = 0; i < count; ++i) {
+        const int row = (m_answerRow + i) % count;
+        if (m_entries.at(row).Path == path) {
+            m_answerRow = row;
+            return row;
+        }
+    }
+    return -1;
+}
+
+void TPlayList::Answered(const TLengthMeasure::TAnswer& answer)
+{
+    if (answer.List != m_number || !m_paths.contains(answer.Path))
+        return; // another list's, or removed meanwhile
+    const int row = RowOfAnswer(answer.Path);
+    if (row < 0)
+        return;
+    TListEntry& entry = m_entries[row];
+    if (!answer.Present && entry.Unchecked) {
+        // Missing now (a stick or share not mounted yet): not shown, but its line stays.
+        m_missing.append({entry.Path, int(entry.Mode), std::max(entry.Seconds, 0)});
+        Remove(row);
+        return;
+    }
+    entry.Unchecked = false;
+    if (entry.Seconds < 0) {
+        entry.Seconds = answer.Seconds;
+        emit RowChanged(row);
+        SaveSoon(); // the lengths are kept for the next start
+    }
+}
+
+void TPlayList::SaveSoon()
+{
+    if (!m_saveTimer.isActive())
+        m_savePendingSince.start();
+    else if (m_savePendingSince.elapsed() >= MaxSaveDelayMs - SaveDelayMs)
+        return; // due within SaveDelayMs anyway
+    m_saveTimer.start(SaveDelayMs);
 }
 
 QStringList TPlayList::Paths() const
@@ -71,15 +134,17 @@ int TPlayList::StepRow(TStep step, bool random)
 
 bool TPlayList::Add(const QString& path, int seconds, TEntryMode mode)
 {
-    for (const TListEntry& e : m_entries)
-        if (e.Path == path)
-            return false;
+    if (m_paths.contains(path))
+        return false;
     if (!PlaylistPathAcceptable(path)) {
         qCWarning(kvConsole) << "not added to list" << m_number
                              << ": a path a playlist cannot hold" << path;
         return false;
     }
-    if (seconds == 0 && m_measure) {
+    if (seconds == 0 && m_lengths) {
+        seconds = -1;
+        m_lengths->Ask(m_number, path, true);
+    } else if (seconds == 0 && m_measure) {
         try {
             seconds = std::max(0, m_measure(path));
         } catch (const std::exception& e) {
@@ -88,6 +153,7 @@ bool TPlayList::Add(const QString& path, int seconds, TEntryMode mode)
         }
     }
     m_entries.append({path, mode, seconds, Count() + 1});
+    m_paths.insert(path);
     emit Added(Count() - 1);
     return true;
 }
@@ -96,6 +162,7 @@ void TPlayList::Remove(int row)
 {
     if (!ValidRow(row))
         return;
+    m_paths.remove(m_entries.at(row).Path);
     m_entries.removeAt(row);
     if (m_selected == row)
         m_selected = -1;
@@ -145,7 +212,9 @@ int TPlayList::Find(const QString& path)
 void TPlayList::Clear()
 {
     m_entries.clear();
+    m_paths.clear();
     m_missing.clear();
+    m_answerRow = 0;
     m_selected = -1;
     emit Reset();
 }
@@ -173,11 +242,22 @@ TEntryMode TPlayList::ModeAfter(const QString& path, bool random)
 
 void TPlayList::Load()
 {
+    // What is still to be saved is not lost to the file read back.
+    if (m_saveTimer.isActive())
+        Save();
     Clear();
     bool measured = false;
     for (const TPlaylistEntry& e : ReadPlaylistFile(PlaylistFileName(m_number))) {
         if (e.Path.contains(QChar(0)))
             continue;
+        if (m_lengths) {
+            // Shown at once; the measuring thread looks for the file.
+            if (Add(e.Path, e.Seconds > 0 ? e.Seconds : -1, EntryModeOf(e.Mode))) {
+                m_entries.last().Unchecked = true;
+                m_lengths->Ask(m_number, e.Path, e.Seconds == 0);
+            }
+            continue;
+        }
         // A file that is missing now (a stick or share not mounted yet) is not shown, but
         // its entry stays in the file.
         if (!QFileInfo(e.Path).isFile()) {
@@ -193,13 +273,13 @@ void TPlayList::Load()
 
 bool TPlayList::Save()
 {
+    m_saveTimer.stop();
     QList<TPlaylistEntry> entries;
     entries.reserve(m_entries.size());
     for (const TListEntry& e : m_entries)
-        entries.append({e.Path, int(e.Mode), e.Seconds});
-    const QStringList shown = Paths();
+        entries.append({e.Path, int(e.Mode), std::max(e.Seconds, 0)});
     for (const TPlaylistEntry& e : std::as_const(m_missing))
-        if (!shown.contains(e.Path))
+        if (!m_paths.contains(e.Path))
             entries.append(e);
     const QString fileName = PlaylistFileName(m_number);
     if (WritePlaylistFile(fileName, entries))
@@ -228,6 +308,6 @@ bool CopyDataToLists(TPlayList* const lists[ListCount], uint32_t wParam, const Q
     } else {
         return false;
     }
-    list.Save();
+    list.SaveSoon();
     return true;
 }

@@ -4,25 +4,33 @@
 // and reads and writes its playlist file. The window's list views show it and follow
 // its signals; playback steps through it. Runs on the main thread.
 #include "CommType.h"
+#include "LengthMeasure.h"
 #include "PlaylistFile.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 
 // The name a file is shown with: its name cut where the text of its extension first
 // occurs ("song.mp3.mp3" is shown as "song").
 QString ShownFileName(const QString& path);
-// A length as "%.2d:%.2d" below one hour, "%.2d:%.2d:%.2d" from one hour on.
+// A length as "%.2d:%.2d" below one hour, "%.2d:%.2d:%.2d" from one hour on; "--:--"
+// while it is not known yet (less than 0).
 QString LengthText(int seconds);
 
 struct TListEntry {
     QString Path;
     TEntryMode Mode = TEntryMode::Normal;
-    int Seconds = 0;
-    int Number = 0; // the number its caption shows: its row when it was added or moved
+    int Seconds = 0; // -1 while it is being measured
+    int Number = 0;  // the number its caption shows: its row when it was added or moved
+    // Loaded from the playlist file and not yet found to be there.
+    bool Unchecked = false;
     // "N、name".
     QString Caption() const;
 };
@@ -34,8 +42,21 @@ public:
     // Whole seconds of an audio file; an exception counts as a length of 0.
     using MeasureFn = std::function<int(const QString& path)>;
 
+    // A save asked for with SaveSoon() waits this long for the next ask, but no longer
+    // than MaxSaveDelayMs from the first.
+    static constexpr int SaveDelayMs = 1000;
+    static constexpr int MaxSaveDelayMs = 5000;
+
     explicit TPlayList(int number, QObject* parent = nullptr);
+    // A save still waiting is made.
+    ~TPlayList() override;
+    // Lengths measured at once, on the calling thread.
     void SetMeasure(MeasureFn measure) { m_measure = std::move(measure); }
+    // Lengths measured, and the files of a loaded list looked for, on the measuring
+    // thread: an entry shows "--:--" until its length is known, and one whose file turns
+    // out to be missing leaves the list (its line stays in the file). Takes the place of
+    // SetMeasure().
+    void SetLengthMeasure(TLengthMeasure* lengths);
 
     int Number() const { return m_number; }
     int Count() const { return int(m_entries.size()); }
@@ -58,7 +79,8 @@ public:
 
     // List operations; none of them saves the file.
     // False when the path is already in the list (paths are compared exactly) or is one a
-    // playlist cannot hold (PlaylistPathAcceptable; logged). A length of 0 is measured.
+    // playlist cannot hold (PlaylistPathAcceptable; logged). A length of 0 is measured
+    // (on the measuring thread when there is one).
     // Every way into a list (dialogs, folder watcher, loading) comes here.
     bool Add(const QString& path, int seconds = 0, TEntryMode mode = TEntryMode::Normal);
     void Remove(int row);
@@ -83,10 +105,15 @@ public:
     // The playlist file (PlaylistFileName). Loading replaces the list; entries of files
     // that are missing are not shown but kept and written back after the shown ones (a
     // disk not mounted yet must not empty the list), and lengths measured while loading
-    // are saved back. A
+    // are saved back. With a measuring thread the files are looked for there, and a
+    // missing one leaves the list when the answer comes. A
     // failed save is logged, signalled and gives false.
     void Load();
     bool Save();
+    // Saves once a burst of changes (the folder watcher's frames) has paused for
+    // SaveDelayMs.
+    void SaveSoon();
+    bool SavePending() const { return m_saveTimer.isActive(); }
 
 signals:
     void Reset();        // emptied or loaded afresh
@@ -97,15 +124,26 @@ signals:
     void SaveFailed(const QString& fileName);
 
 private:
+    void Answered(const TLengthMeasure::TAnswer& answer);
+    // The row of a path, looked for from the row of the last answer on (answers come in
+    // the order of the rows); -1 when none.
+    int RowOfAnswer(const QString& path);
+
     int m_number;
     QList<TListEntry> m_entries;
+    QSet<QString> m_paths; // the paths of m_entries, for the check for duplicates
     int m_selected = -1;
     MeasureFn m_measure;
+    QPointer<TLengthMeasure> m_lengths;
+    int m_answerRow = 0;
     QList<TPlaylistEntry> m_missing; // entries of the file whose audio file was missing
+    QTimer m_saveTimer;
+    QElapsedTimer m_savePendingSince;
 };
 
 // The folder watcher's copy-data message on the lists: low word of wParam the operation
 // (0 add an existing file, 1 remove the rows of that file, matched by path only, the path
 // absolute; other values and a remove naming no path are ignored), high word the list (2
-// or more: the all-call list). The list changed is saved. False when ignored.
+// or more: the all-call list). The list changed is saved once its burst of frames pauses
+// (SaveSoon). False when ignored.
 bool CopyDataToLists(TPlayList* const lists[ListCount], uint32_t wParam, const QString& path);

@@ -123,13 +123,8 @@ bool TPlayback::StartFile(int player, const QString& path, const QDateTime& star
         if (startAt.isValid())
             state.FileStartsAt = path;
         else
-            PlayLog::FileStarted(player, path);
-        state.LengthMs = channel->Duration();
-        m_core.NotifyPlayer(player);
-        if (player == m_core.Broadcast().Lead) {
-            m_core.Broadcast().LengthMs = state.LengthMs;
-            m_core.NotifyBroadcast();
-        }
+            PlayLog::FileStarted(player, path, state.InBroadcast);
+        ShowLength(player, *channel);
         return true;
     } catch (const std::exception& e) {
         // An unreadable file is not heard; what follows is the caller's.
@@ -142,15 +137,16 @@ bool TPlayback::StartFile(int player, const QString& path, const QDateTime& star
 void TPlayback::LogRefusal(int player, const QString& path, const QString& reason)
 {
     qCWarning(kvConsole) << "player" << player + 1 << "cannot play" << path << ":" << reason;
-    PlayLog::FileRefused(player, path, reason);
+    PlayLog::FileRefused(player, path);
 }
 
-void TPlayback::FileFailed(int player, const QString& reason)
+void TPlayback::FileFailed(int player, const QString& reason, const QString& path)
 {
     if (!ValidPlayer(player))
         return;
     TPlayerState& state = m_core.Player(player);
-    LogRefusal(player, state.Channel ? state.Channel->FileName() : QString(), reason);
+    LogRefusal(player, !path.isEmpty() || !state.Channel ? path : state.Channel->FileName(),
+               reason);
     StopChannel(player, false);
     state.Info.PlayCount = 0; // no repeat of a file that cannot play
     EndOfFile(player);
@@ -189,6 +185,40 @@ void TPlayback::ChannelEnded(TcbDSMixerChannel* channel)
         EndOfFile(channel->Tag);
 }
 
+void TPlayback::ChannelOpened(TcbDSMixerChannel* channel)
+{
+    if (!channel || !ValidPlayer(channel->Tag) || channel != m_core.Channel(channel->Tag))
+        return;
+    ShowLength(channel->Tag, *channel);
+}
+
+void TPlayback::ShowLength(int player, TcbDSMixerChannel& channel)
+{
+    TPlayerState& state = m_core.Player(player);
+    state.LengthMs = channel.Duration();
+    m_core.NotifyPlayer(player);
+    if (player == m_core.Broadcast().Lead) {
+        m_core.Broadcast().LengthMs = state.LengthMs;
+        m_core.NotifyBroadcast();
+    }
+}
+
+void TPlayback::ChannelRefused(TcbDSMixerChannel* channel, const QString& path,
+                               const QString& reason)
+{
+    if (!channel || !ValidPlayer(channel->Tag))
+        return;
+    const int player = channel->Tag;
+    TPlayerState& state = m_core.Player(player);
+    if (channel == state.Channel) {
+        FileFailed(player, reason, path);
+    } else if (channel == state.Spare) {
+        // The next event's file made ready ahead: its second starts the event as usual.
+        LogRefusal(player, path, reason);
+        CancelReady(player);
+    }
+}
+
 void TPlayback::ReadyNextEvent(int player, int row, const QDateTime& startAt)
 {
     if (!ValidPlayer(player))
@@ -206,6 +236,11 @@ void TPlayback::ReadyNextEvent(int player, int row, const QDateTime& startAt)
         state.Spare = new TcbDSMixerChannel(state.Mixer, &m_core);
         state.Spare->Tag = player;
         state.Spare->OnEnd = [this](TcbDSMixerChannel* channel) { ChannelEnded(channel); };
+        state.Spare->OnOpened = [this](TcbDSMixerChannel* channel) { ChannelOpened(channel); };
+        state.Spare->OnRefused = [this](TcbDSMixerChannel* channel, const QString& path,
+                                        const QString& reason) {
+            ChannelRefused(channel, path, reason);
+        };
     }
     try {
         state.Spare->Open(path);

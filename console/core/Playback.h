@@ -44,10 +44,10 @@ public:
     // played gives way to the next, each file of the list tried at most once.
     TEventSound PlayNextEventFile(int player, const QDateTime& startAt = {}, bool ready = false);
     // The file a player is playing cannot go on (a read that fails or stalls): logged as
-    // refused with `reason`, and the player goes on as at the file's end, without its
-    // repeats: an event's next file, the manual list's next entry by its mode, or the
-    // broadcast's next file.
-    void FileFailed(int player, const QString& reason);
+    // refused with `reason` (under `path`, else the channel's file), and the player goes
+    // on as at the file's end, without its repeats: an event's next file, the manual
+    // list's next entry by its mode, or the broadcast's next file.
+    void FileFailed(int player, const QString& reason, const QString& path = QString());
     // A player that still sounds gets the first file of the event at `row` ready on its
     // spare channel, heard from `startAt` (the clock seam's time) on, while its own
     // channel plays up to then. Nothing changes on the player until TakeReady().
@@ -59,6 +59,12 @@ public:
     void CancelReady(int player);
     // A player channel has played its file to the end.
     void ChannelEnded(TcbDSMixerChannel* channel);
+    // A player channel's file, opened on after it was started, is open: its length is
+    // shown.
+    void ChannelOpened(TcbDSMixerChannel* channel);
+    // A player channel could not open or read on in its file and closed it: FileFailed()
+    // for the player's channel; the ready event's file of its spare is dropped.
+    void ChannelRefused(TcbDSMixerChannel* channel, const QString& path, const QString& reason);
     void EndOfFile(int player);
     // Next entry of the manual list: with repeat the selected entry again, else the one
     // after it or, with the random box ticked, any entry.
@@ -85,6 +91,9 @@ public:
 private:
     void LogRefusal(int player, const QString& path, const QString& reason);
     void ShowIdleTexts(int player);
+    // The length of the file open on the player's channel, to its panel and, for the
+    // broadcast's lead, the all-call page.
+    void ShowLength(int player, TcbDSMixerChannel& channel);
     void ClearMeters(int player);
     void StepManualList(int player, int row);
 

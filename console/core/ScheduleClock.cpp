@@ -148,8 +148,7 @@ void TScheduleClock::Tick()
             // silent; the other player and the next tick go on.
             qCWarning(kvConsole) << "player" << p + 1 << "event start failed at" << nowText << ":"
                                  << e.what();
-            PlayLog::Write(QStringLiteral("事件启动失败 %1: %2")
-                               .arg(PlayerName(p), QString::fromLocal8Bit(e.what())));
+            PlayLog::Write(QStringLiteral("事件启动失败 %1：原因见程序日志").arg(PlayerName(p)));
         }
     }
 }
@@ -366,7 +365,7 @@ void TScheduleClock::EndEvent(int player)
     PlayLog::EventEnded(player, state.Info.Event.EventName);
 }
 
-void TScheduleClock::EnterTimedMode(int player, const QList<TScheduledEvent>* read)
+void TScheduleClock::EnterTimedMode(int player, const TScheduledDay* read)
 {
     TPlayerState& state = m_core.Player(player);
     TPlayerInformation& info = state.Info;

@@ -28,7 +28,7 @@ public:
     // Puts a player into timed mode afresh: stopped, its event lists emptied, today's
     // schedule loaded (or the events just `read` from the tables taken). Also the way
     // back from an all-call broadcast.
-    void EnterTimedMode(int player, const QList<TScheduledEvent>* read = nullptr);
+    void EnterTimedMode(int player, const struct TScheduledDay* read = nullptr);
     // Takes a player out of timed mode: stopped, its lists emptied, its file closed.
     void LeaveTimedMode(int player);
 

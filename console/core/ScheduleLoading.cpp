@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DmData.h"
+#include "Folders.h"
 #include "ScheduleKeys.h"
 
 #include <QFileInfo>
@@ -59,16 +60,12 @@ void ReadDayRows(TQuery& q, const QString& sql, int player, const TLibraryRef& l
         throw;
     }
 }
-} // namespace
 
-QList<TScheduledEvent> ReadTodaysEventRows(TDM* data, const TDateParts& today, int player,
-                                           int templateType)
+// The player's events of one library through the data module, each with its files.
+QList<TScheduledEvent> ReadLibraryEvents(TDM& data, int player, const TLibraryRef& library)
 {
-    if (!data)
-        throw EDatabaseError("The data module does not exist");
-    const TLibraryRef library = LibraryOfDate(templateType, today.WeekDay, today.Day, today.Month);
     QList<TScheduledEvent> events;
-    ReadDayRows(data->QryPlayer, EventsSql, player, library, [&](TQuery& q) {
+    ReadDayRows(data.QryPlayer, EventsSql, player, library, [&](TQuery& q) {
         TScheduledEvent e;
         e.StartTime = WholeSeconds(q.fieldByName("StartTime").asTime());
         e.EndTime = WholeSeconds(q.fieldByName("EndTime").asTime());
@@ -82,13 +79,34 @@ QList<TScheduledEvent> ReadTodaysEventRows(TDM* data, const TDateParts& today, i
         return events;
 
     QHash<QString, QList<TEventFileEntry>> files;
-    ReadDayRows(data->QryFileList, DaysFilesSql, player, library, [&](TQuery& q) {
+    ReadDayRows(data.QryFileList, DaysFilesSql, player, library, [&](TQuery& q) {
         files[q.fieldByName("EventID").asString()].append(
             {q.fieldByName("AudioFile").asString(), int16_t(q.fieldByName("PlayTimes").asInteger())});
     });
     for (TScheduledEvent& e : events)
         e.Files = files.value(e.EventID);
     return events;
+}
+} // namespace
+
+TScheduledDay ReadTodaysSchedule(TDM* data, const TDateParts& today, int player, int templateType)
+{
+    if (!data)
+        throw EDatabaseError("The data module does not exist");
+    TScheduledDay day;
+    day.Rule = RuleOfDate(ReadDayRules(TDatabase::open(DataDir(), ScheduleDatabase)), player,
+                          QDate(today.Year, today.Month, today.Day));
+    const std::optional<TLibraryRef> library =
+        LibraryUnderRule(templateType, today.WeekDay, today.Day, today.Month, day.Rule);
+    if (library)
+        day.Events = ReadLibraryEvents(*data, player, *library);
+    return day;
+}
+
+QList<TScheduledEvent> ReadTodaysEventRows(TDM* data, const TDateParts& today, int player,
+                                           int templateType)
+{
+    return ReadTodaysSchedule(data, today, player, templateType).Events;
 }
 
 void PlaceOnClock(QList<TScheduledEvent>& events, const QDate& date)

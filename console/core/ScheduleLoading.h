@@ -3,18 +3,30 @@
 // The queries are those of the data module given; the time of day is the clock's.
 #include "CommType.h"
 #include "CommUtils.h"
+#include "DayRules.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class TDM;
 
-// The player's events of the day of `today` in ascending start time, for its template
-// type, each with its files in play order, as the tables hold them. Raises
-// EDatabaseError when the tables cannot be read (an empty day is no error) or there is
-// no data module.
+// A player's day as the tables hold it: the day rule that applies to it that day, if
+// any, and its events in ascending start time, each with its files in play order.
+struct TScheduledDay {
+    std::optional<TDayRule> Rule;
+    QList<TScheduledEvent> Events;
+    bool operator==(const TScheduledDay&) const = default;
+};
+
+// The player's day of `today` for its template type, through the data module given:
+// none of its events on a day off, the named weekday's week library's on a make-up day
+// for a week-template player. Raises EDatabaseError when the tables cannot be read (an
+// empty day is no error) or there is no data module.
+TScheduledDay ReadTodaysSchedule(TDM* data, const TDateParts& today, int player, int templateType);
+// The events of ReadTodaysSchedule.
 QList<TScheduledEvent> ReadTodaysEventRows(TDM* data, const TDateParts& today, int player,
                                            int templateType);
 // Places the events of `date` on the real time line (StartAt, EndAt, Moved) with the

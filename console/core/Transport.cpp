@@ -162,8 +162,10 @@ void TTransport::LevelOfPlayer(int player)
 {
     TPlayerState& state = m_core.Player(player);
     TcbDSMixerChannel* channel = state.Channel;
-    if (!channel || channel->State() != TChannelState::Playing)
+    if (!channel || channel->State() != TChannelState::Playing) {
+        MetersToZero(player);
         return;
+    }
     const uint32_t frames = std::max<uint32_t>(
         1, uint32_t(channel->SampleRate()) * uint32_t(m_core.LevelTimer()->interval()) / 1000);
     const int meterChannels = channel->Channels() > 1 ? 2 : 1;
@@ -191,8 +193,22 @@ void TTransport::LevelOfPlayer(int player)
     const uint8_t pan = state.Info.PanType;
     m_core.ShowLevels(player, pan == 0 || pan == 2 ? ScaledLevel(level[0], state.Volume) : 0,
                       pan == 1 || pan == 2 ? ScaledLevel(level[1], state.Volume) : 0);
+    m_metersLit[player] = true;
     if (player == m_core.Broadcast().Lead) {
         const int common = ScaledLevel(level[0], m_core.Broadcast().Volume);
         m_core.ShowBroadcastLevels(common, common);
+        m_broadcastMetersLit = true;
+    }
+}
+
+void TTransport::MetersToZero(int player)
+{
+    if (m_metersLit[player]) {
+        m_metersLit[player] = false;
+        m_core.ShowLevels(player, 0, 0);
+    }
+    if (player == m_core.Broadcast().Lead && m_broadcastMetersLit) {
+        m_broadcastMetersLit = false;
+        m_core.ShowBroadcastLevels(0, 0);
     }
 }

@@ -44,7 +44,8 @@ public:
     void EndSeek(int player);
     // TimerDSMixer: elapsed times and progress.
     void PositionTick();
-    // TimerVU: level meters.
+    // TimerVU: level meters. A player whose channel does not play (paused, stopped, or
+    // waiting for its start) shows 0, and so does the all-call page with its lead player.
     void LevelTick();
 
 private:
@@ -54,6 +55,10 @@ private:
     // list.
     template <typename Action>
     void OnOpenFile(int player, const char* what, Action action, bool startWhenClosed = false);
+    // The meters of a player that does not sound fall to 0, told once.
+    void MetersToZero(int player);
 
     TConsoleCore& m_core;
+    bool m_metersLit[PlayerCount] = {};
+    bool m_broadcastMetersLit = false;
 };

@@ -1,13 +1,10 @@
 #include "PlayLog.h"
 
-#include "Clock.h"
+#include "LogFile.h"
 #include "Numerals.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMutex>
-#include <QtGlobal>
-#include <cstdio>
 
 namespace
 {
@@ -15,10 +12,7 @@ namespace
 struct TLogState {
     QMutex lock;
     QString folder; // empty: the state folder
-    qint64 maxBytes = 1024 * 1024;
-    QFile file;
-    bool reportedFailure = false;
-    QtMessageHandler previousHandler = nullptr;
+    TLogFile file{QStringLiteral("kelmarvoxen.log")};
 };
 
 TLogState& state()
@@ -35,79 +29,9 @@ QString stateFolder()
     return base + "/Kelmarvoxen";
 }
 
-QString folderLocked(const TLogState& s)
-{
-    return s.folder.isEmpty() ? stateFolder() : s.folder;
-}
-
-QString fileNameLocked(const TLogState& s)
-{
-    return folderLocked(s) + "/kelmarvoxen.log";
-}
-
-// Moves .2 to .3, .1 to .2 and the current file to .1; the old .3 is dropped.
-void rotateLocked(TLogState& s)
-{
-    s.file.close();
-    const QString name = fileNameLocked(s);
-    QFile::remove(name + "." + QString::number(PlayLog::KeptFiles));
-    for (int i = PlayLog::KeptFiles - 1; i >= 1; --i)
-        QFile::rename(name + "." + QString::number(i), name + "." + QString::number(i + 1));
-    QFile::rename(name, name + ".1");
-}
-
-void reportFailureLocked(TLogState& s, const QString& why)
-{
-    if (s.reportedFailure)
-        return;
-    s.reportedFailure = true;
-    std::fprintf(stderr, "kelmarvoxen: cannot write the log %s: %s\n",
-                 qPrintable(fileNameLocked(s)), qPrintable(why));
-}
-
-void writeLocked(TLogState& s, const QByteArray& line)
-{
-    const QString name = fileNameLocked(s);
-    if (s.file.isOpen() && s.file.fileName() != name)
-        s.file.close();
-    if (s.file.isOpen() && s.file.size() + line.size() > s.maxBytes && s.file.size() > 0)
-        rotateLocked(s);
-    if (!s.file.isOpen()) {
-        QDir().mkpath(folderLocked(s));
-        s.file.setFileName(name);
-        if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-            reportFailureLocked(s, s.file.errorString());
-            return;
-        }
-        if (s.file.size() > 0 && s.file.size() + line.size() > s.maxBytes) {
-            rotateLocked(s);
-            s.file.setFileName(name);
-            if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-                reportFailureLocked(s, s.file.errorString());
-                return;
-            }
-        }
-    }
-    if (s.file.write(line) != line.size())
-        reportFailureLocked(s, s.file.errorString());
-    else
-        s.reportedFailure = false;
-}
-
 QString playerText(int player)
 {
     return PlayerName(player);
-}
-
-void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (QtMessageHandler previous = state().previousHandler)
-        previous(type, context, message);
-    if (type == QtDebugMsg || type == QtInfoMsg)
-        return;
-    const char* level = type == QtWarningMsg ? "警告" : "错误";
-    const QString category = context.category ? QString::fromLatin1(context.category) : "default";
-    PlayLog::Write(QStringLiteral("%1 %2: %3").arg(level, category, message));
 }
 
 } // namespace
@@ -119,42 +43,30 @@ QString Folder()
 {
     TLogState& s = state();
     QMutexLocker lock(&s.lock);
-    return folderLocked(s);
+    return s.folder.isEmpty() ? stateFolder() : s.folder;
 }
 
 QString FileName()
 {
-    TLogState& s = state();
-    QMutexLocker lock(&s.lock);
-    return fileNameLocked(s);
+    return state().file.FileName(Folder());
 }
 
 void SetFolder(const QString& folder)
 {
     TLogState& s = state();
     QMutexLocker lock(&s.lock);
-    s.file.close();
+    s.file.Close();
     s.folder = folder;
-    s.reportedFailure = false;
 }
 
 void SetMaxBytes(qint64 bytes)
 {
-    TLogState& s = state();
-    QMutexLocker lock(&s.lock);
-    s.maxBytes = qMax<qint64>(256, bytes);
+    state().file.SetMaxBytes(bytes);
 }
 
 void Write(const QString& text)
 {
-    // One line each, whatever the text holds.
-    QString flat = text;
-    flat.replace(u'\n', u' ').replace(u'\r', u' ');
-    const QByteArray line =
-        (Clock::now().toString("yyyy-MM-dd HH:mm:ss.zzz") + "  " + flat + "\n").toUtf8();
-    TLogState& s = state();
-    QMutexLocker lock(&s.lock);
-    writeLocked(s, line);
+    state().file.Write(Folder(), TLogFile::Line(text));
 }
 
 void EventStarted(int player, const QString& eventName, const QString& start, const QString& end)
@@ -167,14 +79,16 @@ void EventEnded(int player, const QString& eventName)
     Write(QStringLiteral("事件结束 %1 「%2」").arg(playerText(player), eventName));
 }
 
-void FileStarted(int player, const QString& path)
+void FileStarted(int player, const QString& path, bool allCall)
 {
-    Write(QStringLiteral("文件开始 %1 %2").arg(playerText(player), path));
+    Write(QStringLiteral("文件开始 %1 %2%3")
+              .arg(playerText(player), path, allCall ? QStringLiteral("（全呼广播）") : QString()));
 }
 
-void FileRefused(int player, const QString& path, const QString& reason)
+void FileRefused(int player, const QString& path)
 {
-    Write(QStringLiteral("文件拒绝 %1 %2: %3").arg(playerText(player), path, reason));
+    Write(QStringLiteral("文件拒绝 %1 %2：无法打开或解码，原因见程序日志")
+              .arg(playerText(player), path));
 }
 
 void FileMissing(int player, const QString& path)
@@ -202,9 +116,10 @@ void EventNotStarted(int player, const QString& eventName, const QString& start,
               .arg(playerText(player), eventName, start, end, why));
 }
 
-void CardLost(int player, const QString& card, const QString& reason)
+void CardLost(int player, const QString& card)
 {
-    Write(QStringLiteral("声卡丢失 %1 %2: %3").arg(playerText(player), card, reason));
+    Write(QStringLiteral("声卡丢失 %1 %2：声卡已断开或声音服务器未响应，等待恢复")
+              .arg(playerText(player), card));
 }
 
 void CardRegained(int player, const QString& card)
@@ -212,23 +127,26 @@ void CardRegained(int player, const QString& card)
     Write(QStringLiteral("声卡恢复 %1 %2").arg(playerText(player), card));
 }
 
-void TimedMode(int player, bool on)
+void TimedMode(int player, bool on, bool atStart)
 {
-    Write(QStringLiteral("%1 %2").arg(on ? QStringLiteral("定时开启") : QStringLiteral("定时停止"),
-                                      playerText(player)));
+    Write(QStringLiteral("%1 %2%3").arg(
+        on ? QStringLiteral("定时开启") : QStringLiteral("定时停止"), playerText(player),
+        atStart ? QStringLiteral("（程序启动，自动启动）") : QString()));
+}
+
+void ProgramExit()
+{
+    Write(QStringLiteral("程序退出 操作员退出程序"));
+}
+
+void ProgramEnded(int signal)
+{
+    Write(QStringLiteral("程序退出 系统要求结束程序（信号 %1）").arg(signal));
 }
 
 void PoweringOff()
 {
     Write(QStringLiteral("定时关机 本机正在关机"));
-}
-
-void InstallMessageHandler()
-{
-    TLogState& s = state();
-    QtMessageHandler previous = qInstallMessageHandler(messageHandler);
-    if (previous != messageHandler)
-        s.previousHandler = previous;
 }
 
 } // namespace PlayLog

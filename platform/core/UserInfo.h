@@ -32,6 +32,10 @@ static_assert(offsetof(TUserInfo, SignedIn) == 44);
 inline constexpr const char* AccountsLibraryName = "libQuillon.so";
 inline constexpr const char* LoginDataBaseExport = "LoginDataBase";
 inline constexpr const char* ModifyUserInfoExport = "ModifyUserInfo";
+// Account management for the operator of the record: an administrator sets a new
+// password for another operator without the old one.
+inline constexpr const char* ModifyUserInfoAsExport = "ModifyUserInfoAs";
 using TLoginDataBase = bool (*)(QWidget* owner, const char* caption, const char* skinFile,
                                 TUserInfo* user);
 using TModifyUserInfo = bool (*)(QWidget* owner, const char* skinFile);
+using TModifyUserInfoAs = bool (*)(QWidget* owner, const char* skinFile, const TUserInfo* user);

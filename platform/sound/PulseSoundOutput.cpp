@@ -9,7 +9,7 @@
 #include <pthread.h>
 #include <thread>
 
-const char* const TPulseSoundOutput::DefaultOutputName = "the default output";
+const char* const TPulseSoundOutput::DefaultOutputName = "默认输出";
 
 namespace
 {
@@ -141,7 +141,8 @@ bool ReadCards(TPulseConnection& connection, int timeoutMs, TSinkList& cards)
     pa_threaded_mainloop_unlock(connection.Loop);
     if (!listed)
         return false;
-    cards.Names = QStringList{QString::fromLatin1(TPulseSoundOutput::DefaultOutputName)} + sinks.Names;
+    cards.Names =
+        QStringList{QString::fromUtf8(TPulseSoundOutput::DefaultOutputName)} + sinks.Names;
     cards.Ids = QStringList{QString()} + sinks.Ids;
     return true;
 }
@@ -346,7 +347,7 @@ std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Create(const QString& serv
         output.reset(new TPulseSoundOutput);
         output->m_server = server;
         output->m_timeoutMs = timeoutMs;
-        output->m_names << QString::fromLatin1(DefaultOutputName);
+        output->m_names << QString::fromUtf8(DefaultOutputName);
         output->m_ids << QString();
         output->m_available = false;
     }

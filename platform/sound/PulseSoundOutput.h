@@ -1,6 +1,6 @@
 #pragma once
 // The PulseAudio back end (also what PipeWire desktops offer). Its cards are entry 0,
-// "the default output" (the server's default sink, empty identifier), then every sink
+// "默认输出", the default output (the server's default sink, empty identifier), then every sink
 // in the server's order with its description; identifiers are sink names. An opened
 // card is one playback stream on its sink, 44100 Hz 16-bit stereo, from the opening
 // until the card is released. A server that goes away makes the card lost; a stream on

@@ -50,6 +50,13 @@ void TPlainBackdrop::Check()
         QPalette backdrop = m_widget->palette();
         backdrop.setBrush(role, m_colour);
         m_widget->setPalette(backdrop);
+    } else if (!m_colour.isValid() && m_widget->palette().brush(role) != QBrush(Qt::transparent)) {
+        // See-through (another skin): no plain colour may stay in the palette, where a
+        // skin's sheet that fills the widget's background itself (a widget it found
+        // filling its background) would paint it.
+        QPalette clear = m_widget->palette();
+        clear.setBrush(role, Qt::transparent);
+        m_widget->setPalette(clear);
     }
     if (m_widget->autoFillBackground() != m_colour.isValid())
         m_widget->setAutoFillBackground(m_colour.isValid());

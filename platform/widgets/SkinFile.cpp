@@ -27,6 +27,8 @@ namespace
 constexpr qsizetype HeaderSize = 8;
 // Style sheets are a few kilobytes; anything far larger is not a skin.
 constexpr qint64 MaxSkinFileSize = 16 * 1024 * 1024;
+// The start of the skin's name after the style sheet.
+constexpr QByteArrayView NameMark("NAME");
 
 // qCompress's image: the plain size (32-bit big-endian), then a zlib stream. The size
 // in front is checked against the cap before anything is made, and the stream is
@@ -66,18 +68,50 @@ bool inflateStyleSheet(QByteArrayView packed, QByteArray& plain)
     plain = std::move(out);
     return true;
 }
+// What follows the style sheet: the skin's name, when it is well formed; else nothing.
+QString nameAfter(QByteArrayView rest)
+{
+    if (rest.size() < NameMark.size() + 4 || !rest.startsWith(NameMark))
+        return {};
+    const quint32 bytes = qFromLittleEndian<quint32>(rest.data() + NameMark.size());
+    const QByteArrayView text = rest.sliced(NameMark.size() + 4);
+    if (bytes == 0 || bytes > MaxSkinNameBytes || bytes != quint64(text.size()))
+        return {};
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString name = utf8(text);
+    if (utf8.hasError())
+        return {};
+    // One line of text for a menu item.
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return {};
+    return name;
+}
 } // namespace
 
-QByteArray EncodeSkin(const QString& styleSheet)
+QByteArray EncodeSkin(const QString& styleSheet, const QString& name)
 {
     const QByteArray packed = qCompress(styleSheet.toUtf8(), 9);
     QByteArray image(HeaderSize, Qt::Uninitialized);
     qToLittleEndian<quint32>(SkinFileVersion, image.data());
     qToLittleEndian<quint32>(quint32(packed.size()), image.data() + 4);
-    return image + packed;
+    image += packed;
+    // A name too long is cut at a whole character.
+    QString kept = name;
+    while (kept.toUtf8().size() > qsizetype(MaxSkinNameBytes))
+        kept.chop(1);
+    const QByteArray nameBytes = kept.toUtf8();
+    if (!nameBytes.isEmpty()) {
+        QByteArray count(4, Qt::Uninitialized);
+        qToLittleEndian<quint32>(quint32(nameBytes.size()), count.data());
+        image += NameMark.toByteArray();
+        image += count;
+        image += nameBytes;
+    }
+    return image;
 }
 
-bool DecodeSkin(const QByteArray& image, QString& styleSheet)
+bool DecodeSkin(const QByteArray& image, QString& styleSheet, QString* name)
 {
     RegisterSkinImages();
     if (image.size() < HeaderSize)
@@ -95,20 +129,22 @@ bool DecodeSkin(const QByteArray& image, QString& styleSheet)
     if (utf8.hasError())
         return false;
     styleSheet = text;
+    if (name)
+        *name = nameAfter(QByteArrayView(image).sliced(HeaderSize + count));
     return true;
 }
 
-bool ReadSkinFile(const QString& fileName, QString& styleSheet)
+bool ReadSkinFile(const QString& fileName, QString& styleSheet, QString* name)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxSkinFileSize)
         return false;
-    return DecodeSkin(file.readAll(), styleSheet);
+    return DecodeSkin(file.readAll(), styleSheet, name);
 }
 
-bool WriteSkinFile(const QString& fileName, const QString& styleSheet)
+bool WriteSkinFile(const QString& fileName, const QString& styleSheet, const QString& name)
 {
-    return WriteWholeFile(fileName, EncodeSkin(styleSheet));
+    return WriteWholeFile(fileName, EncodeSkin(styleSheet, name));
 }
 
 bool ApplySkinFileTo(QWidget* widget, const QString& fileName)

@@ -2,6 +2,8 @@
 #include "AccountsFixture.h"
 #include "OtherSchemaVersion.h"
 
+#include <sodium.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -193,6 +195,23 @@ TEST_F(AccountsTest, AHashMadeWithWeakerLimitsIsMadeAgainAtLogin)
     // A hash of today's limits is left as it is.
     ASSERT_TRUE(signIn("old", "Weak1234", info));
     EXPECT_EQ(row("old")->pass, stored);
+}
+
+TEST_F(AccountsTest, AHashWithOlderCostsIsHashedAfreshAtTheNextSignIn)
+{
+    char older[crypto_pwhash_STRBYTES];
+    ASSERT_GE(sodium_init(), 0);
+    ASSERT_EQ(crypto_pwhash_str(older, "Older1", 6, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    addRow("older", QString::fromLatin1(older), "guest");
+    TUserInfo info{};
+    ASSERT_TRUE(signIn("older", "Older1", info));
+    const QString stored = row("older")->pass;
+    EXPECT_NE(stored, QString::fromLatin1(older));
+    EXPECT_FALSE(PasswordNeedsRehash(stored));
+    EXPECT_TRUE(signIn("older", "Older1", info));
+    EXPECT_FALSE(signIn("older", "older1", info));
 }
 
 TEST_F(AccountsTest, AMissingTableFailsTheLoginWithAMessageAndTheProgramGoesOn)

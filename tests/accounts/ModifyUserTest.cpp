@@ -1,4 +1,4 @@
-// Account management through the library's export ModifyUserInfo.
+// Account management through the library's exports ModifyUserInfo and ModifyUserInfoAs.
 #include "AccountsFixture.h"
 
 #include <QAbstractItemModel>
@@ -249,6 +249,76 @@ TEST_F(AccountsTest, ChangingAPassword)
     TUserInfo info{};
     EXPECT_FALSE(signIn("chief", "Old1", info));
     EXPECT_TRUE(signIn("chief", "NewPass1", info));
+}
+
+// Who is signed in at the console decides whether the old password is asked for: only an
+// administrator (as the table holds the rights now) setting another operator's password
+// is not asked.
+TEST_F(AccountsTest, AnAdministratorSetsAnotherOperatorsPasswordWithoutTheOldOne)
+{
+    const auto modifyAs =
+        reinterpret_cast<TModifyUserInfoAs>(library.resolve(ModifyUserInfoAsExport));
+    ASSERT_TRUE(modifyAs);
+    struct Case {
+        const char* signedIn; // empty: nobody
+        char rights;          // what the record claims
+        int row;              // 0 chief, 1 clerk
+        bool oldAsked;
+    };
+    const Case cases[] = {
+        {"chief", '1', 1, false}, // an administrator for another operator
+        {"chief", '1', 0, true},  // an administrator's own password
+        {"clerk", '0', 0, true},  // an ordinary operator
+        {"clerk", '1', 0, true},  // a record claiming rights the table does not give
+        {"", '1', 1, true},       // nobody signed in
+    };
+    for (const Case& c : cases) {
+        const QString who = QString("%1 row %2").arg(c.signedIn).arg(c.row);
+        operatorAnswers.messages.clear();
+        QTemporaryDir fresh;
+        SetProgramDir(fresh.path());
+        SetupDataFolder(DataDir());
+        addRow("chief", HashPassword("Chief1"), "administrators");
+        addRow("clerk", HashPassword("Clerk1"), "guest");
+        const QString user = c.row == 0 ? "chief" : "clerk";
+        const QString before = row(user)->pass;
+        TUserInfo info{};
+        qstrncpy(info.UserName, c.signedIn, sizeof info.UserName);
+        info.Rights[0] = c.rights;
+        info.SignedIn = *c.signedIn ? -1 : 0;
+
+        bool oldShown = true;
+        bool closed = false;
+        kvtest::OnDialog("ModifyUserForm", [&](QWidget* list) {
+            kvtest::OnDialog("ModifyPassForm", [&](QWidget* pass) {
+                oldShown = pass->findChild<QLineEdit*>("EditOldPass")->isVisible();
+                kvtest::TypeInto(pass, "EditNewPass1", "Fresh1");
+                kvtest::TypeInto(pass, "EditNewPass2", "Fresh1");
+                kvtest::ClickButton(pass, "ButtonOk");
+                closed = !pass->isVisible();
+                if (!closed)
+                    kvtest::ClickButton(pass, "ButtonExit");
+            });
+            selectRow(list, c.row);
+            kvtest::ClickButton(list, "ButtonModifyPass");
+            kvtest::ClickButton(list, "ButtonExit");
+        });
+        EXPECT_FALSE(modifyAs(nullptr, "", &info)) << qPrintable(who);
+        EXPECT_EQ(oldShown, c.oldAsked) << qPrintable(who);
+        EXPECT_EQ(closed, !c.oldAsked) << qPrintable(who);
+        if (c.oldAsked) {
+            // Without the old password nothing happens.
+            EXPECT_EQ(row(user)->pass, before) << qPrintable(who);
+            continue;
+        }
+        ASSERT_EQ(operatorAnswers.messages.size(), 1);
+        EXPECT_EQ(operatorAnswers.messages[0].text, "用户密码修改成功！     ");
+        // The same hashing as every other change: the new password signs in.
+        EXPECT_TRUE(IsPasswordHash(row(user)->pass));
+        TUserInfo signedIn{};
+        EXPECT_TRUE(signIn(user, "Fresh1", signedIn)) << qPrintable(who);
+        EXPECT_FALSE(signIn(user, "Clerk1", signedIn)) << qPrintable(who);
+    }
 }
 
 } // namespace

@@ -15,7 +15,7 @@ TEST(SoundSystem, WithoutAServerOffersTheDefaultOutputAndPlayWaits)
     SetSoundOutput(nullptr);
     const std::shared_ptr<TSoundOutput> output = SoundOutput();
     EXPECT_FALSE(output->Available());
-    EXPECT_EQ(TcbDSMixer::DeviceNames(), QStringList{"the default output"});
+    EXPECT_EQ(TcbDSMixer::DeviceNames(), QStringList{"默认输出"});
     {
         TcbDSMixer mixer;
         auto* channel = new TcbDSMixerChannel(&mixer);

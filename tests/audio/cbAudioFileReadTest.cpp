@@ -4,9 +4,12 @@
 #include "TestSupport.h"
 
 #include <QFile>
-#include <cstring>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -325,4 +328,109 @@ TEST(Reader, FromMemoryReadsAsFromTheFile)
     } catch (const EAudioReadError& e) {
         EXPECT_EQ(e.ErrorCode(), uint32_t(AVERROR_INVALIDDATA));
     }
+}
+
+// Playlist-type files name further files for FFmpeg to open: the reader refuses them,
+// whatever their name says, so that a list can never reach past the file it was given.
+TEST(Reader, RefusesFilesThatNameOtherFiles)
+{
+    QTemporaryDir dir;
+    const QString tone = kvtest::fixture(QStringLiteral("audio/tone_stereo_3s.mp3"));
+    const QByteArray hls = "#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3,\n" + tone.toUtf8() +
+                           "\n#EXT-X-ENDLIST\n";
+    const QByteArray concat = "ffconcat version 1.0\nfile '" + tone.toUtf8() + "'\n";
+    struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {{"list.m3u8", hls}, {"list.mp3", hls}, {"list.ffconcat", concat}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        EXPECT_THROW(TcbAudioFileReader reader(path), EAudioReadError);
+        EXPECT_THROW(TcbAudioFileReader reader(c.text, "memory"), EAudioReadError);
+    }
+}
+
+namespace
+{
+// A file's bytes that come slowly once told to: each read waits Delay ms.
+class TSlowSource : public TAudioSource
+{
+public:
+    explicit TSlowSource(const QByteArray& bytes) : m_bytes(bytes) {}
+    int Read(uint8_t* buffer, int size) override
+    {
+        if (Delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(Delay));
+        // A kilobyte at a time, as a slow disk answers.
+        const int count = int(std::min<qint64>(std::min(size, 1024), m_bytes.size() - m_at));
+        std::memcpy(buffer, m_bytes.constData() + m_at, size_t(std::max(count, 0)));
+        m_at += std::max(count, 0);
+        return std::max(count, 0);
+    }
+    int64_t Size() const override { return m_bytes.size(); }
+    bool SeekTo(int64_t offset) override
+    {
+        m_at = offset;
+        return true;
+    }
+    int64_t Offset() const override { return m_at; }
+    std::atomic<int> Delay{0};
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
+
+struct DeadlineGuard {
+    explicit DeadlineGuard(int ms) { TcbAudioFileReader::SetDeadlineMs(ms); }
+    ~DeadlineGuard() { TcbAudioFileReader::SetDeadlineMs(0); }
+};
+} // namespace
+
+// A file that answers too slowly is given up at the deadline of the open, or of the
+// read under way, with the reader's own code; so is a reader cancelled from elsewhere.
+TEST(Reader, GivesUpAtTheDeadline)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("long.wav");
+    ASSERT_TRUE(kvtest::writeWave(path, {8000, 1, 8}, 30000, [](quint32, int) { return 0; }));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const DeadlineGuard deadline(100);
+    const auto expectTimedOut = [](const char* what, auto&& call) {
+        SCOPED_TRACE(what);
+        try {
+            call();
+            ADD_FAILURE() << "not given up";
+        } catch (const EAudioReadError& e) {
+            EXPECT_EQ(e.ErrorCode(), TcbAudioFileReader::TimedOut);
+            EXPECT_EQ(e.message(), "The file did not answer in time.");
+        }
+    };
+    // Each read of the file takes longer than the deadline of the call.
+    constexpr int Slow = 150;
+    expectTimedOut("opening", [&] {
+        auto source = std::make_unique<TSlowSource>(bytes);
+        source->Delay = Slow;
+        TcbAudioFileReader reader(std::move(source), "slow");
+    });
+
+    auto source = std::make_unique<TSlowSource>(bytes);
+    TSlowSource* slow = source.get();
+    TcbAudioFileReader reader(std::move(source), "slow");
+    // More than opening the file reads ahead of it.
+    std::vector<uint8_t> block(reader.Format().AvgBytesPerSec * 10);
+    EXPECT_EQ(reader.Read(block.data(), uint32_t(block.size())), block.size());
+    slow->Delay = Slow;
+    expectTimedOut("reading", [&] { reader.Read(block.data(), uint32_t(block.size())); });
+
+    TcbAudioFileReader cancelled(bytes, "cancelled");
+    cancelled.Cancel();
+    expectTimedOut("cancelled", [&] { cancelled.Read(block.data(), uint32_t(block.size())); });
 }

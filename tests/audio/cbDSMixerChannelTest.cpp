@@ -1,9 +1,12 @@
 #include "AudioAnalysis.h"
 #include "ManualSoundFixture.h"
 #include "SoundFiles.h"
+#include "StallingFiles.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 
 using kvtest::SplitStereo;
@@ -369,6 +372,72 @@ TEST_F(ManualSound, PlayInStartsTheFileAtTheFrameOfItsTime)
         EXPECT_EQ(*loud, 8000);
         Channel->Stop();
     }
+}
+
+// A file whose reads stop answering, on one card, in real time, as it is opened or
+// while it plays: the main thread never waits for it (the readings of both channels
+// answer at once), the other card's channel starts at its time, and the stalled file is
+// refused once the reader's deadline has passed, leaving its channel closed.
+TEST(ChannelOnAStalledFile, IsRefusedAtTheDeadlineAndHoldsNobodyBack)
+{
+    auto output = std::make_shared<TNullSoundOutput>(QStringList{"Card A", "Card B"},
+                                                     TNullSoundOutput::RealTime);
+    SetSoundOutput(output);
+    TcbAudioFileReader::SetDeadlineMs(600);
+    QTemporaryDir dir;
+    const QString stalled = dir.filePath("stall.wav");
+    const QString bell = dir.filePath("bell.wav");
+    for (const QString& path : {stalled, bell})
+        ASSERT_TRUE(kvtest::writeWave(path, {8000, 1, 8}, 10000, [](quint32, int) { return 0; }));
+    for (const bool atOpening : {true, false}) {
+        SCOPED_TRACE(atOpening ? "stalled as it is opened" : "stalled while it plays");
+        // Past two and a half seconds of audio nothing more comes (reading a file's last
+        // chunks is part of opening it).
+        kvtest::TStallingFiles stalling("stall.wav", 20000, atOpening);
+        TcbDSMixer mixerA, mixerB;
+        mixerB.SelectDevice(1);
+        TcbDSMixerChannel a(&mixerA), b(&mixerB);
+        QString refusedFile, reason;
+        a.OnRefused = [&](TcbDSMixerChannel*, const QString& file, const QString& why) {
+            refusedFile = file;
+            reason = why;
+        };
+        QElapsedTimer since;
+        since.start();
+        a.Open(stalled);
+        a.Play();
+        stalling.Arm();
+        b.Open(bell);
+        b.PlayIn(1000);
+        // The opening waits a little for the worker, never for the disk.
+        qint64 slowest = since.elapsed(), refusedAt = -1;
+        EXPECT_LT(slowest, 3 * TcbDSMixerChannel::OpenWaitMs);
+        // Refused soon after the deadline; the bound is wide for a slowed (sanitized) run.
+        while (since.elapsed() < 10000 && refusedAt < 0) {
+            QElapsedTimer call;
+            call.start();
+            a.Position();
+            a.PeekPlayData(0, 1000);
+            a.EndPeek();
+            b.Position();
+            slowest = std::max(slowest, call.elapsed());
+            if (!reason.isEmpty())
+                refusedAt = since.elapsed();
+            QTest::qWait(20);
+        }
+        QTest::qWait(int(std::max<qint64>(0, 1700 - since.elapsed())));
+        EXPECT_GT(stalling.Held(), 0) << "the read was not held";
+        EXPECT_LT(slowest, 3 * TcbDSMixerChannel::OpenWaitMs)
+            << "the main thread waited for the disk";
+        EXPECT_EQ(reason, "The file did not answer in time.");
+        EXPECT_EQ(refusedFile, stalled);
+        EXPECT_GE(refusedAt, 600);
+        EXPECT_EQ(a.State(), TChannelState::Closed);
+        EXPECT_EQ(b.State(), TChannelState::Playing);
+        EXPECT_GT(b.Position(), 300) << "the other card's channel did not start at its time";
+    }
+    TcbAudioFileReader::SetDeadlineMs(0);
+    SetSoundOutput(nullptr);
 }
 
 // Files the card plays whatever their rate, and to their end whether or not the

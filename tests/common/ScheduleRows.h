@@ -7,13 +7,21 @@
 
 #include <QTemporaryDir>
 #include <QVariant>
-#include <initializer_list>
-#include <utility>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace kvtest
 {
+
+// The number of rows in a table of the data folder.
+inline int rowCount(const QString& dataDir, const QString& table)
+{
+    TTable t;
+    t.open(dataDir, table);
+    return t.recordCount();
+}
 
 // Appends one row to a table of the data folder: each field with its text or number.
 inline void appendRow(const QString& dataDir, const QString& table,
@@ -57,8 +65,9 @@ inline void addFile(const QString& dataDir, const QString& eventId, const QStrin
 inline void addEntry(const QString& dataDir, const QString& key, const QString& eventId,
                      int playerId, const QString& eventType)
 {
-    appendRow(dataDir, "Timerlib",
-              {{"ID", key}, {"EventID", eventId}, {"PlayerId", playerId}, {"EventType", eventType}});
+    appendRow(
+        dataDir, "Timerlib",
+        {{"ID", key}, {"EventID", eventId}, {"PlayerId", playerId}, {"EventType", eventType}});
 }
 
 enum class Backend { Local, Server };
@@ -103,9 +112,9 @@ protected:
     void SetUp() override { setUpData(GetParam()); }
 };
 
-#define KV_BOTH_BACKENDS(suite)                                                              \
-    INSTANTIATE_TEST_SUITE_P(Backends, suite,                                                \
-                             ::testing::Values(kvtest::Backend::Local, kvtest::Backend::Server), \
+#define KV_BOTH_BACKENDS(suite)                                                                    \
+    INSTANTIATE_TEST_SUITE_P(Backends, suite,                                                      \
+                             ::testing::Values(kvtest::Backend::Local, kvtest::Backend::Server),   \
                              kvtest::backendName)
 
 } // namespace kvtest

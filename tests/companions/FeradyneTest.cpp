@@ -67,7 +67,8 @@ private:
 
 struct Outcome {
     int exitCode = -1;
-    QString log;
+    QString log;        // the as-played log
+    QString programLog; // the program's own log: warnings in English
 };
 
 Outcome runFeradyne(const QString& busAddress, const QStringList& arguments = {"ExitWindows"})
@@ -87,6 +88,9 @@ Outcome runFeradyne(const QString& busAddress, const QStringList& arguments = {"
     QFile log(state.filePath("Kelmarvoxen/kelmarvoxen.log"));
     if (log.open(QIODevice::ReadOnly))
         run.log = QString::fromUtf8(log.readAll());
+    QFile programLog(state.filePath("Kelmarvoxen/program.log"));
+    if (programLog.open(QIODevice::ReadOnly))
+        run.programLog = QString::fromUtf8(programLog.readAll());
     return run;
 }
 
@@ -109,7 +113,8 @@ TEST(Feradyne, ExitWindowsAsksLogindToPowerOffWithoutAsking)
     login.refuse = true;
     const Outcome refused = runFeradyne(bus.address());
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.log.contains("OperationInProgress")) << refused.log.toStdString();
+    EXPECT_TRUE(refused.programLog.contains("OperationInProgress"))
+        << refused.programLog.toStdString();
     EXPECT_FALSE(refused.log.contains("定时关机"));
 }
 
@@ -118,7 +123,7 @@ TEST(Feradyne, NoBusOrNoArgumentIsReportedAndNothingHappens)
     QTemporaryDir nowhere;
     const Outcome noBus = runFeradyne("unix:path=" + nowhere.filePath("none"));
     EXPECT_EQ(noBus.exitCode, 1);
-    EXPECT_TRUE(noBus.log.contains("not powered off")) << noBus.log.toStdString();
+    EXPECT_TRUE(noBus.programLog.contains("not powered off")) << noBus.programLog.toStdString();
 
     EXPECT_EQ(runFeradyne("unix:path=" + nowhere.filePath("none"), {}).exitCode, 2);
 }

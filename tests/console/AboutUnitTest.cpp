@@ -1,9 +1,11 @@
 #include "AboutUnit.h"
+#include "BuildInfo.h"
 #include "CommUtils.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTextEdit>
@@ -71,6 +73,23 @@ TEST(AboutBox, OemTextReplacesTheWholeTextWhenItHasLines)
         const auto box = CreateAboutBox(nullptr);
         EXPECT_EQ(box->Lines(), c.lines.isEmpty() ? titledMakerLines() : c.lines);
     }
+}
+
+TEST(AboutBox, ShowsTheVersionAndBuildDayWhateverOemTextSays)
+{
+    kvtest::TempConfigHome config;
+    writeFile(config.appDir() + "OemText.ini", "安装单位的文字");
+    const auto box = CreateAboutBox(nullptr);
+    auto* version = box->findChild<QLabel*>("LabelVersion");
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(BuildDate().isValid());
+    EXPECT_LE(BuildDate(), QDate::currentDate());
+    EXPECT_FALSE(ProgramVersion().isEmpty());
+    EXPECT_EQ(version->text(),
+              "版本：" + ProgramVersion() + "　构建日期：" + BuildDate().toString("yyyy-MM-dd"));
+    // Between the text and the button.
+    EXPECT_GE(version->geometry().top(), 97);
+    EXPECT_LE(version->geometry().bottom(), 122);
 }
 
 TEST(AboutBox, ClosingTheBoxGivesTheMainWindowItsCaptionBack)

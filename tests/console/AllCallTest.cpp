@@ -63,8 +63,10 @@ TEST_F(AllCallTest, BothTickedPlayTheSameFileAndTheSecondPlayerLeads)
     EXPECT_EQ(core->Broadcast().Lead, 1);
     EXPECT_EQ(playingFile(0), "a.wav");
     EXPECT_EQ(playingFile(1), "a.wav");
-    EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCommFileName")->text(),
-              lists->Paths(AllCallList)[0]);
+    // The title, as the players show it; the whole path in the tooltip.
+    const QLabel* caption = kvtest::control<QLabel>(*form, "LabelCommFileName");
+    EXPECT_EQ(caption->text(), "a");
+    EXPECT_EQ(caption->toolTip(), lists->Paths(AllCallList)[0]);
     EXPECT_EQ(kvtest::control<QLabel>(*form, "LabelCommTimeLen")->text(), "00:01");
     EXPECT_EQ(channel(0)->Volume(), -1500);
     EXPECT_FALSE(kvtest::control<QListWidget>(*form, "CheckListBoxComm")->isEnabled());

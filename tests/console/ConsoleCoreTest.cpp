@@ -1,21 +1,28 @@
 // The console core on its own: no window is made. Playback, the schedule clock and the
 // as-played log, on the silent back end's manual clock and the clock seam.
 #include "ConsoleCore.h"
+#include "AllCall.h"
 #include "AudioAnalysis.h"
 #include "ConsoleFixture.h"
+#include "DayRules.h"
 #include "DmData.h"
 #include "PlayLog.h"
 #include "Playback.h"
 #include "PlayerTexts.h"
+#include "PlaylistFile.h"
 #include "ScheduleClock.h"
 #include "ScheduleRows.h"
 #include "SoundFiles.h"
+#include "StallingFiles.h"
 #include "cbDSMixerChannel.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
 #include <algorithm>
 #include <memory>
@@ -307,7 +314,7 @@ TEST_F(ConsoleCoreTest, APlayerThatCannotSoundIsWarnedUntilItCanAgain)
     EXPECT_EQ(warned.size(), 6);
 }
 
-TEST_F(ConsoleCoreTest, ARefusedFileIsLoggedWithTheReadersReason)
+TEST_F(ConsoleCoreTest, ARefusedFileIsLoggedInChineseAndItsReasonInTheProgramLog)
 {
     const QString broken = programDir.path() + "/broken.mp3";
     ASSERT_TRUE(kvtest::writeNotAudio(broken));
@@ -319,9 +326,8 @@ TEST_F(ConsoleCoreTest, ARefusedFileIsLoggedWithTheReadersReason)
     EXPECT_EQ(playingFile(0), "");
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 3) << qPrintable(lines.join('\n'));
-    const QString refused = "文件拒绝 " + PlayerName(0) + " " + broken + ": ";
-    EXPECT_TRUE(lines[1].startsWith(refused)) << qPrintable(lines[1]);
-    EXPECT_GT(lines[1].size(), refused.size() + 3) << "the reader's reason is missing";
+    EXPECT_EQ(lines[1],
+              "文件拒绝 " + PlayerName(0) + " " + broken + "：无法打开或解码，原因见程序日志");
     EXPECT_EQ(lines[2],
               "事件无声 " + PlayerName(0) + " 「事件E2」 09:00:00-09:30:00：事件的文件都无法播放");
 }
@@ -511,6 +517,109 @@ TEST_F(ConsoleCoreTest, AChangeBackRingsEachEventOnlyAtTheFirstTimeItsSecondCome
     EXPECT_EQ(logLinesOf("事件开始"), started);
 }
 
+TEST_F(ConsoleCoreTest, TheLogTellsTimedModeAtStartAndMarksTheAllCallsFiles)
+{
+    core.reset();
+    app->Settings.Players[1].StartUp = true;
+    core = std::make_unique<TConsoleCore>(*app);
+    EXPECT_EQ(logLines(), QStringList{"定时开启 " + PlayerName(1) + "（程序启动，自动启动）"});
+
+    const QString call = audioFile("call.wav", 1000);
+    ASSERT_TRUE(core->List(AllCallList).Add(call, 1, TEntryMode::Normal));
+    core->SetAllCallTick(0, true);
+    core->AllCall().Play();
+    ASSERT_EQ(playingFile(0), "call.wav");
+    EXPECT_EQ(logLines().last(), "文件开始 " + PlayerName(0) + " " + call + "（全呼广播）");
+    core->AllCall().Stop();
+}
+
+// Player 1's file stops answering part way (a hung mount), in real time: the clock's
+// ticks never wait for it, player 2's event starts at its second, and the stalled file is
+// refused at the reader's deadline and logged, the event going on with its next file.
+TEST_F(ConsoleCoreTest, AStalledFileHoldsNeitherTheClockNorTheOtherPlayer)
+{
+    core.reset();
+    sound = std::make_shared<TNullSoundOutput>(QStringList{"Card1", "Card2"},
+                                               TNullSoundOutput::RealTime);
+    SetSoundOutput(sound);
+    TcbAudioFileReader::SetDeadlineMs(600);
+    // Past two and a half seconds of audio nothing more comes.
+    kvtest::TStallingFiles stalling("stall.wav", 20000);
+    const QString stalled = audioFile("stall.wav", 10000);
+    const QString next = audioFile("next.wav", 10000);
+    const QString bell = audioFile("bell.wav", 10000);
+    addEvent("E1", "08:00:00", "08:00:30", {stalled, next});
+    kvtest::addEvent(DataDir(), "E2", "事件E2", "08:00:02", "08:00:30");
+    kvtest::addFile(DataDir(), "E2", "0001", bell);
+    kvtest::addEntry(DataDir(), "DAY00", "E2", 1, "00");
+    core = std::make_unique<TConsoleCore>(*app);
+    Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
+    core->Clock().EnterTimedMode(0);
+    core->Clock().EnterTimedMode(1);
+
+    qint64 slowestTick = 0;
+    for (int i = 0; i < 9; ++i) {
+        Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 59, 504).addMSecs(500 * i)));
+        QElapsedTimer tick;
+        tick.start();
+        core->Clock().Tick();
+        slowestTick = std::max(slowestTick, tick.elapsed());
+        QTest::qWait(500);
+    }
+    EXPECT_LT(slowestTick, TScheduleClock::LateTickMs) << "a tick waited for the disk";
+    EXPECT_GT(stalling.Held(), 0) << "the read was not held";
+    EXPECT_EQ(playingFile(1), "bell.wav");
+    EXPECT_GT(core->Channel(1)->Position(), 1000);
+    EXPECT_EQ(playingFile(0), "next.wav");
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.contains("文件拒绝 " + PlayerName(0) + " " + stalled +
+                               "：无法打开或解码，原因见程序日志"))
+        << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines.contains("文件开始 " + PlayerName(0) + " " + next))
+        << qPrintable(lines.join('\n'));
+    core.reset();
+    TcbAudioFileReader::SetDeadlineMs(0);
+}
+
+// A long list loaded at the start is there at once: its files are looked for and
+// measured on the lists' own thread, an entry shows "--:--" until its length is known,
+// the missing ones leave it when found missing (their lines kept), and the list is saved
+// whole once, with the lengths.
+TEST_F(ConsoleCoreTest, ALongListIsShownAtOnceAndMeasuredOffTheMainThread)
+{
+    constexpr int Present = 1500, Missing = 300;
+    QList<TPlaylistEntry> entries;
+    for (int i = 0; i < Present + Missing; ++i) {
+        const QString path = programDir.path() + QString("/list/%1.wav").arg(i);
+        if (i < Present) {
+            QDir().mkpath(QFileInfo(path).path());
+            ASSERT_TRUE(
+                kvtest::writeWave(path, {8000, 1, 8}, 2000, [](quint32, int) { return 0; }));
+        }
+        entries.append({path, i % 3, i % 2 ? 0 : 7}); // every other length still unknown
+    }
+    ASSERT_TRUE(WritePlaylistFile(PlaylistFileName(0), entries));
+    core.reset();
+    core = std::make_unique<TConsoleCore>(*app);
+    TPlayList& list = core->List(0);
+    ASSERT_EQ(list.Count(), Present + Missing);
+    EXPECT_EQ(LengthText(list.At(1).Seconds), "--:--");
+    EXPECT_EQ(LengthText(list.At(0).Seconds), "00:07");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.Count() == Present; }, 60000))
+        << list.Count() << " entries";
+    for (int row = 0; row < list.Count(); ++row)
+        EXPECT_EQ(list.At(row).Seconds, row % 2 ? 2 : 7) << "row " << row;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.SavePending(); }, 10000));
+    const QList<TPlaylistEntry> saved = ReadPlaylistFile(PlaylistFileName(0));
+    ASSERT_EQ(saved.size(), Present + Missing);
+    for (int i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(saved[i].Path, entries[i].Path);
+        EXPECT_EQ(saved[i].Mode, entries[i].Mode);
+        EXPECT_EQ(saved[i].Seconds, i >= Present ? entries[i].Seconds : i % 2 ? 2 : 7);
+    }
+}
+
 TEST_F(ConsoleCoreTest, PlaybackStepsThroughAManualListByItsModes)
 {
     TPlayList& list = core->List(1);
@@ -536,4 +645,110 @@ TEST_F(ConsoleCoreTest, PlaybackStepsThroughAManualListByItsModes)
     EXPECT_EQ(core->Player(1).Repeat, 0);
     EXPECT_FALSE(selected.isEmpty());
     EXPECT_TRUE(QApplication::allWidgets().isEmpty());
+}
+
+TEST_F(ConsoleCoreTest, ADayRuleSilencesOrRedirectsTheDayFromItsLoadAndTheLogSaysWhich)
+{
+    // Player 1 reads the week libraries, player 2 the day library; today is a Thursday.
+    kvtest::addEvent(DataDir(), "E1", "日库铃", "11:00:00", "11:00:10");
+    kvtest::addEntry(DataDir(), "DAY00", "E1", 1, "00");
+    kvtest::addEvent(DataDir(), "E4", "周四铃", "11:00:00", "11:00:10");
+    kvtest::addEntry(DataDir(), LibraryKey(TemplateWeek, 5), "E4", 0, "01");
+    kvtest::addEvent(DataDir(), "E2", "周一铃", "11:00:00", "11:00:10");
+    kvtest::addEntry(DataDir(), LibraryKey(TemplateWeek, 2), "E2", 0, "01");
+    core->Info(0).ModuleType = TemplateWeek;
+    core->Info(1).ModuleType = TemplateDay;
+    Clock::setFixed(QDateTime(Thursday, QTime(7, 0, 0)));
+    core->Clock().EnterTimedMode(0);
+    core->Clock().EnterTimedMode(1);
+    const auto names = [this](int player) {
+        QStringList found;
+        for (const TScheduledEvent& e : core->Player(player).Events)
+            found.append(e.EventName);
+        return found;
+    };
+    const auto addRule = [this](const char* name, int player, TDayRuleKind kind, int weekDay) {
+        TDayRule rule;
+        rule.Name = QString::fromUtf8(name);
+        rule.First = rule.Last = Thursday;
+        rule.PlayerId = player;
+        rule.Kind = kind;
+        rule.WeekDay = weekDay;
+        const TDatabase schedule = TDatabase::open(DataDir(), ScheduleDatabase);
+        TTransaction transaction(schedule);
+        InsertDayRule(schedule, rule);
+        transaction.commit();
+    };
+    const auto dropRules = [this] {
+        const TDatabase schedule = TDatabase::open(DataDir(), ScheduleDatabase);
+        for (const TDayRule& rule : ReadDayRules(schedule))
+            DeleteDayRule(schedule, rule.RuleID);
+    };
+    const QString one = PlayerName(0), two = PlayerName(1);
+    EXPECT_EQ(names(0), QStringList{"周四铃"});
+    EXPECT_EQ(names(1), QStringList{"日库铃"});
+    EXPECT_EQ(core->DayRuleText(0), "");
+
+    QSignalSpy ruleChanged(core.get(), &TConsoleCore::dayRuleChanged);
+    const struct {
+        const char* name;
+        int player;
+        TDayRuleKind kind;
+        int weekDay;
+        QStringList one, two;
+        QString textOne, textTwo;
+        QString logged;
+    } cases[] = {
+        // A make-up day running Monday's timetable: the week library of Monday for player
+        // 1, nothing else for the day-template player.
+        {"补课",
+         AllPlayers,
+         TDayRuleKind::MakeUp,
+         2,
+         {"周一铃"},
+         {"日库铃"},
+         "今日调休: 按星期一上课",
+         "",
+         "今日调休 " + one + ": 补课, 按星期一的周库播放"},
+        // A day off for player 2 alone.
+        {"运动会",
+         1,
+         TDayRuleKind::DayOff,
+         0,
+         {"周一铃"},
+         {},
+         "今日调休: 按星期一上课",
+         "今日休息: 运动会",
+         "今日休息 " + two + ": 运动会, 不播放定时事件"},
+        // A day off for all beats no rule for one player, not the one for player 2.
+        {"停电",
+         AllPlayers,
+         TDayRuleKind::DayOff,
+         0,
+         {"周一铃"},
+         {},
+         "今日调休: 按星期一上课",
+         "今日休息: 运动会",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        addRule(c.name, c.player, c.kind, c.weekDay);
+        core->RefreshTimedPlayers(); // as a change heard from the server
+        EXPECT_EQ(names(0), c.one);
+        EXPECT_EQ(names(1), c.two);
+        EXPECT_EQ(core->DayRuleText(0), c.textOne);
+        EXPECT_EQ(core->DayRuleText(1), c.textTwo);
+        if (!c.logged.isEmpty())
+            EXPECT_TRUE(logLines().contains(c.logged)) << qPrintable(logLines().join('\n'));
+    }
+    EXPECT_EQ(ruleChanged.size(), 3); // both players at the first rule, player 2 at its own
+
+    // Rules removed: the day as usual again, said once per player.
+    dropRules();
+    core->RefreshTimedPlayers();
+    EXPECT_EQ(names(0), QStringList{"周四铃"});
+    EXPECT_EQ(names(1), QStringList{"日库铃"});
+    EXPECT_EQ(core->DayRuleText(1), "");
+    EXPECT_EQ(logLines().count("今日按平常日程 " + two), 1);
 }

@@ -3,17 +3,23 @@
 #include "ConsoleFixture.h"
 #include "LocalMessaging.h"
 #include "MainUnit.h"
+#include "PlayLog.h"
+#include "Skins.h"
 #include "WindowControls.h"
 #include "cbDSMixerChannel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -125,6 +131,66 @@ TEST_F(MainWindowTest, ClosingIsRefusedWhileLockedAndKeptOpenOnNo)
     EXPECT_FALSE(form.Core().LevelTimer()->isActive());
 }
 
+TEST_F(MainWindowTest, TheAsPlayedLogTellsANormalExit)
+{
+    QTemporaryDir logs;
+    PlayLog::SetFolder(logs.path());
+    const auto logText = [] {
+        QFile file(PlayLog::FileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    {
+        TConsoleCore formCore(*app);
+        TCardMainForm form(formCore);
+        form.show();
+        kvtest::action(form, "ID_SET_Lock")->setChecked(false);
+        operatorAnswers.answers = {MsgAnswer::No};
+        EXPECT_FALSE(form.close());
+        EXPECT_FALSE(logText().contains("程序退出"));
+        operatorAnswers.answers = {MsgAnswer::Yes};
+        EXPECT_TRUE(form.close());
+    }
+    EXPECT_TRUE(logText().contains("程序退出 操作员退出程序")) << qPrintable(logText());
+    PlayLog::SetFolder(QString());
+}
+
+// A skin chosen at run time and then the first one again: every control looks as it did,
+// the status bar's clock too (a readout that paints the plain colour behind it).
+TEST_F(MainWindowTest, EveryStyleComesBackAfterASkinRoundTrip)
+{
+    const QString skins = QStringLiteral(KV_BIN_DIR "/Skins/");
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
+    form.show();
+    QLabel* timeLabel = kvtest::control<QLabel>(form, "LabelCurrTime");
+    const auto apply = [](const QString& file) {
+        ASSERT_TRUE(ApplySkinFile(file)) << qPrintable(file);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    // The clock shows the bar behind it: its corner is the colour of the bar beside it
+    // (the default skin's bar is a top-to-bottom gradient).
+    const auto clockSeeThrough = [&form, timeLabel] {
+        const QImage bar = form.statusBar()->grab().toImage();
+        const QPoint corner = timeLabel->mapTo(form.statusBar(), QPoint(1, 1));
+        return bar.pixel(corner) == bar.pixel(corner - QPoint(2, 0));
+    };
+    for (const char* other : {"light.skn", "dark.skn"}) {
+        SCOPED_TRACE(other);
+        apply(skins + "default.skn");
+        EXPECT_TRUE(clockSeeThrough());
+        const QImage clock = timeLabel->grab().toImage();
+        const QImage bar = form.statusBar()->grab().toImage();
+        apply(skins + other);
+        EXPECT_NE(timeLabel->grab().toImage(), clock) << "the other skin shows";
+        apply(skins + "default.skn");
+        EXPECT_TRUE(clockSeeThrough());
+        EXPECT_EQ(timeLabel->grab().toImage(), clock);
+        EXPECT_EQ(form.statusBar()->grab().toImage(), bar);
+    }
+    qApp->setStyleSheet(QString());
+}
+
 TEST_F(MainWindowTest, TimersStartOnlyAtTheFirstDisplay)
 {
     TConsoleCore formCore(*app);
@@ -188,7 +254,10 @@ TEST_F(MainWindowTest, CopyDataAddsAndRemovesAFileAndSavesTheList)
     form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 0u, path});
     ASSERT_EQ(form.Slot(1).FileList->topLevelItemCount(), 1);
     EXPECT_EQ(form.Core().List(1).Paths().value(0), audio.fileName());
-    EXPECT_TRUE(QFile::exists(ConfigDir() + "AudList01.AUD"));
+    // Saved once the frames pause.
+    EXPECT_FALSE(QFile::exists(ConfigDir() + "AudList01.AUD"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QFile::exists(ConfigDir() + "AudList01.AUD"); },
+                                TPlayList::SaveDelayMs * 3));
 
     form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 1u, path});
     EXPECT_EQ(form.Slot(1).FileList->topLevelItemCount(), 0);
@@ -227,5 +296,9 @@ TEST_F(MainWindowTest, FilesAddedToAListAreMeasured)
     TCardMainForm form(formCore);
     form.HandleFrame({LocalMessaging::KindCopyData, 0u, wav.toUtf8() + '\0'});
     ASSERT_EQ(form.Slot(0).FileList->topLevelItemCount(), 1);
-    EXPECT_EQ(form.Slot(0).FileList->topLevelItem(0)->text(1), "00:03");
+    // Measured off the main thread: unknown until the answer comes.
+    QTreeWidgetItem* entry = form.Slot(0).FileList->topLevelItem(0);
+    EXPECT_EQ(entry->text(1), "--:--");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entry->text(1) == "00:03"; }, 10000))
+        << entry->text(1).toStdString();
 }

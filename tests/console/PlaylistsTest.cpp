@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -519,14 +521,28 @@ TEST_F(PlaylistsTest, CopyDataAddsAndRemovesAndIgnoresOtherOperations)
     EXPECT_TRUE(lists->CopyData(1u << 16, a));
     EXPECT_TRUE(lists->CopyData(1u << 16, mediaDir.path() + "/missing.mp3"));
     EXPECT_EQ(lists->Paths(1), QStringList({a}));
+    // A burst of frames is saved once, when it pauses.
+    EXPECT_FALSE(saved(1));
+    EXPECT_TRUE(lists->List(1)->SavePending());
+    QElapsedTimer pause;
+    pause.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saved(1); }, TPlayList::SaveDelayMs * 3));
+    EXPECT_GE(pause.elapsed(), TPlayList::SaveDelayMs - 50);
     EXPECT_EQ(playlist(1), fileText({{a, 0, 42}}));
 
     EXPECT_TRUE(lists->CopyData(7u << 16, b)); // list 2 or more: the all-call list
     EXPECT_EQ(lists->Paths(2), QStringList({b}));
 
+    // A list read back from its file has what was still waiting to be saved.
     EXPECT_TRUE(lists->CopyData((1u << 16) | 1, a));
     EXPECT_EQ(lists->PathCount(1), 0);
+    lists->Load(1);
     EXPECT_EQ(playlist(1), fileText({}));
+    EXPECT_EQ(lists->PathCount(1), 0);
+    // So is a list whose console ends meanwhile.
+    EXPECT_TRUE(lists->CopyData(1u << 16, a));
+    lists = makeLists();
+    EXPECT_EQ(playlist(1), fileText({{a, 0, 42}}));
 }
 
 TEST_F(PlaylistsTest, ARemoveRequestMatchesPathsOnly)

@@ -400,6 +400,26 @@ TEST_F(ScheduleClockTest, TimedModeOnAndOffFromTheMenus)
     EXPECT_FALSE(kvtest::runItem(*form, 1, 1)->isChecked());
 }
 
+TEST_F(ScheduleClockTest, EachPanelSaysWhetherItsPlayerIsTimed)
+{
+    const auto state = [this](int player) { return form->Slot(player).TimedState->text(); };
+    EXPECT_EQ(state(0), "定时已停止");
+    EXPECT_EQ(state(1), "定时已停止");
+    kvtest::runItem(*form, 0, 1)->trigger();
+    EXPECT_EQ(state(0), "定时已停止");
+    EXPECT_EQ(state(1), "定时运行");
+    EXPECT_TRUE(form->Slot(1).TimedState->isVisibleTo(form->Slot(1).Panel));
+    kvtest::stopItem(*form, 0, 1)->trigger();
+    EXPECT_EQ(state(1), "定时已停止");
+
+    // A player set to start timed says so from the start.
+    app->Settings.Players[0].StartUp = true;
+    TConsoleCore restartedCore(*app);
+    TCardMainForm restarted(restartedCore);
+    EXPECT_EQ(restarted.Slot(0).TimedState->text(), "定时运行");
+    EXPECT_EQ(restarted.Slot(1).TimedState->text(), "定时已停止");
+}
+
 TEST_F(ScheduleClockTest, TimedModeCannotChangeDuringABroadcast)
 {
     core->Info(1).TimedRunning = true;

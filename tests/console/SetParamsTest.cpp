@@ -274,4 +274,19 @@ TEST_F(SetParamsTest, PlayerDialogEditsTheRowAndKeepsAnOldTitleForABlankOne)
     EXPECT_EQ(app->Settings.Players[0].Title, "礼堂");
 }
 
+TEST_F(SetParamsTest, ALongCardNameLosesItsMiddleAndIsWholeInItsTooltip)
+{
+    const QString longName =
+        "[二]Built-in Audio Analog Stereo on the second sound card of the building";
+    app->Cards.Names[1] = longName;
+    TSetParamsForm dialog(app->Settings, app->Cards, nullptr);
+    dialog.show();
+    QTreeWidgetItem* row = cardRow(dialog, 1);
+    EXPECT_EQ(row->text(1), longName);
+    EXPECT_EQ(row->toolTip(1), longName);
+    EXPECT_EQ(dialog.ListViewSetCard->textElideMode(), Qt::ElideMiddle);
+    // The card column is wide enough for a usual card name.
+    EXPECT_GE(dialog.ListViewSetCard->columnWidth(1), 170);
+}
+
 } // namespace

@@ -8,13 +8,20 @@
 #include "LocalMessaging.h"
 #include "MainUnit.h"
 #include "OperatorAccounts.h"
+#include "ScheduleClock.h"
 #include "SystemIntegration.h"
 #include "Table.h"
 #include "WindowControls.h"
 
+#include <chrono>
+#include <sodium.h>
+
 #include <QAction>
+#include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QScopeGuard>
+#include <QStringEncoder>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -303,6 +310,102 @@ TEST_F(SignInTest, TheLoginTimerHidesSignsInOrWaits)
             EXPECT_FALSE(kvtest::control<QSystemTrayIcon>(form, "spTrayIcon1")->isVisible());
         }
     }
+}
+
+// A hash of the password whose check takes at least `cost` on this machine: the same
+// Argon2id, with as many passes more as it takes (the passes are part of the hash).
+QString slowHash(const QString& password, std::chrono::milliseconds cost)
+{
+    const QByteArray typed = password.toUtf8();
+    const auto verifyTime = [&](const char* hash) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(crypto_pwhash_str_verify(hash, typed.constData(), typed.size()), 0);
+        return std::chrono::steady_clock::now() - start;
+    };
+    char hash[crypto_pwhash_STRBYTES];
+    unsigned long long ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    const size_t memory = 8 * 1024 * 1024;
+    for (;;) {
+        EXPECT_EQ(crypto_pwhash_str_alg(hash, typed.constData(), typed.size(), ops, memory,
+                                        crypto_pwhash_ALG_ARGON2ID13),
+                  0);
+        const auto took = verifyTime(hash);
+        if (took >= cost || ops >= 4096)
+            return QString::fromLatin1(hash);
+        const double tookMs = std::chrono::duration<double, std::milli>(took).count();
+        ops =
+            (unsigned long long)(double(ops) * 1.2 * double(cost.count()) / std::max(tookMs, 1.0)) +
+            1;
+    }
+}
+
+TEST_F(SignInTest, ASlowPasswordCheckLeavesTheClockOnTime)
+{
+    using namespace std::chrono;
+    installLibrary();
+    {
+        TTable table;
+        table.open(DataDir(), OperatorTable);
+        AddOperatorHashed(table, "night", slowHash("Night1", milliseconds(500)), false);
+    }
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
+    form.show();
+    QList<steady_clock::time_point> ticks;
+    QObject::connect(&form.Core(), &TConsoleCore::timeChanged,
+                     [&] { ticks << steady_clock::now(); });
+    // The clock runs a while first.
+    QEventLoop settle;
+    QTimer::singleShot(1200, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    const auto before = steady_clock::now();
+    answerLogin("night", "Night1");
+    kvtest::action(form, "ID_ACT_LOGIN")->trigger();
+    const auto after = steady_clock::now();
+    ASSERT_FALSE(kvtest::action(form, "ID_SET_Lock")->isChecked()) << "signed in";
+    EXPECT_GE(after - before, milliseconds(500)) << "the check took its time";
+    EXPECT_GE(ticks.size(), 3);
+    // No tick came more than a little late, before, during or after the check: a check
+    // on the main thread would hold one back by the check's time.
+    milliseconds longest(0);
+    for (qsizetype i = 1; i < ticks.size(); ++i)
+        longest = std::max(longest, duration_cast<milliseconds>(ticks[i] - ticks[i - 1]));
+    EXPECT_LT(longest.count(), 500 + TScheduleClock::LateTickMs * 2);
+}
+
+TEST_F(SignInTest, TheStatusBarNamesTheOperatorAndTheLock)
+{
+    installLibrary();
+    TConsoleCore formCore(*app);
+    TCardMainForm form(formCore);
+    form.show();
+    const QLabel* status = kvtest::control<QLabel>(form, "LabelOperator");
+    EXPECT_EQ(status->text(), "屏幕已锁定，请登录");
+    answerLogin("chief", "Chief1");
+    kvtest::action(form, "ID_ACT_LOGIN")->trigger();
+    EXPECT_EQ(status->text(), "操作员：chief（超级用户）");
+    kvtest::control<QToolButton>(form, "SpeedButtonLock")->click();
+    EXPECT_EQ(status->text(), "屏幕已锁定　操作员：chief（超级用户）");
+    answerLogin({}, {}); // a cancelled unlock
+    kvtest::control<QToolButton>(form, "SpeedButtonUnLock")->click();
+    EXPECT_EQ(status->text(), "屏幕已锁定　操作员：chief（超级用户）");
+    answerLogin("clerk", "Clerk1");
+    kvtest::action(form, "ID_SET_Lock")->trigger();
+    EXPECT_EQ(status->text(), "操作员：clerk（普通用户）");
+    answerLogin("clerk", "wrong");
+    kvtest::action(form, "ID_ACT_LOGIN")->trigger();
+    EXPECT_EQ(status->text(), "屏幕已锁定　操作员：clerk（普通用户）");
+}
+
+TEST_F(SignInTest, OperatorNamesInTheStoresEncodingAreShownWhole)
+{
+    TUserInfo user{};
+    const QByteArray name = QStringEncoder("GB18030").encode(QStringLiteral("值班员甲"));
+    std::memcpy(user.UserName, name.constData(), size_t(name.size()));
+    user.Rights[0] = '0';
+    user.SignedIn = -1;
+    EXPECT_EQ(OperatorStatusText(user, false), "操作员：值班员甲（普通用户）");
 }
 
 // Hidden to the tray, the window comes back on a single activation (StatusNotifier

@@ -87,9 +87,40 @@ TEST_F(Skins, FirstStartWithAnEmptyProgramFolderWritesAndRemembersTheDefaultSkin
     EXPECT_EQ(sheet, BuiltInSkin());
     EXPECT_EQ(settings.Params.SkinPath, defaultSkin);
     EXPECT_EQ(savedSkinPath(), defaultSkin);
-    EXPECT_EQ(captions(menu), QStringList{"default"});
-    EXPECT_EQ(checkedCaption(menu), "default");
+    // The built-in skin's file carries its name.
+    EXPECT_EQ(captions(menu), QStringList{"默认"});
+    EXPECT_EQ(checkedCaption(menu), "默认");
     EXPECT_TRUE(m_messages.messages.isEmpty());
+}
+
+TEST_F(Skins, TheMenuShowsTheNameASkinFileGivesElseItsFileName)
+{
+    QDir().mkpath(skinsDir());
+    ASSERT_TRUE(WriteSkinFile(skinsDir() + "dark.skn", "QLabel { color: white; }", "深色"));
+    addSkin("default.skn", "QLabel { color: red; }"); // written before names were kept
+    QMenu menu;
+    BuildSkinMenu(&menu, settings);
+    EXPECT_EQ(captions(menu), (QStringList{"深色", "default"}));
+    item(menu, "深色")->trigger();
+    EXPECT_EQ(qApp->styleSheet(), "QLabel { color: white; }");
+    EXPECT_EQ(settings.Params.SkinPath, skinsDir() + "dark.skn");
+    EXPECT_EQ(checkedCaption(menu), "深色");
+}
+
+TEST_F(Skins, EveryShippedSkinHasAChineseName)
+{
+    QStringList names;
+    for (const QFileInfo& file :
+         QDir(QStringLiteral(KV_BIN_DIR "/Skins"), "*.skn").entryInfoList()) {
+        QString sheet;
+        QString name;
+        ASSERT_TRUE(ReadSkinFile(file.filePath(), sheet, &name)) << qPrintable(file.fileName());
+        names << name;
+    }
+    names.sort();
+    QStringList expected{"浅色", "深色", "默认"};
+    expected.sort();
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(Skins, ExistingDefaultSkinIsKeptAndAMissingRememberedSkinFallsBackToIt)

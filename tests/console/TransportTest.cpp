@@ -227,10 +227,30 @@ TEST_F(TransportTest, AllCallMetersFollowTheLeadPlayer)
     EXPECT_EQ(kvtest::control<TLEDMeter>(*form, "VULeftComm")->position(), 50);
     EXPECT_EQ(kvtest::control<TLEDMeter>(*form, "VURightComm")->position(), 50);
 
-    // A paused channel keeps its readings.
+    // A paused lead shows nothing on the page either.
     channel(0)->Pause();
-    kvtest::control<QScrollBar>(*form, "ScrollBarCommVolume")->setValue(0);
     transport->LevelTick();
-    EXPECT_EQ(kvtest::control<TLEDMeter>(*form, "VULeftComm")->position(), 50);
+    EXPECT_EQ(kvtest::control<TLEDMeter>(*form, "VULeftComm")->position(), 0);
+    EXPECT_EQ(kvtest::control<TLEDMeter>(*form, "VURightComm")->position(), 0);
     core->Broadcast().Lead = NoLeadPlayer;
+}
+
+TEST_F(TransportTest, MetersFallToZeroWhilePausedOrStoppedAndRiseAgain)
+{
+    playback->StartFile(1, waveFile("loud.wav", 3000, 44100, 2, 16, {-32768, 32767}));
+    const auto meters = [this] {
+        transport->LevelTick();
+        return std::pair(form->Slot(1).VULeft->position(), form->Slot(1).VURight->position());
+    };
+    sound->Advance(4410);
+    EXPECT_EQ(meters(), std::pair(100, 99));
+    channel(1)->Pause();
+    EXPECT_EQ(meters(), std::pair(0, 0));
+    EXPECT_EQ(meters(), std::pair(0, 0));
+    channel(1)->Play();
+    sound->Advance(4410);
+    EXPECT_EQ(meters(), std::pair(100, 99));
+    // The channel's own stop (the end of a file, a cut), not only the Stop button.
+    channel(1)->Stop();
+    EXPECT_EQ(meters(), std::pair(0, 0));
 }

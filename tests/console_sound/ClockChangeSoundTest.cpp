@@ -9,6 +9,7 @@
 #include "MonitorRecorder.h"
 #include "PlayLog.h"
 #include "ScheduleClock.h"
+#include "ScheduleLoading.h"
 #include "SoundFiles.h"
 #include "SoundServerFixture.h"
 #include "TestSupport.h"
@@ -151,7 +152,8 @@ protected:
     void play(const QList<TPlan>& plan, qint64 until)
     {
         core = std::make_unique<TConsoleCore>(*app);
-        QList<TScheduledEvent> events;
+        TScheduledDay day;
+        QList<TScheduledEvent>& events = day.Events;
         for (const TPlan& p : plan) {
             TScheduledEvent e;
             e.StartTime = p.start;
@@ -165,7 +167,7 @@ protected:
                   [](const auto& a, const auto& b) { return a.StartTime < b.StartTime; });
         kvtest::MonitorRecorder card1("card1", 1);
         ASSERT_TRUE(card1.recording());
-        core->Clock().EnterTimedMode(0, &events);
+        core->Clock().EnterTimedMode(0, &day);
         core->Start();
         while (QDateTime::currentMSecsSinceEpoch() < until) {
             card1.drain(0);

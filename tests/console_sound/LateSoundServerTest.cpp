@@ -64,8 +64,7 @@ TEST(LateSoundServer, APlayerSetToTheSecondCardPlaysThereOnceTheServerComes)
         QTest::qWait(600);
         const auto heard1 = kvtest::SplitStereo(late1.stop());
         const auto heard2 = kvtest::SplitStereo(late2.stop());
-        EXPECT_EQ(app->Cards.Names,
-                  QStringList({"[一]the default output", "[二]late1", "[三]late2"}));
+        EXPECT_EQ(app->Cards.Names, QStringList({"[一]默认输出", "[二]late1", "[三]late2"}));
         EXPECT_EQ(core.Player(1).Mixer->DeviceIndex(), 2);
         EXPECT_EQ(core.Player(1).SoundWarning, "");
         EXPECT_EQ(kvtest::Peak(heard1.Left), 0);

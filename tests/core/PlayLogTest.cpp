@@ -1,5 +1,6 @@
-#include "Clock.h"
 #include "PlayLog.h"
+#include "Clock.h"
+#include "ProgramLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,13 +37,19 @@ protected:
 TEST_F(PlayLogTest, EachCallIsOneTimedLine)
 {
     PlayLog::EventStarted(0, "早操", "08:00:00", "08:05:00");
-    PlayLog::FileRefused(1, "/srv/铃声\n.mp3", "Invalid number of channels.");
+    PlayLog::FileRefused(1, "/srv/铃声\n.mp3");
     PlayLog::TimedMode(1, false);
+    PlayLog::TimedMode(0, true, true);
+    PlayLog::FileStarted(0, "/srv/全呼.mp3", true);
+    PlayLog::ProgramExit();
     EXPECT_EQ(lines(PlayLog::FileName()),
               QStringList({"2026-09-01 08:00:00.002  事件开始 播放器一 「早操」 08:00:00-08:05:00",
-                           "2026-09-01 08:00:00.002  文件拒绝 播放器二 /srv/铃声 .mp3: Invalid "
-                           "number of channels.",
-                           "2026-09-01 08:00:00.002  定时停止 播放器二"}));
+                           "2026-09-01 08:00:00.002  文件拒绝 播放器二 /srv/铃声 .mp3："
+                           "无法打开或解码，原因见程序日志",
+                           "2026-09-01 08:00:00.002  定时停止 播放器二",
+                           "2026-09-01 08:00:00.002  定时开启 播放器一（程序启动，自动启动）",
+                           "2026-09-01 08:00:00.002  文件开始 播放器一 /srv/全呼.mp3（全呼广播）",
+                           "2026-09-01 08:00:00.002  程序退出 操作员退出程序"}));
 }
 
 TEST_F(PlayLogTest, RotationKeepsTheLogBounded)
@@ -80,14 +87,17 @@ TEST_F(PlayLogTest, AnUnwritableFolderLosesTheLineButNotTheProgram)
     EXPECT_EQ(lines(PlayLog::FileName()).size(), 1);
 }
 
-TEST_F(PlayLogTest, WarningsOfTheProgramReachTheLog)
+TEST_F(PlayLogTest, WarningsOfTheProgramGoToItsOwnLogInEnglish)
 {
-    PlayLog::InstallMessageHandler();
+    ProgramLog::InstallMessageHandler();
     qWarning("card %s went away", "Card1");
-    const QStringList written = lines(PlayLog::FileName());
-    ASSERT_EQ(written.size(), 1);
-    EXPECT_TRUE(written[0].endsWith("警告 default: card Card1 went away")) << qPrintable(written[0]);
+    qInfo("nothing to see");
     qInstallMessageHandler(nullptr);
+    EXPECT_EQ(ProgramLog::FileName(), folder.path() + "/program.log");
+    EXPECT_EQ(lines(ProgramLog::FileName()),
+              QStringList{"2026-09-01 08:00:00.002  warning default: card Card1 went away"});
+    // The as-played log keeps to what was heard, in Chinese.
+    EXPECT_FALSE(QFile::exists(PlayLog::FileName()));
 }
 
 } // namespace

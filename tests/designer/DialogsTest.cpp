@@ -104,7 +104,9 @@ TEST_F(DialogsTest, MovingTheLastFileToTheTopKeepsThePlayDegrees)
         ASSERT_EQ(list->topLevelItemCount(), 3);
         EXPECT_EQ(list->topLevelItem(2)->text(0), "/m/c.mp3");
         EXPECT_EQ(list->topLevelItem(2)->text(1), "3");
-        EXPECT_EQ(list->topLevelItem(2)->text(2), "2");
+        // Counted as the file grid counts the play order.
+        EXPECT_EQ(list->topLevelItem(0)->text(2), "0001");
+        EXPECT_EQ(list->topLevelItem(2)->text(2), "0003");
         list->topLevelItem(2)->setSelected(true);
         d.spSkinButtonUp->click();
         d.spSkinButtonUp->click();

@@ -1,9 +1,10 @@
-// The console loads libBrenmark.so from its program folder, shows the designer and, after
-// OK, loads today's schedule again for its timed players.
+// The console loads libBrenmark.so from its program folder, shows the designer and, however
+// it is left, loads today's schedule again for its timed players whose day changed.
 #include "DesignerCall.h"
 #include "../console/PlaybackFixture.h"
 #include "DataFolderSetup.h"
 #include "DmData.h"
+#include "ScheduleRows.h"
 #include "WindowControls.h"
 
 #include <QAbstractButton>
@@ -59,6 +60,22 @@ protected:
         EXPECT_TRUE(c) << name;
         return c;
     }
+
+    // Adds an event with one file on the designer's events page.
+    static void addEvent(QDialog& designer, const QString& name, const QTime& start,
+                         const QTime& end, const QString& file)
+    {
+        child<QLineEdit>(designer, "spSkinEditEventName")->setText(name);
+        child<QSpinBox>(designer, "spSkinSpinEditBegin_H")->setValue(start.hour());
+        child<QSpinBox>(designer, "spSkinSpinEditBegin_M")->setValue(start.minute());
+        child<QSpinBox>(designer, "spSkinSpinEditBegin_S")->setValue(start.second());
+        child<QSpinBox>(designer, "spSkinSpinEditEnd_H")->setValue(end.hour());
+        child<QSpinBox>(designer, "spSkinSpinEditEnd_M")->setValue(end.minute());
+        child<QSpinBox>(designer, "spSkinSpinEditEnd_S")->setValue(end.second());
+        // The pending list, as the open dialog would fill it.
+        child<QListWidget>(designer, "spSkinListBoxPlayFile")->addItem(file);
+        child<QAbstractButton>(designer, "spSkinButtonAddEvent")->click();
+    }
 };
 } // namespace
 
@@ -73,15 +90,7 @@ TEST_F(DesignerCallTest, AnEventPlacedForTodayIsListedAfterOkAndPlaysAtItsStart)
     bool shown = false;
     whenDesignerShown([&](QDialog& designer) {
         shown = true;
-        child<QLineEdit>(designer, "spSkinEditEventName")->setText("上课铃");
-        child<QSpinBox>(designer, "spSkinSpinEditBegin_H")->setValue(10);
-        child<QSpinBox>(designer, "spSkinSpinEditBegin_M")->setValue(0);
-        child<QSpinBox>(designer, "spSkinSpinEditBegin_S")->setValue(30);
-        child<QSpinBox>(designer, "spSkinSpinEditEnd_H")->setValue(10);
-        child<QSpinBox>(designer, "spSkinSpinEditEnd_M")->setValue(5);
-        // The pending list, as the open dialog would fill it.
-        child<QListWidget>(designer, "spSkinListBoxPlayFile")->addItem(bell);
-        child<QAbstractButton>(designer, "spSkinButtonAddEvent")->click();
+        addEvent(designer, "上课铃", QTime(10, 0, 30), QTime(10, 5, 0), bell);
         child<QTabWidget>(designer, "spSkinPageControl1")->setCurrentIndex(2);
         child<QComboBox>(designer, "spSkinComboBoxWeekList")->setCurrentIndex(5); // 星期四
         child<QComboBox>(designer, "ComboBoxWeekPlayer")->setCurrentIndex(1);
@@ -108,28 +117,57 @@ TEST_F(DesignerCallTest, AnEventPlacedForTodayIsListedAfterOkAndPlaysAtItsStart)
     EXPECT_EQ(channel(1)->FileName(), bell);
 }
 
-TEST_F(DesignerCallTest, CancelKeepsTheChangesButLoadsNothing)
+TEST_F(DesignerCallTest, AnEventAddedForTodayThenCancelledPlaysThatDay)
 {
     installLibrary();
     SetupDataFolder(DataDir());
     const QString bell = audioFile("bell.wav", 1000);
     core->Info(0).TimedRunning = true; // day library
     whenDesignerShown([&](QDialog& designer) {
-        child<QLineEdit>(designer, "spSkinEditEventName")->setText("e");
-        child<QSpinBox>(designer, "spSkinSpinEditEnd_H")->setValue(23);
-        child<QListWidget>(designer, "spSkinListBoxPlayFile")->addItem(bell);
-        child<QAbstractButton>(designer, "spSkinButtonAddEvent")->click();
+        addEvent(designer, "e", QTime(10, 0, 30), QTime(23, 0, 0), bell);
         child<QTabWidget>(designer, "spSkinPageControl1")->setCurrentIndex(1);
         child<QAbstractButton>(designer, "spSkinButtonAddDayLib")->click();
         child<QAbstractButton>(designer, "spSkinButtonExit")->click();
     });
+    // The caller still learns that the designer was not left with OK.
     EXPECT_FALSE(RunDesigner(*form));
-    EXPECT_EQ(form->Slot(0).EventList->topLevelItemCount(), 0);
-    // The next load sees the event.
-    whenDesignerShown(
-        [](QDialog& designer) { child<QAbstractButton>(designer, "spSkinButtonOK")->click(); });
-    EXPECT_TRUE(RunDesigner(*form));
-    EXPECT_EQ(form->Slot(0).EventList->topLevelItemCount(), 1);
+    ASSERT_EQ(form->Slot(0).EventList->topLevelItemCount(), 1);
+    EXPECT_EQ(form->Slot(0).EventList->topLevelItem(0)->text(0), "10:00:30");
+    EXPECT_EQ(form->Slot(1).EventList->topLevelItemCount(), 0);
+
+    Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 30, 4)));
+    clock->Tick();
+    ASSERT_TRUE(playing(0));
+    EXPECT_EQ(channel(0)->FileName(), bell);
+}
+
+TEST_F(DesignerCallTest, APlayerWhoseDayIsUnchangedPlaysOnUndisturbed)
+{
+    installLibrary();
+    SetupDataFolder(DataDir());
+    const QString bell = audioFile("bell.wav", 60000);
+    kvtest::addEvent(DataDir(), "1", "早操", "10:00:00", "10:30:00");
+    kvtest::addFile(DataDir(), "1", "0001", bell);
+    kvtest::addEntry(DataDir(), "DAY00", "1", 0, "00");
+    Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(9, 59, 0)));
+    core->Info(0).TimedRunning = true;
+    clock->EnterTimedMode(0);
+    Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0, 4)));
+    clock->Tick();
+    ASSERT_TRUE(playing(0));
+    advance(3000, 0);
+    const int position = channel(0)->Position();
+    ASSERT_GT(position, 0);
+
+    for (const char* button : {"spSkinButtonOK", "spSkinButtonExit"}) {
+        whenDesignerShown(
+            [&](QDialog& designer) { child<QAbstractButton>(designer, button)->click(); });
+        RunDesigner(*form);
+        EXPECT_TRUE(playing(0)) << button;
+        EXPECT_EQ(channel(0)->FileName(), bell) << button;
+        EXPECT_GE(channel(0)->Position(), position) << button;
+        EXPECT_EQ(core->Info(0).Event.EventName, "早操") << button;
+    }
 }
 
 TEST_F(DesignerCallTest, ABroadcastRefusesTheDesigner)

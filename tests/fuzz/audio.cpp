@@ -1,5 +1,7 @@
 // The audio file reader on any bytes, from memory: it opens or refuses with its own
-// error, reads whole frames, and seeks within the file.
+// error, reads whole frames, and seeks within the file. The bytes go through the same
+// doors as the console's files (the reader's protocol and container whitelists), so a
+// playlist-type input that names another file is refused here as it is there.
 #include "FuzzFile.h"
 #include "cbAudioFileRead.h"
 

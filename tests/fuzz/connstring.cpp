@@ -6,31 +6,8 @@
 #include "FuzzFile.h"
 #include "ServerConf.h"
 
-#include <cstring>
-#include <libpq-fe.h>
-
 namespace
 {
-// Whether libpq, reading the text as a connection string, finds a secret in it. A text
-// libpq cannot read is refused by it whole and reaches no server.
-bool holdsSecret(const QString& connInfo)
-{
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(connInfo.toUtf8().constData(), &error);
-    if (!options) {
-        PQfreemem(error);
-        return false;
-    }
-    bool found = false;
-    for (const PQconninfoOption* o = options; o->keyword; ++o)
-        if ((std::strcmp(o->keyword, "password") == 0 ||
-             std::strcmp(o->keyword, "sslpassword") == 0) &&
-            o->val && *o->val)
-            found = true;
-    PQconninfoFree(options);
-    return found;
-}
-
 void checkParts(const QString& connInfo)
 {
     try {
@@ -45,11 +22,11 @@ void checkParts(const QString& connInfo)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    kvfuzz::require(!holdsSecret(ConnInfoWithoutPassword(text)));
+    kvfuzz::require(!ConnInfoHoldsSecret(ConnInfoWithoutPassword(text)));
     checkParts(text);
     try {
         const TServerConnInfo checked(text); // what server.conf would hold
-        kvfuzz::require(!holdsSecret(checked.text()));
+        kvfuzz::require(!ConnInfoHoldsSecret(checked.text()));
         checkParts(checked.text());
         kvfuzz::require(ServerConnectParts(checked.text()).password.isEmpty());
     } catch (const EDatabaseError&) {

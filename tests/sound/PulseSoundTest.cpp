@@ -104,7 +104,7 @@ protected:
 
 TEST_F(PulseSound, CardsAreTheDefaultOutputThenEverySink)
 {
-    EXPECT_EQ(Output->CardNames().value(0), "the default output");
+    EXPECT_EQ(Output->CardNames().value(0), "默认输出");
     EXPECT_EQ(Output->CardIds().value(0), QString());
     ASSERT_GE(CardIndex("Card1"), 1);
     EXPECT_EQ(CardIndex("Card2"), CardIndex("Card1") + 1);

@@ -6,6 +6,7 @@
 #include "ServerConf.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <grp.h>
 #include <sys/stat.h>
@@ -67,7 +68,7 @@ TEST(DataFolderSetup, AnEmptyFolderGetsBothDatabasesWithTheirTablesAndIndexes)
     const QStringList created = SetupDataFolder(dataDir);
     EXPECT_EQ(created.size(), 2);
     EXPECT_EQ(namesIn(dataDir, ScheduleDatabase, "table"),
-              QStringList({"EventLib", "FileLib", "Timerlib"}));
+              QStringList({"DayRule", "EventLib", "FileLib", "Timerlib"}));
     EXPECT_EQ(namesIn(dataDir, ScheduleDatabase, "index"),
               QStringList({"TableFilelibIndex1", "TimerlibEntry"}));
     EXPECT_EQ(namesIn(dataDir, OperatorDatabase, "table"), QStringList({"Operator"}));
@@ -104,13 +105,9 @@ TEST(DataFolderSetup, RunningTheProgramAgainKeepsTheRowsItFound)
 
     ASSERT_EQ(runSetup({"--data-dir", dataDir}, &output), 0) << qPrintable(output);
     EXPECT_FALSE(output.contains("created")) << qPrintable(output);
-    TTable events, files, op;
-    events.open(dataDir, "EventLib");
-    files.open(dataDir, "FileLib");
-    op.open(dataDir, "Operator");
-    EXPECT_EQ(events.recordCount(), 1);
-    EXPECT_EQ(files.recordCount(), 1);
-    EXPECT_EQ(op.recordCount(), 1);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "EventLib"), 1);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "FileLib"), 1);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "Operator"), 1);
 }
 
 TEST(DataFolderSetup, TheFolderAndItsFilesAreTheOwnersAloneWhateverTheUmask)
@@ -242,4 +239,32 @@ TEST(DataFolderSetup, TheProgramRefusesASchemaNewerThanItsOwnAndLeavesItAsItWas)
     EXPECT_EQ(
         StoredSchemaVersion(TDatabase::openLocal(dataDir, ScheduleDatabase), ScheduleDatabase),
         newer);
+}
+
+TEST(DataFolderSetup, TheProgramUpgradesAFolderOfTheFirstVersionKeepingItsRows)
+{
+    QTemporaryDir tmp;
+    const QString dataDir = tmp.path() + "/data";
+    SetupDataFolder(dataDir);
+    kvtest::addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00");
+    kvtest::addEntry(dataDir, "DAY00", "00000001", 0, "00");
+    {
+        // As the first version's setup left it: no day rules, no version recorded.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "first-version");
+        db.setDatabaseName(dataDir + "/schedule.db");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec("DROP TABLE DayRule")) << qPrintable(q.lastError().text());
+        EXPECT_TRUE(q.exec("PRAGMA user_version = 0"));
+    }
+    QSqlDatabase::removeDatabase("first-version");
+    TTable events;
+    EXPECT_THROW(events.open(dataDir, "EventLib"), ESchemaVersion);
+
+    QString output;
+    ASSERT_EQ(runSetup({"--data-dir", dataDir}, &output), 0) << qPrintable(output);
+    EXPECT_EQ(namesIn(dataDir, ScheduleDatabase, "table"),
+              QStringList({"DayRule", "EventLib", "FileLib", "Timerlib"}));
+    EXPECT_EQ(kvtest::rowCount(dataDir, "EventLib"), 1);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "Timerlib"), 1);
 }

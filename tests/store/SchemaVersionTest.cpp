@@ -75,13 +75,9 @@ TEST_P(SchemaVersionTest, AnOlderSchemaIsRefusedUntilTheSetupUpgradesItAndANewer
         added.open();
         EXPECT_EQ(added.fieldByName("n").asInteger(), 0);
         // The rows were carried through the step.
-        TTable events, entries, operatorRows;
-        events.open(dataDir, "EventLib");
-        entries.open(dataDir, "Timerlib");
-        operatorRows.open(dataDir, "Operator");
-        EXPECT_EQ(events.recordCount(), 1);
-        EXPECT_EQ(entries.recordCount(), 1);
-        EXPECT_EQ(operatorRows.recordCount(), 1);
+        EXPECT_EQ(kvtest::rowCount(dataDir, "EventLib"), 1);
+        EXPECT_EQ(kvtest::rowCount(dataDir, "Timerlib"), 1);
+        EXPECT_EQ(kvtest::rowCount(dataDir, "Operator"), 1);
     }
     // Back to this build: the databases are newer, and neither a program nor the setup
     // changes them.
@@ -96,14 +92,24 @@ TEST_P(SchemaVersionTest, AnOlderSchemaIsRefusedUntilTheSetupUpgradesItAndANewer
 TEST_P(SchemaVersionTest, TablesThatRecordNoVersionAreTheFirstVersionAndTheSetupUpgradesThem)
 {
     kvtest::addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00");
-    // As the setup left the tables before versions were recorded.
+    kvtest::appendRow(dataDir, "Operator", {{"User", "admin"}});
+    // As the first version's setup left the tables: no version recorded, no day rules.
     if (onServer()) {
         kvtest::ServerSchema::exec("DROP TABLE " + schema->name() + ".SchemaVersion");
+        kvtest::ServerSchema::exec("DROP TABLE " + schema->name() + ".DayRule");
     } else {
         for (const QString& file : {ScheduleDatabase, OperatorDatabase})
             QSqlQuery(TDatabase::openLocal(dataDir, file).connection())
                 .exec("PRAGMA user_version = 0");
+        QSqlQuery(TDatabase::openLocal(dataDir, ScheduleDatabase).connection())
+            .exec("DROP TABLE DayRule");
     }
+    const auto dayRules = [&] {
+        return (onServer() ? TDatabase::openServer(schema->connInfo())
+                           : TDatabase::openLocal(dataDir, ScheduleDatabase))
+            .hasTable("DayRule");
+    };
+    ASSERT_FALSE(dayRules());
     for (const auto& d : Databases) {
         SCOPED_TRACE(d.table);
         const TDatabase db = onServer() ? TDatabase::openServer(schema->connInfo())
@@ -120,9 +126,9 @@ TEST_P(SchemaVersionTest, TablesThatRecordNoVersionAreTheFirstVersionAndTheSetup
                                         : TDatabase::openLocal(dataDir, *d.file);
         EXPECT_EQ(StoredSchemaVersion(db, *d.file), CurrentSchemaVersion(*d.file));
     }
-    TTable events;
-    events.open(dataDir, "EventLib");
-    EXPECT_EQ(events.recordCount(), 1);
+    EXPECT_TRUE(dayRules());
+    EXPECT_EQ(kvtest::rowCount(dataDir, "EventLib"), 1);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "Operator"), 1);
 }
 
 KV_BOTH_BACKENDS(SchemaVersionTest);
@@ -133,9 +139,11 @@ TEST(SchemaSteps, EveryStepHasAFileForBothBackEnds)
         SCOPED_TRACE(file.toStdString());
         QList<TSchemaStep> steps;
         ASSERT_NO_THROW(steps = SchemaSteps(file));
-        for (const TSchemaStep& step : steps) {
-            EXPECT_FALSE(SqlStatements(step.local).isEmpty()) << step.version;
-            EXPECT_FALSE(SqlStatements(step.server).isEmpty()) << step.version;
-        }
+        // A step may change nothing on one back end (a trigger only a server has), but
+        // a step that changes nothing at all is a mistake.
+        for (const TSchemaStep& step : steps)
+            EXPECT_FALSE(SqlStatements(step.local).isEmpty() &&
+                         SqlStatements(step.server).isEmpty())
+                << step.version;
     }
 }

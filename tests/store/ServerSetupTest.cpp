@@ -40,12 +40,6 @@ QString readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-int rows(const QString& dataDir, const QString& table)
-{
-    TTable t;
-    t.open(dataDir, table);
-    return t.recordCount();
-}
 } // namespace
 
 TEST(ServerConf, PasswordsNeverLeaveTheConnectionString)
@@ -202,8 +196,8 @@ protected:
 
 TEST_F(ServerSetupTest, SetupStripsThePasswordAndTheProgramsUseTheServer)
 {
-    const TRun run = runSetup({"--data-dir", dataDir, "--server",
-                               schema->connInfo() + " password=Geheim42"});
+    const TRun run =
+        runSetup({"--data-dir", dataDir, "--server", schema->connInfo() + " password=Geheim42"});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.output);
     EXPECT_TRUE(run.output.contains("password was left out")) << qPrintable(run.output);
     EXPECT_FALSE(run.output.contains("Geheim42"));
@@ -217,7 +211,7 @@ TEST_F(ServerSetupTest, SetupStripsThePasswordAndTheProgramsUseTheServer)
     // Running it again keeps the rows.
     ASSERT_EQ(runSetup({"--data-dir", dataDir, "--server", schema->connInfo()}).exitCode, 0);
     ASSERT_EQ(runSetup({"--data-dir", dataDir}).exitCode, 0);
-    EXPECT_EQ(rows(dataDir, "EventLib"), 1);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "EventLib"), 1);
 }
 
 TEST_F(ServerSetupTest, ASemicolonInAValueReachesTheServerOrTheSetupRefusesIt)
@@ -235,8 +229,9 @@ TEST_F(ServerSetupTest, ASemicolonInAValueReachesTheServerOrTheSetupRefusesIt)
             }
         }
     } role;
-    kvtest::ServerSchema::exec(QStringLiteral("CREATE ROLE \"%1\" LOGIN; GRANT ALL ON SCHEMA %2 TO \"%1\"")
-                                   .arg(role.name, schema->name()));
+    kvtest::ServerSchema::exec(
+        QStringLiteral("CREATE ROLE \"%1\" LOGIN; GRANT ALL ON SCHEMA %2 TO \"%1\"")
+            .arg(role.name, schema->name()));
     const QString connInfo = schema->connInfo() + " user='" + role.name + "'";
 
     const TRun refused =
@@ -272,6 +267,14 @@ TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
     addFile(dataDir, "00000001", "0002", "/m/b.mp3");
     addEntry(dataDir, "WEEK02", "00000002", 1, "01"); // a table without a key keeps
     addEntry(dataDir, "DAY00", "00000001", 0, "00");  // the order the rows came in
+    kvtest::appendRow(dataDir, "DayRule",
+                      {{"RuleID", "00000001"},
+                       {"RuleName", "国庆节"},
+                       {"FirstDate", "2026-10-01"},
+                       {"LastDate", "2026-10-07"},
+                       {"Yearly", 1},
+                       {"PlayerId", -1},
+                       {"RuleKind", 0}});
     {
         TTable ops;
         ops.open(dataDir, "Operator");
@@ -283,9 +286,11 @@ TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
     }
     EXPECT_NE(runSetup({"--data-dir", dataDir, "--copy-local"}).exitCode, 0); // needs --server
 
-    const TRun run = runSetup({"--data-dir", dataDir, "--server", schema->connInfo(), "--copy-local"});
+    const TRun run =
+        runSetup({"--data-dir", dataDir, "--server", schema->connInfo(), "--copy-local"});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.output);
-    EXPECT_TRUE(run.output.contains("copied 2 events, 2 event files, 2 library entries, 1 operators"))
+    EXPECT_TRUE(run.output.contains(
+        "copied 2 events, 2 event files, 2 library entries, 1 day rules, 1 operators"))
         << qPrintable(run.output);
 
     TQuery q(dataDir);
@@ -315,8 +320,8 @@ TEST_F(ServerSetupTest, CopyLocalFillsAnEmptyServerWholeAndRefusesOneWithRows)
         runSetup({"--data-dir", dataDir, "--server", schema->connInfo(), "--copy-local"});
     EXPECT_NE(again.exitCode, 0);
     EXPECT_TRUE(again.output.contains("holds rows already")) << qPrintable(again.output);
-    EXPECT_EQ(rows(dataDir, "EventLib"), 2);
-    EXPECT_EQ(rows(dataDir, "FileLib"), 2);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "EventLib"), 2);
+    EXPECT_EQ(kvtest::rowCount(dataDir, "FileLib"), 2);
 }
 
 TEST_F(ServerSetupTest, TheWatchTellsABurstOfChangesByAnyClientOnce)
@@ -328,14 +333,25 @@ TEST_F(ServerSetupTest, TheWatchTellsABurstOfChangesByAnyClientOnce)
     ASSERT_TRUE(watch.start(dataDir));
     EXPECT_TRUE(watch.serverReachable());
 
-    // Another client, writing in its own connection.
+    // Another client, writing in its own connection, five rows in a quick burst (one
+    // command, so that a busy machine does not stretch it past the reload's second).
+    QStringList inserts;
     for (int i = 1; i <= 5; ++i)
-        kvtest::ServerSchema::exec(QStringLiteral("INSERT INTO %1.Timerlib (ID, EventID, PlayerId) "
-                                                  "VALUES ('DAY00', '%2', 0)")
-                                       .arg(schema->name())
-                                       .arg(i));
+        inserts << QStringLiteral("INSERT INTO %1.Timerlib (ID, EventID, PlayerId) "
+                                  "VALUES ('DAY00', '%2', 0)")
+                       .arg(schema->name())
+                       .arg(i);
+    kvtest::ServerSchema::exec(inserts.join("; "));
     ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 1000));
     QTest::qWait(2 * TScheduleWatch::SettleMs);
+    EXPECT_EQ(changed.count(), 1);
+
+    // Another site's schedule in another schema of the same database is not this one's.
+    kvtest::ServerSchema otherSite;
+    SetupServer(otherSite.connInfo());
+    kvtest::ServerSchema::exec("INSERT INTO " + otherSite.name() +
+                               ".Timerlib (ID, EventID, PlayerId) VALUES ('DAY00', '1', 0)");
+    QTest::qWait(3 * TScheduleWatch::SettleMs);
     EXPECT_EQ(changed.count(), 1);
 
     // A write that is rolled back tells nothing.

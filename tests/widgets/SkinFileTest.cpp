@@ -47,6 +47,38 @@ TEST(SkinFile, WrittenFileHasTheHeaderAndReadsBack)
     EXPECT_TRUE(empty.isEmpty());
 }
 
+TEST(SkinFile, TheSkinsNameFollowsTheCountedBytesWhereOlderReadersLookNot)
+{
+    const QString sheet = "QLabel { color: navy; }";
+    const QByteArray named = EncodeSkin(sheet, "深色");
+    const QByteArray plain = EncodeSkin(sheet);
+    // What the header counts is the same style sheet; the name lies beyond it.
+    EXPECT_TRUE(named.startsWith(plain));
+    QString read;
+    QString name = "old";
+    ASSERT_TRUE(DecodeSkin(named, read, &name));
+    EXPECT_EQ(read, sheet);
+    EXPECT_EQ(name, "深色");
+    // A file written before names were kept reads as before, without a name.
+    ASSERT_TRUE(DecodeSkin(plain, read, &name));
+    EXPECT_EQ(read, sheet);
+    EXPECT_TRUE(name.isEmpty());
+
+    // Whatever else follows the style sheet gives no name and costs nothing else.
+    const auto tail = [&](const QByteArray& bytes) { return plain + bytes; };
+    QByteArray count(4, '\0');
+    qToLittleEndian<quint32>(100, count.data());
+    for (const QByteArray& image :
+         {tail("NAME"), tail("NAME" + count + "short"), tail("XXXX" + count),
+          tail(QByteArray("NAME\x02\0\0\0\xff\xfe", 10)),
+          tail(QByteArray("NAME\x03\0\0\0a\nb", 11))}) {
+        name = "old";
+        ASSERT_TRUE(DecodeSkin(image, read, &name));
+        EXPECT_EQ(read, sheet);
+        EXPECT_TRUE(name.isEmpty());
+    }
+}
+
 TEST(SkinFile, RefusedImagesLeaveTheStyleSheetAlone)
 {
     const QByteArray packed = qCompress(QByteArray("QWidget { color: red; }"));

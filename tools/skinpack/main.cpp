@@ -1,4 +1,5 @@
-// skinpack STYLE.qss SKIN.skn: packs a style sheet into a skin file.
+// skinpack STYLE.qss SKIN.skn [NAME]: packs a style sheet into a skin file, with the name
+// the skin menu shows for it.
 #include "SkinFile.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: skinpack STYLE.qss SKIN.skn\n");
+    if (args.size() != 3 && args.size() != 4) {
+        std::fprintf(stderr, "usage: skinpack STYLE.qss SKIN.skn [NAME]\n");
         return 2;
     }
     QFile source(args[1]);
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "skinpack: %s is not UTF-8\n", qPrintable(args[1]));
         return 1;
     }
-    if (!WriteSkinFile(args[2], styleSheet)) {
+    if (!WriteSkinFile(args[2], styleSheet, args.value(3))) {
         std::fprintf(stderr, "skinpack: cannot write %s\n", qPrintable(args[2]));
         return 1;
     }

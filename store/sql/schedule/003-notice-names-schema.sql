@@ -1,0 +1,2 @@
+-- Nothing changes in schedule.db: this version names the schema in a database server's
+-- change notices, which a file has none of.

@@ -51,8 +51,8 @@ TDayRuleForm::TDayRuleForm(QWidget* parent, const QStringList& playerNames, bool
     fields->addRow("最后一天", DateEditLast);
     ComboBoxRuleKind = new QComboBox(this);
     ComboBoxRuleKind->setObjectName("ComboBoxRuleKind");
-    ComboBoxRuleKind->addItems({DayRuleKindName(TDayRuleKind::DayOff),
-                                DayRuleKindName(TDayRuleKind::MakeUp)});
+    ComboBoxRuleKind->addItems(
+        {DayRuleKindName(TDayRuleKind::DayOff), DayRuleKindName(TDayRuleKind::MakeUp)});
     fields->addRow("类别", ComboBoxRuleKind);
     ComboBoxWeekDay = new QComboBox(this);
     ComboBoxWeekDay->setObjectName("ComboBoxWeekDay");

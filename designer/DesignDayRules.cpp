@@ -140,8 +140,8 @@ bool TDeSignForm::ReadDayRulesAgain()
                                : rule.PlayerId < players.size()
                                    ? players[rule.PlayerId]
                                    : QStringLiteral("播放器 %1").arg(rule.PlayerId + 1);
-        const QStringList cells = {rule.Name,   datesText(rule),        kindText(rule),
-                                   player,      rule.Yearly ? "是" : "否", overlaps.join("、")};
+        const QStringList cells = {rule.Name, datesText(rule),           kindText(rule),
+                                   player,    rule.Yearly ? "是" : "否", overlaps.join("、")};
         for (int c = 0; c < cells.size(); ++c)
             GridDayRules->setItem(r, c, new QTableWidgetItem(cells[c]));
     }

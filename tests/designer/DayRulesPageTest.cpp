@@ -24,7 +24,10 @@ protected:
         return rows("DayRule", {"RuleName", "FirstDate", "LastDate", "Yearly", "PlayerId",
                                 "RuleKind", "WeekDay"});
     }
-    QString cell(int row, int column) const { return form->GridDayRules->item(row, column)->text(); }
+    QString cell(int row, int column) const
+    {
+        return form->GridDayRules->item(row, column)->text();
+    }
     // Fills the dialog: name, dates, kind (0 day off, 1 make-up), weekday index in the list
     // (1 = 星期一 … 7 = 星期日), player index (0 = all), every year.
     static void fill(TDayRuleForm& d, const QString& name, QDate first, QDate last, int kind = 0,
@@ -115,9 +118,9 @@ TEST_F(DayRulesPageTest, AChangeIsStoredOnYesOnlyAndADeletionAfterTheQuestion)
         });
         form->ButtonModifyDayRule->click();
         EXPECT_EQ(messageTexts(), QStringList{"数据已经改变，是否要保存？"});
-        EXPECT_EQ(stored(), QStringList{answer == MsgAnswer::Yes
-                                            ? "国庆节|2026-10-01|2026-10-08|1|-1|0|"
-                                            : "国庆节|2026-10-01|2026-10-07|1|-1|0|"});
+        EXPECT_EQ(stored(),
+                  QStringList{answer == MsgAnswer::Yes ? "国庆节|2026-10-01|2026-10-08|1|-1|0|"
+                                                       : "国庆节|2026-10-01|2026-10-07|1|-1|0|"});
     }
     for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
         operatorAnswers.answers = {answer};

@@ -40,11 +40,11 @@ TEST_F(MainWindowTest, BothPanelsCarryTheirNamesTagsAndPlaces)
     EXPECT_EQ(form.size(), QSize(800, 600));
 
     const QStringList firstNames = {
-        "PlayerPanel1",       "LabelFileName1",   "LabelDuration1",  "LabelTimeLen1",
-        "LabelRepeat1",       "LabelDeviceName1", "CheckBoxRandom1", "VULeft1",
-        "VURight1",           "Notebook1",        "ListView1",       "FileListView1",
-        "TrackBarPos1",       "ScrollBarVolume1", "ButtonPlay1",     "ButtonNext1",
-        "MenuSpeedButtonOP1", "ButtonNormal"};
+        "PlayerPanel1",       "LabelFileName1",   "LabelDuration1",   "LabelTimeLen1",
+        "LabelRepeat1",       "LabelDeviceName1", "CheckBoxRandom1",  "VULeft1",
+        "VURight1",           "Notebook1",        "ListView1",        "FileListView1",
+        "TrackBarPos1",       "ScrollBarVolume1", "ButtonPlay1",      "ButtonNext1",
+        "MenuSpeedButtonOP1", "ButtonNormal",     "LabelTimedState1", "LabelSoundWarning1"};
     for (const QString& name : firstNames) {
         const QString copy = name + "1";
         EXPECT_TRUE(form.findChild<QWidget*>(name)) << qPrintable(name);

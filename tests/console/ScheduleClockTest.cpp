@@ -1,5 +1,6 @@
 #include "AudioAnalysis.h"
 #include "DataFolderSetup.h"
+#include "DayRules.h"
 #include "DmData.h"
 #include "PlaybackFixture.h"
 #include "WindowControls.h"
@@ -418,6 +419,28 @@ TEST_F(ScheduleClockTest, EachPanelSaysWhetherItsPlayerIsTimed)
     TCardMainForm restarted(restartedCore);
     EXPECT_EQ(restarted.Slot(0).TimedState->text(), "定时运行");
     EXPECT_EQ(restarted.Slot(1).TimedState->text(), "定时已停止");
+}
+
+TEST_F(ScheduleClockTest, TheStatusBarShowsTodaysDayRuleWhileAPlayerIsTimed)
+{
+    TDayRule rule;
+    rule.Name = "运动会";
+    rule.First = rule.Last = Thursday;
+    {
+        const TDatabase schedule = TDatabase::open(DataDir(), ScheduleDatabase);
+        TTransaction transaction(schedule);
+        InsertDayRule(schedule, rule);
+        transaction.commit();
+    }
+    const QLabel* label = kvtest::control<QLabel>(*form, "LabelDayRule");
+    EXPECT_FALSE(label->isVisibleTo(form.get()));
+    kvtest::runItem(*form, 0, 0)->trigger();
+    EXPECT_EQ(label->text(), "今日休息: 运动会");
+    EXPECT_TRUE(label->isVisibleTo(form.get()));
+    // A player out of timed mode has no day to change.
+    operatorAnswers.answers = {MsgAnswer::Yes};
+    kvtest::stopItem(*form, 0, 0)->trigger();
+    EXPECT_FALSE(label->isVisibleTo(form.get()));
 }
 
 TEST_F(ScheduleClockTest, TimedModeCannotChangeDuringABroadcast)

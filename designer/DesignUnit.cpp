@@ -145,6 +145,10 @@ TDeSignForm::TDeSignForm(QWidget* parent) : QDialog(parent)
         spSkinPageControl1->addTab(*pages[tag], pageTitles[tag]);
         BuildLibraryPage(tag, *pages[tag]);
     }
+    TabSheetOfDayRules = new QWidget;
+    TabSheetOfDayRules->setObjectName("TabSheetOfDayRules");
+    spSkinPageControl1->addTab(TabSheetOfDayRules, "节假日");
+    BuildDayRulePage();
     spSkinPageControl1->setCurrentIndex(0);
 
     auto* buttons = new QHBoxLayout;
@@ -426,12 +430,19 @@ void TDeSignForm::showEvent(QShowEvent* event)
     for (int tag = 0; tag < 4; ++tag)
         if (PlayerList(tag)->count() > 0)
             PlayerList(tag)->setCurrentIndex(0);
+    ComboBoxRuleDayPlayer->clear();
+    ComboBoxRuleDayPlayer->addItem("全部播放器", AllPlayers);
+    for (int i = 0; i < names.size(); ++i)
+        ComboBoxRuleDayPlayer->addItem(names[i], i);
+    ReadDayRulesAgain();
     ClearEditor();
     m_shown = true;
 }
 
 void TDeSignForm::spSkinPageControl1Change(int page)
 {
+    if (m_shown && spSkinPageControl1->widget(page) == TabSheetOfDayRules)
+        ReadDayRulesAgain(); // another designer may have changed them meanwhile
     if (!m_shown || !m_tablesOpen || page < 1 || page > 4)
         return;
     const int type = page - 1;

@@ -1,8 +1,10 @@
 #pragma once
-// The designer window: the events page (the event editor) and the day, week, month and
-// year library pages over the schedule tables. Every change is written to the tables at
+// The designer window: the events page (the event editor), the day, week, month and
+// year library pages over the schedule tables, and the page of day rules (holidays and
+// make-up days). Every change is written to the tables at
 // once; OK and Cancel differ only in the result the console gets. Runs on the console's
 // main thread, modally, within one call of stExecuteDesign.
+#include "DayRules.h"
 #include "EventFields.h"
 
 #include <QDialog>
@@ -10,12 +12,14 @@
 
 class QAbstractButton;
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
+class QTableWidget;
 class TDataSetModel;
 class TQuery;
 class TTable;
@@ -54,6 +58,13 @@ public:
     void spSkinButtonAddDayLibClick(int tag);
     void spSkinButtonDeleteDayLibClick(int tag);
     void spSkinButtonOKClick(int tag);
+    // The day rules page.
+    void ButtonAddDayRuleClick();
+    void ButtonModifyDayRuleClick();
+    void ButtonDeleteDayRuleClick();
+    // Shows the rule that applies on DateEditRuleDay to the player of ComboBoxRuleDayPlayer,
+    // and any it beats.
+    void ShowRuleOfDay();
     // Empties the editor: name, play mode, start and end hours and minutes, pending files.
     // The seconds and the volume keep their values.
     void ClearEditor();
@@ -70,6 +81,7 @@ public:
     QWidget* TabSheetOfWeekLib = nullptr;
     QWidget* TabSheetOfMonthLib = nullptr;
     QWidget* TabSheetOfYearLib = nullptr;
+    QWidget* TabSheetOfDayRules = nullptr;
 
     // The events page.
     QLineEdit* spSkinEditEventName = nullptr;
@@ -110,6 +122,18 @@ public:
     QAbstractButton* AddButtons[4] = {};    // spSkinButtonAddDayLib, spSkinButton1, 3, 5
     QAbstractButton* DeleteButtons[4] = {}; // spSkinButtonDeleteDayLib, spSkinButton2, 4, 6
 
+    // The day rules page: the rules by number (name, dates, kind, players, every year, the
+    // rules each overlaps), and the rule of a chosen date.
+    QTableWidget* GridDayRules = nullptr;
+    QAbstractButton* ButtonAddDayRule = nullptr;
+    QAbstractButton* ButtonModifyDayRule = nullptr;
+    QAbstractButton* ButtonDeleteDayRule = nullptr;
+    QDateEdit* DateEditRuleDay = nullptr;
+    QComboBox* ComboBoxRuleDayPlayer = nullptr; // "全部播放器", then each player
+    QLabel* LabelRuleOfDay = nullptr;
+    // The rules as last read, in the grid's order.
+    const QList<TDayRule>& DayRules() const { return m_dayRules; }
+
     QAbstractButton* spSkinButtonOK = nullptr;
     QAbstractButton* spSkinButtonExit = nullptr;
 
@@ -122,6 +146,15 @@ protected:
 private:
     void BuildEventPage();
     void BuildLibraryPage(int tag, QWidget* page);
+    void BuildDayRulePage();
+    // Reads the rules again and shows them; false (logged) when they cannot be read.
+    bool ReadDayRulesAgain();
+    // The rule of the grid's current row, if any.
+    std::optional<TDayRule> CurrentDayRule() const;
+    // Writes a rule change in a transaction of its own; false (after the message) when it
+    // fails. Shows the rules as they are now either way.
+    bool WriteDayRule(const QString& doing, const std::function<void(const TDatabase&)>& write);
+    QStringList PlayerNames() const;
     void OpenTables();
     void LinkGrids();
     // Posts a FileLib row for each pending file, in list order, to the current event;
@@ -133,6 +166,7 @@ private:
     bool AskYes(const QString& text);
 
     TEventFields m_fields;
+    QList<TDayRule> m_dayRules;
     QString m_dataDir;
     bool m_tablesOpen = false;
     bool m_okFlag = false;

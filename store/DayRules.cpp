@@ -69,6 +69,26 @@ std::optional<TDayRule> RuleOfDate(const QList<TDayRule>& rules, int player, con
     return found.first();
 }
 
+bool RulesOverlap(const TDayRule& a, const TDayRule& b)
+{
+    if (a.PlayerId != AllPlayers && b.PlayerId != AllPlayers && a.PlayerId != b.PlayerId)
+        return false;
+    if (!a.First.isValid() || !a.Last.isValid() || !b.First.isValid() || !b.Last.isValid())
+        return false;
+    // The dates both may cover: from the later start to the earlier end of a single year's
+    // rule; two yearly rules meet within eight years of the later start if ever (the
+    // leap years come round in four, a range may span one more).
+    const QDate from = qMax(a.First, b.First);
+    QDate to = !a.Yearly && !b.Yearly ? qMin(a.Last, b.Last)
+               : !a.Yearly            ? a.Last
+               : !b.Yearly            ? b.Last
+                                      : from.addYears(8);
+    for (QDate date = from; date <= to; date = date.addDays(1))
+        if (RuleCovers(a, date) && RuleCovers(b, date))
+            return true;
+    return false;
+}
+
 int LibraryWeekDay(const QDate& date)
 {
     return date.dayOfWeek() % 7 + 1; // QDate counts 7 = Sunday

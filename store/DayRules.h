@@ -42,6 +42,10 @@ QList<TDayRule> RulesOnDate(const QList<TDayRule>& rules, int player, const QDat
 // The rule that applies, if any.
 std::optional<TDayRule> RuleOfDate(const QList<TDayRule>& rules, int player, const QDate& date);
 
+// Whether two rules meet: they concern a common player (a rule for all concerns every
+// one) and cover a common date, in any year.
+bool RulesOverlap(const TDayRule& a, const TDayRule& b);
+
 // The library a player of the template type reads under the rule on a date given by its
 // parts (as LibraryOfDate: weekday 1 = Sunday … 7 = Saturday): none on a day off; the
 // named weekday's week library for a week-template player on a make-up day; else the

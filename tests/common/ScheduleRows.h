@@ -2,6 +2,7 @@
 // A data folder set up as an installation makes it, and rows for its schedule tables,
 // written through the table store.
 #include "DataFolderSetup.h"
+#include "DayRules.h"
 #include "Table.h"
 #include "TestServer.h"
 
@@ -68,6 +69,26 @@ inline void addEntry(const QString& dataDir, const QString& key, const QString& 
     appendRow(
         dataDir, "Timerlib",
         {{"ID", key}, {"EventID", eventId}, {"PlayerId", playerId}, {"EventType", eventType}});
+}
+
+// A day off for every player or one, or with a weekday (1 = Sunday) a make-up day; dates
+// as "yyyy-MM-dd".
+inline void addDayRule(const QString& dataDir, const QString& name, const QString& first,
+                       const QString& last, bool yearly = false, int player = AllPlayers,
+                       int makeUpWeekDay = 0)
+{
+    TDayRule rule;
+    rule.Name = name;
+    rule.First = QDate::fromString(first, Qt::ISODate);
+    rule.Last = QDate::fromString(last, Qt::ISODate);
+    rule.Yearly = yearly;
+    rule.PlayerId = player;
+    rule.Kind = makeUpWeekDay ? TDayRuleKind::MakeUp : TDayRuleKind::DayOff;
+    rule.WeekDay = makeUpWeekDay;
+    const TDatabase schedule = TDatabase::open(dataDir, ScheduleDatabase);
+    TTransaction transaction(schedule);
+    InsertDayRule(schedule, rule);
+    transaction.commit();
 }
 
 enum class Backend { Local, Server };

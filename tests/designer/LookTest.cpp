@@ -2,6 +2,7 @@
 // names and kinds, and no caption is cut short at 800 x 600. With KV_SCREENSHOT_DIR set,
 // each page and dialog is saved there as a picture.
 #include "AdjustOrderUnit.h"
+#include "DayRuleUnit.h"
 #include "DesignerFixture.h"
 #include "ModifyEventUnit.h"
 #include "PlayTimesUnit.h"
@@ -124,6 +125,8 @@ TEST_F(LookTest, EveryPageAndDialogFitsInEverySkin)
     kvtest::addEvent(DataDir(), "00000001", "课间操广播", "09:30:00", "09:50:00");
     kvtest::addFile(DataDir(), "00000001", "0001", "/音乐/运动员进行曲.mp3");
     kvtest::addEntry(DataDir(), "WEEK02", "00000001", 1, "01");
+    kvtest::addDayRule(DataDir(), "国庆节", "2026-10-01", "2026-10-07", true);
+    kvtest::addDayRule(DataDir(), "国庆调休", "2026-10-10", "2026-10-10", false, 1, 6);
     for (const QString& skin : skins) {
         const QString name = QFileInfo(skin).completeBaseName();
         open().ApplySkin(skin);
@@ -140,6 +143,7 @@ TEST_F(LookTest, EveryPageAndDialogFitsInEverySkin)
         checkDialog<TModifyEventForm>(*form, name, "modify-event");
         checkDialog<TPlayTimesForm>(*form, name, "play-times");
         checkDialog<TAdjustOrderForm>(*form, name, "adjust-order");
+        checkDialog<TDayRuleForm>(*form, name, "day-rule");
         form.reset();
     }
 }

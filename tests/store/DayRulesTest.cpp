@@ -90,6 +90,40 @@ TEST(DayRules, TheRuleThatAppliesToAPlayerOnADate)
     EXPECT_EQ(clash[1].Name, "国庆节");
 }
 
+TEST(DayRules, RulesOverlapWhenTheyShareAPlayerAndADateInAnyYear)
+{
+    const TDayRule nationalDay =
+        rule("1", "国庆节", QDate(2020, 10, 1), QDate(2020, 10, 7), AllPlayers, true);
+    const struct {
+        TDayRule other;
+        bool overlaps;
+    } cases[] = {
+        // A single year's rule inside a later year's occurrence of a yearly one.
+        {rule("2", "运动会", QDate(2031, 10, 7), QDate(2031, 10, 9)), true},
+        {rule("2", "运动会", QDate(2031, 10, 8), QDate(2031, 10, 9)), false},
+        // Before the yearly rule's first year.
+        {rule("2", "旧假", QDate(2019, 10, 1), QDate(2019, 10, 1)), false},
+        // A rule for one player meets a rule for all; two different players never meet.
+        {rule("2", "一号", QDate(2026, 10, 3), QDate(2026, 10, 3), 0), true},
+        // Two yearly rules, one from a later year.
+        {rule("2", "补课", QDate(2025, 10, 5), QDate(2025, 10, 5), AllPlayers, true), true},
+        {rule("2", "元旦", QDate(2021, 1, 1), QDate(2021, 1, 1), AllPlayers, true), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other.Name.toStdString() + " " + c.other.First.toString().toStdString());
+        EXPECT_EQ(RulesOverlap(nationalDay, c.other), c.overlaps);
+        EXPECT_EQ(RulesOverlap(c.other, nationalDay), c.overlaps);
+    }
+    // 29 February meets a yearly rule only in a leap year, however far off.
+    const TDayRule leapDay = rule("3", "闰日", QDate(2024, 2, 29), QDate(2024, 2, 29), 1, true);
+    EXPECT_TRUE(RulesOverlap(leapDay, rule("4", "二月底", QDate(2027, 2, 27), QDate(2027, 3, 2),
+                                           1, true)));
+    EXPECT_FALSE(RulesOverlap(leapDay, rule("4", "二月底", QDate(2027, 2, 27), QDate(2027, 3, 2),
+                                            1)));
+    EXPECT_FALSE(RulesOverlap(rule("5", "一号", QDate(2026, 5, 1), QDate(2026, 5, 1), 0),
+                              rule("6", "二号", QDate(2026, 5, 1), QDate(2026, 5, 1), 1)));
+}
+
 TEST(DayRules, TheLibraryAPlayerReadsUnderTheRule)
 {
     const QDate saturday(2026, 10, 10);

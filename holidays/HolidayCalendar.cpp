@@ -112,6 +112,15 @@ QString ruleName(const char* summary)
             break;
         cut = at;
     }
+    if (cut == 0) {
+        // One character of more marks than the table holds: cut between code points.
+        cut = DayRuleNameLength;
+        for (qsizetype points = 0, i = 0; i < name.size(); ++i)
+            if (!name[i].isLowSurrogate() && ++points > DayRuleNameLength) {
+                cut = i;
+                break;
+            }
+    }
     return name.left(cut).trimmed();
 }
 
@@ -370,6 +379,9 @@ private:
 
     void add(const TSpan& span, bool yearly, const QString& suffix)
     {
+        // The table holds dates of four-digit years.
+        if (span.last.year() > 9999)
+            throw TLeftOut{"日期超出 9999 年"};
         TDayRule rule;
         rule.Name = m_name;
         rule.First = span.first;

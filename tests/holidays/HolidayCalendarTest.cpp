@@ -158,6 +158,9 @@ TEST(HolidayCalendar, NamesAndUidsFitTheTable)
         {"a letter is not parted from its mark",
          "UID:a\nSUMMARY:a" + combining.repeated(30).toUtf8() + "\n", "a" + combining.repeated(24),
          "a"},
+        {"a character of more marks than the table holds",
+         "UID:a\nSUMMARY:a" + QString(60, QChar(0x0301)).toUtf8() + "\n",
+         "a" + QString(49, QChar(0x0301)), "a"},
         {"a character beyond 16 bits counts once",
          "UID:a\nSUMMARY:" + QByteArray(49, 'x') + (emoji + emoji).toUtf8() + "\n",
          QString(49, 'x') + emoji, "a"},
@@ -203,6 +206,7 @@ TEST(HolidayCalendar, EventsADayRuleCannotHoldAreLeftOutWithTheirReason)
         {"one occurrence changed",
          "UID:kept\nRECURRENCE-ID;VALUE=DATE:20270501\nDTSTART;VALUE=DATE:20270502\n"},
         {"a UID that came before", "UID:kept\nDTSTART;VALUE=DATE:20270601\n"},
+        {"past the year 9999", "UID:x\nDTSTART;VALUE=DATE:20270501\nDURATION:P500000W\n"},
         {"too many occurrences",
          "UID:x\nDTSTART;VALUE=DATE:20270101\nRRULE:FREQ=DAILY;COUNT=5000\n"},
     };

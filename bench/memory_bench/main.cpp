@@ -12,8 +12,8 @@
 // services give both:
 //   bash -c 'source scripts/test-services.sh; kv_start_services;
 //            DISPLAY=$KV_XDISPLAY build/bench/memory_bench [idle seconds]; kv_stop_services'
-#include "Database.h"
 #include "DataFolderSetup.h"
+#include "Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,8 +87,9 @@ bool fillSchedule(const QString& dataDir)
     for (int i = 0; i < 144; ++i) {
         const QString id = QStringLiteral("%1").arg(i + 1, 8, 10, QChar('0'));
         const QTime start = QTime(0, 0).addSecs(i * 600 + 30);
-        const QString times = QStringLiteral("'%1', '%2'").arg(
-            start.toString("HH:mm:ss"), start.addSecs(20).toString("HH:mm:ss"));
+        const QString times =
+            QStringLiteral("'%1', '%2'")
+                .arg(start.toString("HH:mm:ss"), start.addSecs(20).toString("HH:mm:ss"));
         const QStringList statements = {
             QStringLiteral("INSERT INTO EventLib (EventID, EventName, StartTime, EndTime, "
                            "PlayMode, Volume) VALUES ('%1', '铃声%1', %2, 0, 100)")
@@ -148,12 +149,11 @@ std::optional<TMemory> runConsole(const QString& home, int seconds, bool signIn)
         return std::nullopt;
     if (signIn) {
         // The sign-in window comes once the main window is up; the name field has focus.
-        const bool typed =
-            xdotool({"search", "--sync", "--name", "用户登录"}) &&
-            xdotool({"type", "--delay", "20", QString::fromUtf8(AdminName)}) &&
-            xdotool({"key", "Tab"}) &&
-            xdotool({"type", "--delay", "20", QString::fromUtf8(AdminPassword)}) &&
-            xdotool({"key", "Return"});
+        const bool typed = xdotool({"search", "--sync", "--name", "用户登录"}) &&
+                           xdotool({"type", "--delay", "20", QString::fromUtf8(AdminName)}) &&
+                           xdotool({"key", "Tab"}) &&
+                           xdotool({"type", "--delay", "20", QString::fromUtf8(AdminPassword)}) &&
+                           xdotool({"key", "Return"});
         if (!typed)
             std::fprintf(stderr, "the sign-in could not be typed (is xdotool installed?)\n");
     }

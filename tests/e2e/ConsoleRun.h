@@ -3,6 +3,7 @@
 // folder's schedule lives on a database server, and what the tests read from the sound
 // it made and from its logs.
 #include "ChildProcess.h"
+#include "DataFolderSetup.h"
 #include "MonitorRecorder.h"
 #include "ScheduleRows.h"
 #include "ServerConf.h"
@@ -44,14 +45,18 @@ struct TConsole {
     QString program;
     kvtest::ChildProcess process;
 
-    // Player 1 in timed mode on the card (both players bound to it); extraIni is added to
-    // the configuration file.
-    bool prepare(const QString& connInfo, int card, const QByteArray& extraIni = {})
+    // Player 1 in timed mode on the card, player 2 too on card2 when one is given (else
+    // bound to the same card, in manual mode); extraIni is added to the configuration
+    // file. The schedule is on the server, or without one in the data folder's files.
+    bool prepare(const QString& connInfo, int card, const QByteArray& extraIni = {}, int card2 = 0)
     {
         program = home.path() + "/program";
         if (!kvtest::copyProgramFolder(program))
             return false;
-        WriteServerConf(program + "/data", TServerConnInfo(connInfo));
+        if (connInfo.isEmpty())
+            SetupDataFolder(program + "/data/");
+        else
+            WriteServerConf(program + "/data", TServerConnInfo(connInfo));
         QDir().mkpath(home.path() + "/config/Kelmarvoxen");
         QDir().mkpath(home.path() + "/run");
         QFile::setPermissions(home.path() + "/run",
@@ -59,11 +64,10 @@ struct TConsole {
         QFile ini(home.path() + "/config/Kelmarvoxen/ORVANTELISKA.ini");
         if (!ini.open(QIODevice::WriteOnly))
             return false;
-        ini.write("[Common]\r\nLoginFlag=0\r\nMinimizeFlag=0\r\n"
-                  "[StartUp]\r\n播放器一=1\r\n播放器二=0\r\n"
-                  "[Device]\r\n播放器一=" +
-                  QByteArray::number(card) + "\r\n播放器二=" + QByteArray::number(card) + "\r\n" +
-                  extraIni);
+        ini.write(
+            "[Common]\r\nLoginFlag=0\r\nMinimizeFlag=0\r\n[StartUp]\r\n播放器一=1\r\n播放器二=" +
+            QByteArray(card2 ? "1" : "0") + "\r\n[Device]\r\n播放器一=" + QByteArray::number(card) +
+            "\r\n播放器二=" + QByteArray::number(card2 ? card2 : card) + "\r\n" + extraIni);
         return true;
     }
     bool start()
@@ -76,9 +80,10 @@ struct TConsole {
         setup.workingDirectory = home.path();
         return process.start(program + "/kelmarvoxen", {}, setup);
     }
-    QString log() const
+    // The as-played log, and the program's own log.
+    QString log(const char* name = "kelmarvoxen.log") const
     {
-        QFile f(home.path() + "/state/Kelmarvoxen/kelmarvoxen.log");
+        QFile f(home.path() + "/state/Kelmarvoxen/" + name);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
     ~TConsole()

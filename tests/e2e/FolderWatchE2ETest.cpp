@@ -61,19 +61,18 @@ TEST(FolderWatchE2E, CopiedFilesReachPlayerOnesListAndTheWatcherEndsWithTheConso
 
     const QString one = QDir(watched.path()).filePath("one.wav");
     ASSERT_TRUE(QFile::copy(tone, one));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return playlistText(config.appDir()).contains(one); },
-                                10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playlistText(config.appDir()).contains(one); }, 10000))
         << playlistText(config.appDir()).toStdString();
 
     for (int i = 0; i < 200; ++i)
         ASSERT_TRUE(QFile::copy(tone, QDir(watched.path()).filePath(QString("many%1.wav").arg(i))));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return playlistText(config.appDir()).count("many") == 200; }, 60000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return playlistText(config.appDir()).count("many") == 200; }, 60000))
         << "in the list: " << playlistText(config.appDir()).count("many");
 
     ASSERT_TRUE(QFile::remove(one));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !playlistText(config.appDir()).contains(one); },
-                                10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !playlistText(config.appDir()).contains(one); }, 10000));
 
     console.terminate();
     EXPECT_TRUE(console.waitForFinished(10000));

@@ -1,0 +1,127 @@
+// A mount that hangs, heard on the cards: the console runs as its own program with player
+// 1 on card1 and player 2 on card2, both timed. Player 1's event plays a file from a FUSE
+// folder (kv_stallfs) whose reads stop answering a second after its first, as a network
+// or USB mount that hangs while it plays; player 2's event five seconds later must sound on its
+// second on its own card, the schedule clock's ticks must stay on time, and player 1's stalled file
+// is refused at the reader's deadline and its event goes on with its next file.
+#include "ConsoleRun.h"
+#include "SoundFiles.h"
+
+#include <QFileInfo>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+
+namespace
+{
+// A FUSE mount of a folder by kv_stallfs, unmounted at the end.
+class StallingMount
+{
+public:
+    StallingMount(const QString& source, int stallAfterMs)
+    {
+        ChildProcess::Setup setup;
+        setup.output = ChildProcess::Output::Capture;
+        setup.errorsWithOutput = true;
+        m_started =
+            QFileInfo(KV_STALLFS).isExecutable() &&
+            m_fs.start(KV_STALLFS, {source, m_point.path(), QString::number(stallAfterMs)}, setup);
+    }
+    ~StallingMount()
+    {
+        if (m_started)
+            runProgram("fusermount3", {"-u", "-z", m_point.path()}, nullptr, 10000, true);
+        if (m_fs.running()) {
+            m_fs.terminate();
+            if (!m_fs.waitForFinished(5000))
+                m_fs.kill();
+        }
+    }
+    // Whether the folder is mounted (the file seen through it) within a few seconds.
+    bool mounted(const QString& name)
+    {
+        return m_started &&
+               QTest::qWaitFor([&] { return QFileInfo::exists(path(name)) || !m_fs.running(); },
+                               5000) &&
+               m_fs.running();
+    }
+    QString path(const QString& name) const { return m_point.path() + "/" + name; }
+    // What kv_stallfs told (each held read).
+    QString told()
+    {
+        m_output += QString::fromUtf8(m_fs.read());
+        return m_output;
+    }
+
+private:
+    QTemporaryDir m_point;
+    ChildProcess m_fs;
+    QString m_output;
+    bool m_started = false;
+};
+} // namespace
+
+TEST(StalledMountE2E, AHungMountHoldsNeitherTheOtherPlayerNorTheClock)
+{
+    if (!qEnvironmentVariableIsSet("KV_SOUND_SERVER"))
+        GTEST_SKIP() << "no sound server for this run";
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("KV_XDISPLAY"));
+    QTemporaryDir sounds, disk;
+    // Twenty seconds of 440 Hz; its reads hang a second after the first.
+    ASSERT_TRUE(writeTone(sounds.path() + "/stall.wav", {Rate, 2, 16}, 440, 12000, 20000));
+    const QString next = disk.path() + "/next.wav";
+    const QString bell = disk.path() + "/bell.wav";
+    ASSERT_TRUE(writeTone(next, {Rate, 2, 16}, 660, 12000, 10000));
+    ASSERT_TRUE(writeTone(bell, {Rate, 2, 16}, 880, 12000, 4000));
+    StallingMount mount(sounds.path(), 1000);
+    if (!mount.mounted("stall.wav"))
+        GTEST_SKIP() << "no FUSE mount on this machine (kv_stallfs: " << qPrintable(mount.told())
+                     << ")";
+    const QString stalled = mount.path("stall.wav");
+
+    TConsole console;
+    ASSERT_TRUE(console.prepare(QString(), 1, {}, 2));
+    const QString data = console.program + "/data/";
+    const QDateTime t0 = QDateTime::currentDateTime();
+    const QDateTime s1 = WholeSecond(t0.addSecs(6));
+    const QDateTime s2 = s1.addSecs(5);
+    if (s2.addSecs(6).date() != t0.date())
+        GTEST_SKIP() << "too close to midnight for a day-library event";
+    AddEvent(data, "00000001", s1, s1.addSecs(20), stalled);
+    addFile(data, "00000001", "0002", next);
+    addEvent(data, "00000002", "00000002", s2.time().toString("HH:mm:ss"),
+             s2.addSecs(4).time().toString("HH:mm:ss"));
+    addFile(data, "00000002", "0001", bell);
+    addEntry(data, "DAY00", "00000002", 1, "00");
+
+    MonitorRecorder card1("card1", 1);
+    MonitorRecorder card2("card2", 1);
+    ASSERT_TRUE(card1.started() && card2.started());
+    ASSERT_TRUE(console.start());
+    while (QDateTime::currentDateTime() < s2.addSecs(5)) {
+        card1.drain(10);
+        card2.drain(10);
+        ASSERT_TRUE(console.process.running()) << "the console ended early";
+    }
+    const QByteArray sound1 = card1.stop();
+    const QByteArray sound2 = card2.stop();
+    EXPECT_TRUE(mount.told().contains("held /stall.wav")) << "no read was held";
+
+    const auto at = [](const MonitorRecorder& card, const QDateTime& t) {
+        return (t.toMSecsSinceEpoch() - card.startedAt()) / 1000.0;
+    };
+    // Player 2 on its second: quiet just before, sounding from a tenth of a second after.
+    EXPECT_LT(LoudShare(sound2, at(card2, s2) - 1.0, at(card2, s2) - 0.05), 0.05);
+    EXPECT_GT(LoudShare(sound2, at(card2, s2) + 0.1, at(card2, s2) + 3.5), 0.9);
+    // Player 1: the stalled file's first part (what was read before the mount hung),
+    // then its event's next file.
+    EXPECT_GT(LoudShare(sound1, at(card1, s1) + 0.1, at(card1, s1) + 1.0), 0.9);
+    EXPECT_GT(LoudShare(sound1, at(card1, s2) + 3.0, at(card1, s2) + 4.5), 0.9);
+    const QString played = console.log();
+    EXPECT_TRUE(played.contains("文件拒绝 播放器一 " + stalled)) << qPrintable(played);
+    EXPECT_TRUE(played.contains("文件开始 播放器一 " + next)) << qPrintable(played);
+    EXPECT_TRUE(played.contains("文件开始 播放器二 " + bell)) << qPrintable(played);
+    const QString programLog = console.log("program.log");
+    EXPECT_FALSE(programLog.contains("tick came")) << qPrintable(programLog);
+}

@@ -43,6 +43,8 @@ public:
     // How the pending file list asks for files and folders; tests put answers here.
     std::function<QStringList()> ChooseFiles;
     std::function<QString()> ChooseFolder;
+    // How the day rules page asks for a calendar file to import.
+    std::function<QString()> ChooseCalendar;
 
     // The handlers, by the names of the controls that run them.
     void spSkinButtonAddClick(int tag);
@@ -62,6 +64,9 @@ public:
     void ButtonAddDayRuleClick();
     void ButtonModifyDayRuleClick();
     void ButtonDeleteDayRuleClick();
+    // Imports a published holiday calendar (an iCalendar file) as days off for all players,
+    // and tells what came of it.
+    void ButtonImportDayRulesClick();
     // Shows the rule that applies on DateEditRuleDay to the player of ComboBoxRuleDayPlayer,
     // and any it beats.
     void ShowRuleOfDay();
@@ -128,6 +133,7 @@ public:
     QAbstractButton* ButtonAddDayRule = nullptr;
     QAbstractButton* ButtonModifyDayRule = nullptr;
     QAbstractButton* ButtonDeleteDayRule = nullptr;
+    QAbstractButton* ButtonImportDayRules = nullptr;
     QDateEdit* DateEditRuleDay = nullptr;
     QComboBox* ComboBoxRuleDayPlayer = nullptr; // "全部播放器", then each player
     QLabel* LabelRuleOfDay = nullptr;

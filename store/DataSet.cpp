@@ -33,12 +33,15 @@ QVariant StoredValue(const TFieldDef& def, const QVariant& value)
     switch (def.kind) {
     case TFieldKind::Text: {
         const QString text = value.toString();
-        if (def.size > 0 && def.sizeInGbBytes && GbByteLength(text) > def.size)
-            throw EDatabaseError(fieldError(
-                def, QStringLiteral("text longer than %1 bytes of GB18030").arg(def.size)));
-        if (def.size > 0 && !def.sizeInGbBytes && characterLength(text) > def.size)
+        if (def.size <= 0)
+            return text;
+        const int length = def.sizeInGbBytes ? GbByteLength(text) : characterLength(text);
+        if (length > def.size)
             throw EDatabaseError(
-                fieldError(def, QStringLiteral("text longer than %1 characters").arg(def.size)));
+                fieldError(def, QStringLiteral("text longer than %1 %2")
+                                    .arg(def.size)
+                                    .arg(def.sizeInGbBytes ? QStringLiteral("bytes of GB18030")
+                                                           : QStringLiteral("characters"))));
         return text;
     }
     case TFieldKind::SmallInt: {

@@ -197,7 +197,7 @@ bool TDeSignForm::WriteDayRule(const QString& doing,
         transaction.commit();
     } catch (const EKvError& e) {
         qCWarning(kvDesigner).noquote() << doing + ":" << e.message();
-        Inform("数据保存失败，请检查输入的数据！");
+        Inform(SaveFailedText);
         written = false;
     }
     ReadDayRulesAgain();

@@ -8,6 +8,7 @@
 #include "EventFields.h"
 
 #include <QDialog>
+#include <QString>
 #include <functional>
 
 class QAbstractButton;
@@ -23,6 +24,12 @@ class QTableWidget;
 class TDataSetModel;
 class TQuery;
 class TTable;
+
+// What the designer tells the operator when the tables refuse a change; the log keeps
+// the cause.
+inline const QString SaveFailedText = QStringLiteral("数据保存失败，请检查输入的数据！");
+inline const QString ChangeFailedText = QStringLiteral("数据修改失败，请检查输入的数据！");
+inline const QString DeleteFailedText = QStringLiteral("数据删除失败，数据没有改变！");
 
 class TDeSignForm : public QDialog
 {

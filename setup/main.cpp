@@ -165,9 +165,11 @@ QString readPassword(const QString& user)
 
 int addAdministrator(const QString& dataDir, const QString& user)
 {
-    if (user.isEmpty() || user.size() > OperatorTextLength) {
-        std::fprintf(stderr, "kelmarvoxen-setup: a user name has 1 to %d characters\n",
-                     OperatorTextLength);
+    if (!UserNameFits(user)) {
+        std::fprintf(stderr,
+                     "kelmarvoxen-setup: a user name has 1 to %d bytes of GB18030 (%d Chinese "
+                     "characters, %d Latin letters)\n",
+                     UserNameBytes, UserNameBytes / 2, UserNameBytes);
         return 1;
     }
     QString password = readPassword(user);

@@ -46,6 +46,10 @@ void TAddUserForm::ButtonOkClick()
         Warn(this, "密码不一致，请重新输入！", EditPass1);
         return;
     }
+    if (!UserNameFits(EditUser->text())) {
+        Warn(this, UserNameTooLong(), EditUser);
+        return;
+    }
     const bool administrator = ComboBoxPopedomList->currentIndex() == 1;
     if (administrator && EditPass1->text().size() < AdministratorPasswordMinLength) {
         Warn(this, AdministratorPasswordTooShort(), EditPass1);

@@ -102,6 +102,13 @@ void Warn(QWidget* dialog, const QString& text, QWidget* focus)
     focus->setFocus();
 }
 
+QString UserNameTooLong()
+{
+    return QStringLiteral("用户名最长%1个字节（%2个汉字），请重新输入！")
+        .arg(UserNameBytes)
+        .arg(UserNameBytes / 2);
+}
+
 QString AdministratorPasswordTooShort()
 {
     return QStringLiteral("超级用户的密码至少需要%1个字符，请重新输入！")

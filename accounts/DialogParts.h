@@ -24,5 +24,7 @@ void SetTabChain(std::initializer_list<QWidget*> chain);
 void CentreOnScreen(QWidget* dialog);
 // A warning with the dialog's caption, then the focus to the given control.
 void Warn(QWidget* dialog, const QString& text, QWidget* focus);
+// The warning for a user name longer than UserNameBytes.
+QString UserNameTooLong();
 // The warning for an administrator's password shorter than AdministratorPasswordMinLength.
 QString AdministratorPasswordTooShort();

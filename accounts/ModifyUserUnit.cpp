@@ -121,6 +121,8 @@ void TModifyUserForm::ButtonDeleteClick()
             m_table.deleteRecord();
     } catch (const EKvError& e) {
         qCWarning(kvAccounts) << "An operator could not be deleted:" << e.message();
+        ShowMessageBox(this, windowTitle(), MsgIcon::Warning,
+                       QStringLiteral("删除用户失败，数据没有改变：\n%1").arg(e.message()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "DayRuleUnit.h"
 #include "DesignUnit.h"
 #include "DesignerLog.h"
+#include "HolidayImport.h"
 #include "MsgBox.h"
 #include "SchemaVersion.h"
 
@@ -69,7 +70,9 @@ void TDeSignForm::BuildDayRulePage()
     ButtonAddDayRule = pageButton(page, "ButtonAddDayRule", "添加规则");
     ButtonModifyDayRule = pageButton(page, "ButtonModifyDayRule", "修改规则");
     ButtonDeleteDayRule = pageButton(page, "ButtonDeleteDayRule", "删除规则");
-    for (QAbstractButton* b : {ButtonAddDayRule, ButtonModifyDayRule, ButtonDeleteDayRule})
+    ButtonImportDayRules = pageButton(page, "ButtonImportDayRules", "导入日历…");
+    for (QAbstractButton* b :
+         {ButtonAddDayRule, ButtonModifyDayRule, ButtonDeleteDayRule, ButtonImportDayRules})
         side->addWidget(b);
     side->addStretch(1);
     row->addLayout(side);
@@ -102,6 +105,8 @@ void TDeSignForm::BuildDayRulePage()
             &TDeSignForm::ButtonModifyDayRuleClick);
     connect(ButtonDeleteDayRule, &QAbstractButton::clicked, this,
             &TDeSignForm::ButtonDeleteDayRuleClick);
+    connect(ButtonImportDayRules, &QAbstractButton::clicked, this,
+            &TDeSignForm::ButtonImportDayRulesClick);
     connect(DateEditRuleDay, &QDateEdit::dateChanged, this, &TDeSignForm::ShowRuleOfDay);
     connect(ComboBoxRuleDayPlayer, &QComboBox::currentIndexChanged, this,
             &TDeSignForm::ShowRuleOfDay);
@@ -192,7 +197,7 @@ bool TDeSignForm::WriteDayRule(const QString& doing,
         transaction.commit();
     } catch (const EKvError& e) {
         qCWarning(kvDesigner).noquote() << doing + ":" << e.message();
-        Inform("数据保存失败，请检查输入的数据！");
+        Inform(SaveFailedText);
         written = false;
     }
     ReadDayRulesAgain();
@@ -241,4 +246,39 @@ void TDeSignForm::ButtonDeleteDayRuleClick()
         return;
     WriteDayRule("Cannot delete the day rule " + current->RuleID,
                  [&](const TDatabase& db) { DeleteDayRule(db, current->RuleID); });
+}
+
+void TDeSignForm::ButtonImportDayRulesClick()
+{
+    if (!m_tablesOpen)
+        return;
+    const QString path = ChooseCalendar();
+    if (path.isEmpty())
+        return;
+    try {
+        const THolidayImport result =
+            ImportHolidays(TDatabase::open(m_dataDir, ScheduleDatabase), path);
+        qCInfo(kvDesigner) << "Imported" << path << ":" << result.added << "day rules added,"
+                           << result.known << "known already," << result.skipped.size()
+                           << "events left out";
+        QString text = QStringLiteral("日历已导入：新增 %1 条规则，%2 条原已有。")
+                           .arg(result.added)
+                           .arg(result.known);
+        if (!result.skipped.isEmpty()) {
+            // The first few; the designer's log holds them all.
+            constexpr int Shown = 10;
+            text += QStringLiteral("\n%1 个事件未导入：\n").arg(result.skipped.size()) +
+                    result.skipped.mid(0, Shown).join('\n');
+            if (result.skipped.size() > Shown)
+                text += QStringLiteral("\n……");
+        }
+        Inform(text);
+    } catch (const EHolidayCalendar& e) {
+        qCWarning(kvDesigner) << "The calendar" << path << "is refused:" << e.message();
+        Inform(QStringLiteral("日历文件无法导入，没有写入任何规则：\n") + e.message());
+    } catch (const EKvError& e) {
+        qCWarning(kvDesigner) << "Cannot import the calendar" << path << ":" << e.message();
+        Inform("数据保存失败，请检查输入的数据！");
+    }
+    ReadDayRulesAgain();
 }

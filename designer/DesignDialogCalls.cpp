@@ -43,7 +43,7 @@ void TDeSignForm::spSkinButtonModifyEventClick()
     } catch (const EKvError& e) {
         qCWarning(kvDesigner) << "Cannot change the event:" << e.message();
         TableEventLib->cancel();
-        Inform("数据修改失败，请检查输入的数据！");
+        Inform(ChangeFailedText);
     }
 }
 
@@ -69,6 +69,7 @@ void TDeSignForm::DBGridFilelibDblClick()
     } catch (const EKvError& e) {
         qCWarning(kvDesigner) << "Cannot change the play count:" << e.message();
         TableFilelib->cancel();
+        Inform(ChangeFailedText);
     }
 }
 
@@ -99,7 +100,7 @@ void TDeSignForm::spSkinButtonAdjustOrderClick()
     } catch (const EKvError& e) {
         qCWarning(kvDesigner) << "Cannot store the new order of event" << eventId << ":"
                               << e.message();
-        Inform("数据保存失败，请检查输入的数据！");
+        Inform(SaveFailedText);
     }
     try {
         TableFilelib->refresh();

@@ -16,11 +16,6 @@
 #include <QSpinBox>
 #include <QTime>
 
-namespace
-{
-const QString SaveFailed = QStringLiteral("数据保存失败，请检查输入的数据！");
-} // namespace
-
 void TDeSignForm::spSkinButtonAddClick(int tag)
 {
     QListWidget* list = spSkinListBoxPlayFile;
@@ -119,7 +114,7 @@ void TDeSignForm::spSkinButtonAddEventClick()
         qCWarning(kvDesigner) << "Cannot add the event" << name << ":" << e.message();
         TableEventLib->cancel();
         QueryResult->close();
-        Inform(SaveFailed);
+        Inform(SaveFailedText);
         return;
     }
     if (!PostPendingFiles())
@@ -144,7 +139,7 @@ bool TDeSignForm::PostPendingFiles()
             qCWarning(kvDesigner) << "Cannot add the file" << path << "to event" << eventId << ":"
                                   << e.message();
             TableFilelib->cancel();
-            Inform(SaveFailed);
+            Inform(SaveFailedText);
             return false;
         }
     }
@@ -174,6 +169,7 @@ void TDeSignForm::spSkinButtonDeleteFileClick()
         TableFilelib->deleteRecord();
     } catch (const EKvError& e) {
         qCWarning(kvDesigner) << "Cannot delete the file:" << e.message();
+        Inform(DeleteFailedText);
     }
 }
 
@@ -189,6 +185,7 @@ void TDeSignForm::spSkinButtonDeleteEventClick()
         DeleteEventEverywhere(m_dataDir, eventId);
     } catch (const EKvError& e) {
         qCWarning(kvDesigner) << "Cannot delete the event" << eventId << ":" << e.message();
+        Inform(DeleteFailedText);
     }
     RefreshTables();
 }

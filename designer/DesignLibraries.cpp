@@ -90,6 +90,7 @@ void TDeSignForm::spSkinButtonAddDayLibClick(int tag)
                               << "for player" << player << ":" << e.message();
         QueryResult->close();
         TableTimerlib->cancel();
+        Inform(SaveFailedText);
     }
 }
 
@@ -104,5 +105,6 @@ void TDeSignForm::spSkinButtonDeleteDayLibClick(int)
         TableTimerlib->deleteRecord();
     } catch (const EKvError& e) {
         qCWarning(kvDesigner) << "Cannot delete the library entry:" << e.message();
+        Inform(DeleteFailedText);
     }
 }

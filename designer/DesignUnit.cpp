@@ -116,6 +116,10 @@ TDeSignForm::TDeSignForm(QWidget* parent) : QDialog(parent)
     ChooseFolder = [this] {
         return QFileDialog::getExistingDirectory(this, QStringLiteral("请选择歌曲目录"));
     };
+    ChooseCalendar = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("导入节假日日历"), QString(),
+                                            QStringLiteral("iCalendar 日历 (*.ics);;所有文件 (*)"));
+    };
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);

@@ -8,6 +8,7 @@
 #include "EventFields.h"
 
 #include <QDialog>
+#include <QString>
 #include <functional>
 
 class QAbstractButton;
@@ -23,6 +24,12 @@ class QTableWidget;
 class TDataSetModel;
 class TQuery;
 class TTable;
+
+// What the designer tells the operator when the tables refuse a change; the log keeps
+// the cause.
+inline const QString SaveFailedText = QStringLiteral("数据保存失败，请检查输入的数据！");
+inline const QString ChangeFailedText = QStringLiteral("数据修改失败，请检查输入的数据！");
+inline const QString DeleteFailedText = QStringLiteral("数据删除失败，数据没有改变！");
 
 class TDeSignForm : public QDialog
 {
@@ -43,6 +50,8 @@ public:
     // How the pending file list asks for files and folders; tests put answers here.
     std::function<QStringList()> ChooseFiles;
     std::function<QString()> ChooseFolder;
+    // How the day rules page asks for a calendar file to import.
+    std::function<QString()> ChooseCalendar;
 
     // The handlers, by the names of the controls that run them.
     void spSkinButtonAddClick(int tag);
@@ -62,6 +71,9 @@ public:
     void ButtonAddDayRuleClick();
     void ButtonModifyDayRuleClick();
     void ButtonDeleteDayRuleClick();
+    // Imports a published holiday calendar (an iCalendar file) as days off for all players,
+    // and tells what came of it.
+    void ButtonImportDayRulesClick();
     // Shows the rule that applies on DateEditRuleDay to the player of ComboBoxRuleDayPlayer,
     // and any it beats.
     void ShowRuleOfDay();
@@ -128,6 +140,7 @@ public:
     QAbstractButton* ButtonAddDayRule = nullptr;
     QAbstractButton* ButtonModifyDayRule = nullptr;
     QAbstractButton* ButtonDeleteDayRule = nullptr;
+    QAbstractButton* ButtonImportDayRules = nullptr;
     QDateEdit* DateEditRuleDay = nullptr;
     QComboBox* ComboBoxRuleDayPlayer = nullptr; // "全部播放器", then each player
     QLabel* LabelRuleOfDay = nullptr;

@@ -9,8 +9,11 @@ class QLineEdit;
 class QSpinBox;
 class QWidget;
 
+// An event's name takes as many characters as EventLib.EventName holds.
+constexpr int EventNameLength = 50;
+
 struct TEventFields {
-    QLineEdit* Name = nullptr;     // spSkinEditEventName, at most 30 characters
+    QLineEdit* Name = nullptr;     // spSkinEditEventName, at most EventNameLength characters
     QSpinBox* Begin[3] = {};       // spSkinSpinEditBegin_H, _M, _S
     QSpinBox* End[3] = {};         // spSkinSpinEditEnd_H, _M, _S
     QComboBox* PlayMode = nullptr; // ComboBoxPlayMode, the play-mode names

@@ -17,11 +17,17 @@
 // missing) and names the server in the data folder's server.conf, from which on every
 // program of this folder uses it; --copy-local also copies the folder's schedule and
 // operators to the server, which must be empty.
+//
+// With --holidays it imports a published holiday calendar (an iCalendar file) into the
+// schedule's day rules, after the tables are ready, and says how many rules it added and
+// how many it knew already; a file that is not iCalendar is refused with its line, and
+// nothing is written.
 #include "DataFolderModes.h"
 #include "DataFolderSetup.h"
 #include "Database.h"
 #include "FileTrust.h"
 #include "Folders.h"
+#include "HolidayImport.h"
 #include "OperatorAccounts.h"
 #include "ServerConf.h"
 #include "ServerCopy.h"
@@ -159,9 +165,11 @@ QString readPassword(const QString& user)
 
 int addAdministrator(const QString& dataDir, const QString& user)
 {
-    if (user.isEmpty() || user.size() > OperatorTextLength) {
-        std::fprintf(stderr, "kelmarvoxen-setup: a user name has 1 to %d characters\n",
-                     OperatorTextLength);
+    if (!UserNameFits(user)) {
+        std::fprintf(stderr,
+                     "kelmarvoxen-setup: a user name has 1 to %d bytes of GB18030 (%d Chinese "
+                     "characters, %d Latin letters)\n",
+                     UserNameBytes, UserNameBytes / 2, UserNameBytes);
         return 1;
     }
     QString password = readPassword(user);
@@ -269,6 +277,26 @@ bool prepareSharedFolder()
     return true;
 }
 
+// The calendar's day-off rules into the schedule of the data folder (its server's when
+// it has one).
+int importHolidays(const QString& dataDir, const QString& icsPath)
+{
+    try {
+        const THolidayImport done =
+            ImportHolidays(TDatabase::open(dataDir, ScheduleDatabase), icsPath);
+        for (const QString& left : done.skipped)
+            std::fprintf(stderr, "kelmarvoxen-setup: %s: left out: %s\n", qPrintable(icsPath),
+                         qPrintable(left));
+        std::printf("holidays imported from %s: %d day rules added, %d known already\n",
+                    qPrintable(icsPath), done.added, done.known);
+        return 0;
+    } catch (const EHolidayCalendar& e) {
+        std::fprintf(stderr, "kelmarvoxen-setup: %s is refused, nothing was imported: %s\n",
+                     qPrintable(icsPath), qPrintable(e.message()));
+        return 1;
+    }
+}
+
 int operatorCount(const QString& dataDir)
 {
     TTable table;
@@ -316,6 +344,12 @@ int main(int argc, char** argv)
         "data folder is always the group's.",
         "group");
     parser.addOption(groupOption);
+    const QCommandLineOption holidaysOption(
+        "holidays",
+        "Imports the holidays of this iCalendar file (.ics) as day rules; an event whose UID "
+        "is stored already is left as it is.",
+        "file");
+    parser.addOption(holidaysOption);
     parser.process(app);
     if (parser.isSet(copyOption) && !parser.isSet(serverOption)) {
         std::fprintf(stderr, "kelmarvoxen-setup: --copy-local needs --server\n");
@@ -368,7 +402,10 @@ int main(int argc, char** argv)
         }
         SetDataFolderModes(dataDir, group);
         if (parser.isSet(adminOption))
-            return addAdministrator(dataDir, parser.value(adminOption));
+            if (const int code = addAdministrator(dataDir, parser.value(adminOption)); code != 0)
+                return code;
+        if (parser.isSet(holidaysOption))
+            return importHolidays(dataDir, parser.value(holidaysOption));
     } catch (const EKvError& e) {
         std::fprintf(stderr, "kelmarvoxen-setup: %s\n", qPrintable(e.message()));
         return 1;

@@ -6,11 +6,11 @@
 
 namespace
 {
-int gbLength(const QString& text)
+// Characters as the databases count them (SQLite's length(), a server's VARCHAR(n)):
+// code points, a character outside the Basic Multilingual Plane counting once.
+int characterLength(const QString& text)
 {
-    QStringEncoder encoder("GB18030");
-    const QByteArray bytes = encoder.encode(text);
-    return int(bytes.size());
+    return int(QStringView(text).toUcs4().size());
 }
 
 QString fieldError(const TFieldDef& def, const QString& what)
@@ -19,6 +19,13 @@ QString fieldError(const TFieldDef& def, const QString& what)
 }
 } // namespace
 
+int GbByteLength(const QString& text)
+{
+    QStringEncoder encoder("GB18030");
+    const QByteArray bytes = encoder.encode(text);
+    return int(bytes.size());
+}
+
 QVariant StoredValue(const TFieldDef& def, const QVariant& value)
 {
     if (value.isNull())
@@ -26,9 +33,15 @@ QVariant StoredValue(const TFieldDef& def, const QVariant& value)
     switch (def.kind) {
     case TFieldKind::Text: {
         const QString text = value.toString();
-        if (def.size > 0 && gbLength(text) > def.size)
+        if (def.size <= 0)
+            return text;
+        const int length = def.sizeInGbBytes ? GbByteLength(text) : characterLength(text);
+        if (length > def.size)
             throw EDatabaseError(
-                fieldError(def, QStringLiteral("text longer than %1 bytes").arg(def.size)));
+                fieldError(def, QStringLiteral("text longer than %1 %2")
+                                    .arg(def.size)
+                                    .arg(def.sizeInGbBytes ? QStringLiteral("bytes of GB18030")
+                                                           : QStringLiteral("characters"))));
         return text;
     }
     case TFieldKind::SmallInt: {

@@ -9,7 +9,7 @@
 #include <functional>
 
 enum class TFieldKind {
-    Text,     // VARCHAR(n): at most n bytes of GB18030 text; unlimited when n is 0
+    Text,     // VARCHAR(n): at most n characters; unlimited when n is 0
     SmallInt, // signed 16-bit integer
     Time,     // time of day, "HH:MM:SS"
 };
@@ -18,8 +18,14 @@ struct TFieldDef {
     QString name;
     TFieldKind kind = TFieldKind::Text;
     int size = 0;
+    // The size of a text counts bytes of GB18030 instead of characters (a column of
+    // GbByteSizedColumns, Table.h).
+    bool sizeInGbBytes = false;
     bool calculated = false;
 };
+
+// The bytes of a text in GB18030 (two for a Chinese character, one for a Latin letter).
+int GbByteLength(const QString& text);
 
 // Checks a value for a field and brings it to its stored form (text, integer or
 // "HH:MM:SS"; an empty text is NULL for integers and times). Raises EDatabaseError for a

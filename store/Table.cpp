@@ -7,7 +7,7 @@
 
 namespace
 {
-TFieldDef fieldDefOf(const QString& name, const QString& declaredType)
+TFieldDef fieldDefOf(const QString& table, const QString& name, const QString& declaredType)
 {
     static const QRegularExpression sized(R"(CHAR\s*\(\s*(\d+)\s*\))",
                                           QRegularExpression::CaseInsensitiveOption);
@@ -23,6 +23,11 @@ TFieldDef fieldDefOf(const QString& name, const QString& declaredType)
         const auto match = sized.match(type);
         if (match.hasMatch())
             def.size = match.captured(1).toInt();
+        // The server folds unquoted names to lower case.
+        for (const auto& [byteTable, byteField] : GbByteSizedColumns)
+            if (table.compare(byteTable, Qt::CaseInsensitive) == 0 &&
+                name.compare(byteField, Qt::CaseInsensitive) == 0)
+                def.sizeInGbBytes = true;
     }
     return def;
 }
@@ -89,7 +94,7 @@ void TTable::open(const TDatabase& db, const QString& tableName)
     QList<TFieldDef> defs;
     QMap<int, QString> keyByPosition;
     while (info.next()) {
-        defs.append(fieldDefOf(info.value("name").toString(), info.value("type").toString()));
+        defs.append(fieldDefOf(name, info.value("name").toString(), info.value("type").toString()));
         const int pk = info.value("pk").toInt();
         if (pk > 0)
             keyByPosition.insert(pk, defs.last().name);

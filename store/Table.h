@@ -8,6 +8,15 @@
 
 #include <QBitArray>
 #include <QPointer>
+#include <utility>
+
+// The text columns whose VARCHAR(n) counts bytes of GB18030 rather than characters, as
+// (table, field): the operator's user name, which the sign-in record TUserInfo carries in
+// a field of 16 bytes and a NUL, so that every stored name fits it whole (eight Chinese
+// characters, sixteen Latin letters). Every other text column counts characters.
+inline const QList<std::pair<QString, QString>> GbByteSizedColumns = {
+    {QStringLiteral("Operator"), QStringLiteral("User")},
+};
 
 // One condition of a filter: the field equals the value exactly, letter case counting.
 // The value is bound, never written into the SQL.

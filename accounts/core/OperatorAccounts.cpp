@@ -1,6 +1,7 @@
 #include "OperatorAccounts.h"
 
 #include "AccountsLog.h"
+#include "DataSet.h"
 #include "Table.h"
 
 #include <sodium.h>
@@ -50,6 +51,11 @@ const QByteArray& dummyHash()
     return hash;
 }
 } // namespace
+
+bool UserNameFits(const QString& user)
+{
+    return !user.isEmpty() && GbByteLength(user) <= UserNameBytes;
+}
 
 bool IsAdministrator(const QString& popedom)
 {

@@ -11,8 +11,15 @@ inline const QString AdministratorRights = QStringLiteral("administrators");
 inline const QString GuestRights = QStringLiteral("guest");
 // Names and passwords as typed are at most this many characters.
 constexpr int OperatorTextLength = 16;
+// A user name is at most this many bytes of GB18030 as well (eight Chinese characters,
+// sixteen Latin letters): the sign-in record TUserInfo carries it in a field of 16 bytes
+// and a NUL, and the table's User column counts bytes for it.
+constexpr int UserNameBytes = 16;
 // An administrator's password has at least this many characters.
 constexpr int AdministratorPasswordMinLength = 8;
+
+// Whether a user name is not empty and fits UserNameBytes.
+bool UserNameFits(const QString& user);
 
 // "administrators" in any letter case.
 bool IsAdministrator(const QString& popedom);

@@ -9,8 +9,9 @@ class QWidget;
 
 #pragma pack(push, 1)
 struct TUserInfo {
-    // The user name as typed, GB18030 (the store's encoding, which holds a stored name
-    // in 16 bytes), NUL-terminated.
+    // The user name as typed, GB18030, NUL-terminated. The operator table holds a user
+    // name to 16 bytes of GB18030 (not 16 characters, as its other texts), so a stored
+    // name always fits here whole.
     char UserName[17] = {};
     // Kept zero: the typed password is never carried out of the accounts library.
     char Password[17] = {};

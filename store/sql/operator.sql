@@ -1,8 +1,11 @@
 -- The operators of the console. Pass holds a salted one-way hash of the password
 -- (an Argon2id string is 97 characters).
 --
--- VARCHAR(n) holds at most n bytes of GB18030 text: the store measures the bytes when a
--- row is posted and refuses a longer value; the checks here bound the characters.
+-- VARCHAR(n) holds at most n characters: the store counts them when a row is posted and
+-- refuses a longer value, and the checks here bound them too. One column counts bytes
+-- instead: "User" holds at most 16 bytes of GB18030 (eight Chinese characters, sixteen
+-- Latin letters), which the store checks (GbByteSizedColumns), because the sign-in record
+-- that carries a user name to the console keeps it in a field of 16 bytes and a NUL.
 
 CREATE TABLE IF NOT EXISTS Operator (
     "User"  VARCHAR(16)  NOT NULL PRIMARY KEY CHECK (length("User") <= 16),

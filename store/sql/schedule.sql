@@ -1,8 +1,8 @@
 -- The schedule: events, the audio files of each event, and the calendar library
 -- entries that place events into libraries for players.
 --
--- VARCHAR(n) holds at most n bytes of GB18030 text: the store measures the bytes when a
--- row is posted and refuses a longer value; the checks here bound the characters.
+-- VARCHAR(n) holds at most n characters: the store counts them when a row is posted and
+-- refuses a longer value, and the checks here bound them too.
 -- SMALLINT is a signed 16-bit integer. TIME is a time of day, stored as "HH:MM:SS".
 
 CREATE TABLE IF NOT EXISTS EventLib (

@@ -4,6 +4,8 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSqlQuery>
+#include <QStringEncoder>
 #include <QTableView>
 
 namespace
@@ -318,6 +320,122 @@ TEST_F(AccountsTest, AnAdministratorSetsAnotherOperatorsPasswordWithoutTheOldOne
         TUserInfo signedIn{};
         EXPECT_TRUE(signIn(user, "Fresh1", signedIn)) << qPrintable(who);
         EXPECT_FALSE(signIn(user, "Clerk1", signedIn)) << qPrintable(who);
+    }
+}
+
+// A user name travels to the console in the sign-in record's 16 bytes of GB18030: eight
+// Chinese characters are taken, a ninth is refused before anything is stored.
+TEST_F(AccountsTest, AUserNameTakesSixteenBytesOfGB18030)
+{
+    struct Case {
+        QString user;
+        bool added;
+    };
+    const Case cases[] = {
+        {"一二三四五六七八", true},    // 16 bytes
+        {"一二三四五六七ab", true},    // 16 bytes
+        {"一二三四五六七八九", false}, // 18 bytes, 9 characters
+        {"一二三四五六七八a", false},  // 17 bytes
+        {"abcdefghijklmnop", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.user));
+        operatorAnswers.messages.clear();
+        const int before = rowCount();
+        QString left;
+        inAddDialog(modifyUserInfo, [&](QWidget* add) {
+            kvtest::TypeInto(add, "EditUser", c.user);
+            kvtest::TypeInto(add, "EditPass1", "Pw1");
+            kvtest::TypeInto(add, "EditPass2", "Pw1");
+            kvtest::ClickButton(add, "ButtonOk");
+            left = add->findChild<QLineEdit*>("EditUser")->text();
+        });
+        ASSERT_EQ(operatorAnswers.messages.size(), 1);
+        if (!c.added) {
+            EXPECT_EQ(operatorAnswers.messages[0].text,
+                      "用户名最长16个字节（8个汉字），请重新输入！");
+            EXPECT_EQ(operatorAnswers.messages[0].icon, MsgIcon::Warning);
+            EXPECT_EQ(left, c.user) << "what was typed stays for another try";
+            EXPECT_EQ(rowCount(), before);
+            continue;
+        }
+        EXPECT_EQ(operatorAnswers.messages[0].text, "添加用户成功！");
+        ASSERT_TRUE(row(c.user));
+        EXPECT_EQ(row(c.user)->name, c.user);
+        TUserInfo info{};
+        ASSERT_TRUE(signIn(c.user, "Pw1", info));
+        QStringEncoder gb("GB18030");
+        EXPECT_EQ(QByteArray(info.UserName, 17), QByteArray(gb.encode(c.user)) + '\0');
+    }
+}
+
+// Every write the table refuses is told to the operator with its cause, which the log
+// keeps too, and leaves the table as it was.
+TEST_F(AccountsTest, ARefusedWriteIsShownWithItsCause)
+{
+    struct Case {
+        const char* when; // of the trigger that refuses
+        std::function<void(TModifyUserInfo)> steps;
+        QString message;
+    };
+    const Case cases[] = {
+        {"BEFORE INSERT",
+         [](TModifyUserInfo modify) {
+             inAddDialog(modify, [](QWidget* add) {
+                 kvtest::TypeInto(add, "EditUser", "值班员");
+                 kvtest::TypeInto(add, "EditPass1", "Pw1");
+                 kvtest::TypeInto(add, "EditPass2", "Pw1");
+                 kvtest::ClickButton(add, "ButtonOk");
+             });
+         },
+         "添加用户失败，数据没有保存：\n"},
+        {"BEFORE UPDATE",
+         [](TModifyUserInfo modify) {
+             inPassDialog(modify, [](QWidget* pass) {
+                 kvtest::TypeInto(pass, "EditOldPass", "Clerk1");
+                 kvtest::TypeInto(pass, "EditNewPass1", "Fresh1");
+                 kvtest::TypeInto(pass, "EditNewPass2", "Fresh1");
+                 kvtest::ClickButton(pass, "ButtonOk");
+                 EXPECT_TRUE(pass->isVisible());
+             });
+         },
+         "密码修改失败，数据没有保存：\n"},
+        {"BEFORE DELETE",
+         [](TModifyUserInfo modify) {
+             kvtest::OnDialog("ModifyUserForm", [](QWidget* list) {
+                 selectRow(list, 0);
+                 kvtest::ClickButton(list, "ButtonDelete"); // Yes
+                 kvtest::ClickButton(list, "ButtonExit");
+             });
+             EXPECT_FALSE(modify(nullptr, ""));
+         },
+         "删除用户失败，数据没有改变：\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        QTemporaryDir fresh;
+        SetProgramDir(fresh.path());
+        SetupDataFolder(DataDir());
+        addRow("clerk", HashPassword("Clerk1"), "guest");
+        const QString before = row("clerk")->pass;
+        {
+            const TDatabase db = TDatabase::open(DataDir(), OperatorDatabase);
+            QSqlQuery q(db.connection());
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER refuse %1 ON Operator "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused by a rule'); END")
+                                   .arg(c.when)));
+        }
+        operatorAnswers.messages.clear();
+        const kvtest::LogRecorder log;
+        c.steps(modifyUserInfo);
+        ASSERT_FALSE(operatorAnswers.messages.isEmpty());
+        const kvtest::RecordedMessage& told = operatorAnswers.messages.last();
+        EXPECT_TRUE(told.text.startsWith(c.message)) << qPrintable(told.text);
+        EXPECT_TRUE(told.text.contains("refused by a rule")) << qPrintable(told.text);
+        EXPECT_EQ(told.icon, MsgIcon::Warning);
+        EXPECT_FALSE(log.lines("refused by a rule").isEmpty());
+        EXPECT_EQ(rowCount(), 1);
+        EXPECT_EQ(row("clerk")->pass, before);
     }
 }
 

@@ -58,6 +58,7 @@ TEST_F(AccountsTest, TheSetupProgramRefusesWhatCouldNeverSignIn)
         {{"--admin", "new"}, "\n"},                  // an empty one
         {{"--admin", "new"}, "seventeen-chars-x\n"}, // longer than the dialog takes
         {{"--admin", "seventeen-chars-x"}, "password\n"},
+        {{"--admin", "一二三四五六七八九"}, "password\n"}, // 18 bytes of GB18030
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.arguments.join(' ') + " < " + c.input.trimmed()));

@@ -158,3 +158,32 @@ TEST_F(DayRulesPageTest, TheGridShowsOverlapsAndTheLabelTheRuleOfTheChosenDate)
         EXPECT_EQ(form->LabelRuleOfDay->text(), QString::fromUtf8(c.text));
     }
 }
+
+TEST_F(DayRulesPageTest, ACalendarIsImportedOnceAndABrokenOneWritesNothingAndSaysWhere)
+{
+    const QString school = KV_FIXTURES_DIR "/holidays/school-2026-2027.ics";
+    form->ChooseCalendar = [&] { return school; };
+    form->ButtonImportDayRules->click();
+    EXPECT_EQ(messageTexts().value(0), "日历已导入：新增 5 条规则，0 条原已有。");
+    EXPECT_EQ(form->GridDayRules->rowCount(), 5);
+    operatorAnswers.messages.clear();
+    form->ButtonImportDayRules->click();
+    EXPECT_EQ(messageTexts().value(0), "日历已导入：新增 0 条规则，5 条原已有。");
+    EXPECT_EQ(stored().size(), 5);
+
+    operatorAnswers.messages.clear();
+    form->ChooseCalendar = [] {
+        return QStringLiteral(KV_FIXTURES_DIR "/holidays/broken-missing-end.ics");
+    };
+    form->ButtonImportDayRules->click();
+    EXPECT_TRUE(
+        messageTexts().value(0).startsWith("日历文件无法导入，没有写入任何规则：\n第 13 行"))
+        << qPrintable(messageTexts().value(0));
+    EXPECT_EQ(stored().size(), 5);
+
+    // Cancelled in the file dialog: nothing asked, nothing told.
+    operatorAnswers.messages.clear();
+    form->ChooseCalendar = [] { return QString(); };
+    form->ButtonImportDayRules->click();
+    EXPECT_TRUE(operatorAnswers.messages.isEmpty());
+}

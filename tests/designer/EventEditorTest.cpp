@@ -4,6 +4,7 @@
 #include "DesignerFixture.h"
 #include "EventDeletion.h"
 #include "OtherSchemaVersion.h"
+#include "PlayTimesUnit.h"
 
 #include <QSqlQuery>
 #include <QTableView>
@@ -260,4 +261,104 @@ TEST_F(EventEditorTest, ASchemaOfAnotherVersionIsRefusedWithWhatToDoAndNothingIs
         EXPECT_EQ(other.stored(), other.expectedStored());
     }
     EXPECT_TRUE(rows("EventLib", {"EventID"}).isEmpty());
+}
+
+TEST_F(EventEditorTest, AnEventNameTakesTheFiftyCharactersItsColumnHolds)
+{
+    open();
+    const QString a = makeFile("a.mp3");
+    struct Case {
+        QString typed;
+        QString stored; // the edit takes no more than the column holds
+    };
+    const QList<Case> cases = {
+        {QString(30, QChar(0x8BFE)), QString(30, QChar(0x8BFE))},
+        {QString(50, QChar(0x5348)), QString(50, QChar(0x5348))},
+        {QString(51, QChar(0x665A)), QString(50, QChar(0x665A))},
+    };
+    QStringList stored;
+    for (const Case& c : cases) {
+        addEvent(c.typed, QTime(8, 0), QTime(8, 30), {a});
+        stored.append(c.stored);
+    }
+    EXPECT_TRUE(operatorAnswers.messages.isEmpty()) << qPrintable(messageTexts().join('\n'));
+    EXPECT_EQ(rows("EventLib", {"EventName"}), stored);
+    // A library entry keeps a copy of the whole name.
+    form->TableEventLib->last();
+    form->spSkinPageControl1->setCurrentIndex(1);
+    button("spSkinButtonAddDayLib")->click();
+    EXPECT_EQ(rows("Timerlib", {"EventName"}), QStringList{stored.last()});
+}
+
+// Every write the tables refuse is told to the operator; the log keeps the cause and the
+// tables stay as they were.
+TEST_F(EventEditorTest, ARefusedWriteAlwaysTellsTheOperator)
+{
+    const QString dir = DataDir();
+    kvtest::addEvent(dir, "00000001", "早操", "08:00:00", "08:10:00");
+    kvtest::addFile(dir, "00000001", "0001", "/a.mp3", 2);
+    kvtest::addEntry(dir, "DAY00", "00000001", 0, "00");
+    struct Case {
+        const char* refused; // the trigger's event and table
+        std::function<void()> steps;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"BEFORE DELETE ON FileLib", [&] { form->spSkinButtonDeleteFile->click(); },
+         DeleteFailedText},
+        {"BEFORE DELETE ON EventLib", [&] { form->spSkinButtonDeleteEvent->click(); },
+         DeleteFailedText},
+        {"BEFORE DELETE ON Timerlib",
+         [&] {
+             form->spSkinPageControl1->setCurrentIndex(1);
+             button("spSkinButtonDeleteDayLib")->click();
+         },
+         DeleteFailedText},
+        {"BEFORE INSERT ON Timerlib",
+         [&] {
+             form->spSkinPageControl1->setCurrentIndex(1);
+             form->ComboBoxDayPlayer->setCurrentIndex(1);
+             button("spSkinButtonAddDayLib")->click();
+         },
+         SaveFailedText},
+        {"BEFORE UPDATE ON FileLib",
+         [&] {
+             whenShown<TPlayTimesForm>([](TPlayTimesForm& d) {
+                 d.spSkinSpinEditPlayTimes->setValue(5);
+                 d.spSkinButtonOk->click();
+             });
+             form->DBGridFilelibDblClick();
+         },
+         ChangeFailedText},
+    };
+    const auto everything = [this] {
+        return rows("EventLib", {"EventID", "EventName"}) +
+               rows("FileLib", {"EventID", "AudioFile", "PlayTimes"}) +
+               rows("Timerlib", {"ID", "EventID", "PlayerId"});
+    };
+    const QStringList before = everything();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        {
+            const TDatabase db = TDatabase::open(dir, ScheduleDatabase);
+            QSqlQuery q(db.connection());
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER refuse %1 "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused by a rule'); END")
+                                   .arg(c.refused)));
+        }
+        open();
+        form->TableEventLib->first();
+        operatorAnswers.messages.clear();
+        const kvtest::LogRecorder log;
+        c.steps();
+        ASSERT_FALSE(operatorAnswers.messages.isEmpty());
+        EXPECT_EQ(operatorAnswers.messages.last().text, c.message);
+        EXPECT_EQ(operatorAnswers.messages.last().icon, MsgIcon::Information);
+        EXPECT_EQ(operatorAnswers.messages.last().title, "Corvanta");
+        EXPECT_FALSE(log.lines("refused by a rule").isEmpty());
+        form.reset();
+        EXPECT_EQ(everything(), before);
+        const TDatabase db = TDatabase::open(dir, ScheduleDatabase);
+        ASSERT_TRUE(QSqlQuery(db.connection()).exec("DROP TRIGGER refuse"));
+    }
 }

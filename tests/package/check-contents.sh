@@ -57,7 +57,7 @@ zcat "$tree/usr/share/doc/kelmarvoxen/changelog.gz" | head -n1 | grep -qF "kelma
 # and the maintainer scripts' tools by name.
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in 'libc6 (>=' 'libqt6widgets6' 'libqt6sql6 ' 'libavformat' 'libpulse0' 'libsodium23' \
-  'libsqlite3-0' 'libpq5' 'libx11-6' 'zlib1g' 'libqt6sql6-sqlite' 'qt6-qpa-plugins' \
+  'libsqlite3-0' 'libpq5' 'libical3' 'libx11-6' 'zlib1g' 'libqt6sql6-sqlite' 'qt6-qpa-plugins' \
   'qt6-translations-l10n' 'adduser' \
   'debconf'; do
   grep -qF -- "$dep" <<<"$depends" || fail "Depends lacks $dep: $depends"

@@ -115,12 +115,12 @@ TEST_P(TableTest, PostRefusesKeyViolationsAndBadValuesWithoutCuttingAnything)
         QVariant value;
         bool stored;
     };
-    const QString name25 = QString(25, QChar(0x4E2D)); // 50 bytes in GB18030
+    const QString name50 = QString(50, QChar(0x4E2D)); // 50 characters, 100 bytes in GB18030
     const QList<Case> cases = {
         {"EventID", "00000001", false},     // primary key taken
         {"EventName", "早操", false},       // names are unique
-        {"EventName", name25, true},        // exactly fits
-        {"EventName", name25 + "a", false}, // one byte too many
+        {"EventName", name50, true},        // exactly fits
+        {"EventName", name50 + "a", false}, // one character too many
         {"EventName", QString(50, 'a'), true},
         {"EventID", "123456789", false}, // text 8
         {"PlayMode", 32767, true},
@@ -157,6 +157,70 @@ TEST_P(TableTest, PostRefusesKeyViolationsAndBadValuesWithoutCuttingAnything)
             t.cancel();
             EXPECT_EQ(t.recordCount(), before);
         }
+    }
+}
+
+TEST_P(TableTest, TextsCountCharactersButTheUserNameCountsBytesOfGB18030)
+{
+    const QString han(1, QChar(0x4E2D));
+    const QString far = QString::fromUcs4(U"\U00020000"); // one character, two UTF-16 units
+    struct Case {
+        const char* table;
+        const char* field;
+        QString value;
+        const char* refusal; // nullptr: stored as given
+    };
+    const QList<Case> cases = {
+        {"EventLib", "EventName", han.repeated(30), nullptr},
+        {"EventLib", "EventName", han.repeated(50), nullptr},
+        {"EventLib", "EventName", far.repeated(50), nullptr},
+        {"EventLib", "EventName", han.repeated(51), "EventName: text longer than 50 characters"},
+        {"Timerlib", "EventName", han.repeated(50), nullptr},
+        {"Operator", "Name", han.repeated(16), nullptr},
+        {"Operator", "Name", han.repeated(17), "Name: text longer than 16 characters"},
+        {"Operator", "User", han.repeated(8), nullptr}, // 16 bytes
+        {"Operator", "User", QString(16, 'u'), nullptr},
+        {"Operator", "User", han.repeated(8) + "u", "User: text longer than 16 bytes of GB18030"},
+        {"Operator", "User", han.repeated(9), "User: text longer than 16 bytes of GB18030"},
+        {"Operator", "User", QString(17, 'u'), "User: text longer than 16 bytes of GB18030"},
+    };
+    // The fields a row needs besides the one tried, by table; the first takes a number.
+    const QMap<QString, QStringList> required = {{"EventLib", {"EventID"}},
+                                                 {"Timerlib", {"ID", "EventID", "PlayerId"}},
+                                                 {"Operator", {"User"}}};
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.field + " of " +
+                     std::to_string(c.value.size()) + " UTF-16 units");
+        TTable t;
+        t.open(dataDir, c.table);
+        const int before = t.recordCount();
+        t.append();
+        ++number;
+        for (const QString& field : required[c.table])
+            t.fieldByName(field).setAsString(
+                QString::asprintf("%.8d", field == required[c.table].first() ? number : 1));
+        t.fieldByName(c.field).setAsString(c.value);
+        if (!c.refusal) {
+            EXPECT_NO_THROW(t.post());
+            TTable again;
+            again.open(dataDir, c.table);
+            EXPECT_EQ(again.recordCount(), before + 1);
+            EXPECT_TRUE(column(again, c.field).contains(c.value));
+            continue;
+        }
+        try {
+            t.post();
+            ADD_FAILURE() << "stored";
+        } catch (const EDatabaseError& e) {
+            // The server names its fields in lower case.
+            EXPECT_TRUE(e.message().contains(c.refusal, Qt::CaseInsensitive))
+                << qPrintable(e.message());
+        }
+        t.cancel();
+        TTable again;
+        again.open(dataDir, c.table);
+        EXPECT_EQ(again.recordCount(), before);
     }
 }
 

@@ -1,0 +1,3 @@
+#include "HolidaysLog.h"
+
+Q_LOGGING_CATEGORY(kvHolidays, "kv.holidays")

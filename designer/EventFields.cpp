@@ -63,7 +63,7 @@ QGridLayout* BuildEventFields(QWidget* parent, TEventFields& f)
     grid->setVerticalSpacing(4);
     f.Name = new QLineEdit(parent);
     f.Name->setObjectName("spSkinEditEventName");
-    f.Name->setMaxLength(EventNameLength);
+    f.Name->setMaxLength(EventNameTypedLength);
     grid->addWidget(new QLabel("事件名称", parent), 0, 0);
     grid->addWidget(f.Name, 0, 1, 1, 6);
     const char* suffixes[3] = {"H", "M", "S"};

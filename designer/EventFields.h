@@ -9,11 +9,14 @@ class QLineEdit;
 class QSpinBox;
 class QWidget;
 
-// An event's name takes as many characters as EventLib.EventName holds.
+// An event's name is typed in at most EventNameTypedLength characters; the column
+// EventLib.EventName holds EventNameLength (a name written by other means may be longer
+// than the editor takes, and is shown whole).
+constexpr int EventNameTypedLength = 30;
 constexpr int EventNameLength = 50;
 
 struct TEventFields {
-    QLineEdit* Name = nullptr;     // spSkinEditEventName, at most EventNameLength characters
+    QLineEdit* Name = nullptr;     // spSkinEditEventName, at most EventNameTypedLength characters
     QSpinBox* Begin[3] = {};       // spSkinSpinEditBegin_H, _M, _S
     QSpinBox* End[3] = {};         // spSkinSpinEditEnd_H, _M, _S
     QComboBox* PlayMode = nullptr; // ComboBoxPlayMode, the play-mode names

@@ -15,6 +15,8 @@ TModifyEventForm::TModifyEventForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(BuildEventFields(this, Fields));
     Fields.Name->setReadOnly(true);
+    // Shown, not typed: a stored name is shown whole, however it was written.
+    Fields.Name->setMaxLength(EventNameLength);
     layout->addLayout(ButtonRow());
 }
 

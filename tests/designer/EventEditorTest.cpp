@@ -2,6 +2,7 @@
 // list, and deleting files and events.
 #include "DesignUtils.h"
 #include "DesignerFixture.h"
+#include "ModifyEventUnit.h"
 #include "EventDeletion.h"
 #include "OtherSchemaVersion.h"
 #include "PlayTimesUnit.h"
@@ -263,18 +264,17 @@ TEST_F(EventEditorTest, ASchemaOfAnotherVersionIsRefusedWithWhatToDoAndNothingIs
     EXPECT_TRUE(rows("EventLib", {"EventID"}).isEmpty());
 }
 
-TEST_F(EventEditorTest, AnEventNameTakesTheFiftyCharactersItsColumnHolds)
+TEST_F(EventEditorTest, AnEventNameIsTypedInThirtyCharactersAndAStoredFiftyShownWhole)
 {
     open();
     const QString a = makeFile("a.mp3");
     struct Case {
         QString typed;
-        QString stored; // the edit takes no more than the column holds
+        QString stored; // the edit takes no more than thirty characters
     };
     const QList<Case> cases = {
         {QString(30, QChar(0x8BFE)), QString(30, QChar(0x8BFE))},
-        {QString(50, QChar(0x5348)), QString(50, QChar(0x5348))},
-        {QString(51, QChar(0x665A)), QString(50, QChar(0x665A))},
+        {QString(31, QChar(0x665A)), QString(30, QChar(0x665A))},
     };
     QStringList stored;
     for (const Case& c : cases) {
@@ -283,11 +283,22 @@ TEST_F(EventEditorTest, AnEventNameTakesTheFiftyCharactersItsColumnHolds)
     }
     EXPECT_TRUE(operatorAnswers.messages.isEmpty()) << qPrintable(messageTexts().join('\n'));
     EXPECT_EQ(rows("EventLib", {"EventName"}), stored);
-    // A library entry keeps a copy of the whole name.
+
+    // A name of the fifty characters the column holds, written by other means, is shown
+    // whole in the change dialog, and a library entry keeps a copy of the whole name.
+    const QString fifty(50, QChar(0x5348));
+    kvtest::addEvent(DataDir(), "00000009", fifty, "09:00:00", "09:30:00");
+    form->TableEventLib->refresh();
     form->TableEventLib->last();
+    ASSERT_EQ(form->TableEventLib->fieldByName("EventName").asString(), fifty);
+    whenShown<TModifyEventForm>([&](TModifyEventForm& d) {
+        EXPECT_EQ(d.Fields.Name->text(), fifty);
+        d.spSkinButtonExit->click();
+    });
+    form->spSkinButtonModifyEvent->click();
     form->spSkinPageControl1->setCurrentIndex(1);
     button("spSkinButtonAddDayLib")->click();
-    EXPECT_EQ(rows("Timerlib", {"EventName"}), QStringList{stored.last()});
+    EXPECT_EQ(rows("Timerlib", {"EventName"}), QStringList{fifty});
 }
 
 // Every write the tables refuse is told to the operator; the log keeps the cause and the

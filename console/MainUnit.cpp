@@ -298,7 +298,7 @@ void TCardMainForm::BuildAllCallPage()
     SetupManualList(ListViewComm, 370);
     const int y = 404;
     MenuSpeedButtonOPComm =
-        MakeControl<QToolButton>(listBox, "MenuSpeedButtonOPComm", {8, y, 72, 28});
+        MakeControl<QToolButton>(listBox, "MenuSpeedButtonOPComm", {8, y, 76, 28});
     MenuSpeedButtonOPComm->setText("列表操作");
     MenuSpeedButtonOPComm->setPopupMode(QToolButton::InstantPopup);
     m_allCallButtons[0] = MakeListButton(listBox, "ButtonUpComm", 0, "上移", {88, y, 48, 28});

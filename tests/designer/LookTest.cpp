@@ -4,6 +4,7 @@
 #include "AdjustOrderUnit.h"
 #include "DayRuleUnit.h"
 #include "DesignerFixture.h"
+#include "LookCheck.h"
 #include "ModifyEventUnit.h"
 #include "PlayTimesUnit.h"
 
@@ -14,41 +15,8 @@
 
 namespace
 {
-QStringList skinFiles()
-{
-    QStringList files;
-    for (const QFileInfo& f :
-         QDir(KV_BIN_DIR "/Skins").entryInfoList({"*.skn"}, QDir::Files, QDir::Name))
-        files.append(f.filePath());
-    return files;
-}
-
-// Captions of the visible labels and buttons under `w` that are narrower than their text.
-QStringList clipped(QWidget* w)
-{
-    QStringList cut;
-    for (QLabel* label : w->findChildren<QLabel*>())
-        if (label->isVisibleTo(w) && label->width() < label->sizeHint().width())
-            cut.append(label->text());
-    for (QAbstractButton* button : w->findChildren<QAbstractButton*>())
-        if (button->isVisibleTo(w) && !button->text().isEmpty() &&
-            (button->width() < button->sizeHint().width() ||
-             button->height() < button->sizeHint().height()))
-            cut.append(button->text());
-    for (QComboBox* list : w->findChildren<QComboBox*>())
-        if (list->isVisibleTo(w) && list->width() < list->minimumSizeHint().width())
-            cut.append(list->objectName());
-    return cut;
-}
-
-void save(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        w->grab().save(dir + "/" + name + ".png");
-    }
-}
+using kvtest::clipped;
+using kvtest::saveShot;
 
 template <typename T> void checkDialog(TDeSignForm& form, const QString& skin, const char* name)
 {
@@ -60,7 +28,7 @@ template <typename T> void checkDialog(TDeSignForm& form, const QString& skin, c
         << name << " in " << qPrintable(skin) << ": " << qPrintable(clipped(&dialog).join(", "));
     EXPECT_LE(dialog.width(), 800);
     EXPECT_LE(dialog.height(), 600);
-    save(&dialog, skin + "-" + name);
+    saveShot(&dialog, skin + "-" + name);
 }
 } // namespace
 
@@ -120,7 +88,7 @@ TEST_F(LookTest, ControlsAreStandardWidgetsNamedAsDesigned)
 
 TEST_F(LookTest, EveryPageAndDialogFitsInEverySkin)
 {
-    const QStringList skins = skinFiles();
+    const QStringList skins = kvtest::shippedSkins();
     ASSERT_EQ(skins.size(), 3) << "skins in " KV_BIN_DIR "/Skins";
     kvtest::addEvent(DataDir(), "00000001", "课间操广播", "09:30:00", "09:50:00");
     kvtest::addFile(DataDir(), "00000001", "0001", "/音乐/运动员进行曲.mp3");
@@ -138,7 +106,7 @@ TEST_F(LookTest, EveryPageAndDialogFitsInEverySkin)
             QWidget* shown = form->spSkinPageControl1->currentWidget();
             EXPECT_TRUE(clipped(shown).isEmpty()) << qPrintable(name) << " page " << page << ": "
                                                   << qPrintable(clipped(shown).join(", "));
-            save(form.get(), name + "-page" + QString::number(page));
+            saveShot(form.get(), name + "-page" + QString::number(page));
         }
         checkDialog<TModifyEventForm>(*form, name, "modify-event");
         checkDialog<TPlayTimesForm>(*form, name, "play-times");

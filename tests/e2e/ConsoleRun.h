@@ -110,6 +110,25 @@ inline void AddEvent(const QString& dataDir, const QString& id, const QDateTime&
     kvtest::addEntry(dataDir, library, id, 0, type);
 }
 
+// What a card's monitor recorded from its start (ms since the epoch).
+struct TCardSound {
+    const char* card;
+    QByteArray sound;
+    qint64 startedAt;
+    // The share of loud 50-ms blocks between two moments.
+    double loudShare(const QDateTime& from, const QDateTime& to) const
+    {
+        return LoudShare(sound, (from.toMSecsSinceEpoch() - startedAt) / 1000.0,
+                         (to.toMSecsSinceEpoch() - startedAt) / 1000.0);
+    }
+};
+
+// Stops both recordings: card1's and card2's sound.
+inline QList<TCardSound> StopCards(MonitorRecorder& card1, MonitorRecorder& card2)
+{
+    return {{"card1", card1.stop(), card1.startedAt()}, {"card2", card2.stop(), card2.startedAt()}};
+}
+
 inline QDateTime WholeSecond(const QDateTime& t)
 {
     QDateTime s = t;

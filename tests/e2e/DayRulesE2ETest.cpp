@@ -103,23 +103,12 @@ TEST(DayRulesE2E, ADayOffAndAMakeUpDayAreHeardOnBothConsolesAndAChangeWithinASec
             playerOff = true;
         }
     }
-    const QByteArray sound1 = card1.stop();
-    const QByteArray sound2 = card2.stop();
-
-    const struct {
-        const char* card;
-        const QByteArray& sound;
-        qint64 startedAt;
-    } cards[] = {{"card1", sound1, card1.startedAt()}, {"card2", sound2, card2.startedAt()}};
-    for (const auto& c : cards) {
+    for (const TCardSound& c : StopCards(card1, card2)) {
         SCOPED_TRACE(c.card);
-        auto at = [&](const QDateTime& t) {
-            return (t.toMSecsSinceEpoch() - c.startedAt) / 1000.0;
-        };
-        EXPECT_LT(LoudShare(c.sound, at(s1) - 0.5, at(s1) + 3.5), 0.05) << "the day off";
-        EXPECT_GT(LoudShare(c.sound, at(s2) + 0.5, at(s2) + 2.5), 0.8) << "the make-up day";
-        EXPECT_LT(LoudShare(c.sound, at(s3) - 0.5, at(s3) + 3.5), 0.05) << "today's own library";
-        EXPECT_LT(LoudShare(c.sound, at(s4) - 0.5, at(s4) + 3.5), 0.05) << "player 1 off";
+        EXPECT_LT(c.loudShare(s1.addMSecs(-500), s1.addMSecs(3500)), 0.05) << "the day off";
+        EXPECT_GT(c.loudShare(s2.addMSecs(500), s2.addMSecs(2500)), 0.8) << "the make-up day";
+        EXPECT_LT(c.loudShare(s3.addMSecs(-500), s3.addMSecs(3500)), 0.05) << "today's own library";
+        EXPECT_LT(c.loudShare(s4.addMSecs(-500), s4.addMSecs(3500)), 0.05) << "player 1 off";
     }
     const QString makeUpLine = QStringLiteral("按%1的周库播放").arg(WeekDayName(otherWeekDay));
     for (const TConsole* console : {&a, &b}) {

@@ -72,25 +72,15 @@ TEST(SharedSchedule, BothConsolesPlayTheServersEventsAndOutliveARestart)
             restarted = true;
         }
     }
-    const QByteArray sound1 = card1.stop();
-    const QByteArray sound2 = card2.stop();
+    const QList<TCardSound> cards = StopCards(card1, card2);
     ASSERT_TRUE(restarted);
-
-    const struct {
-        const char* card;
-        const QByteArray& sound;
-        qint64 startedAt;
-    } cards[] = {{"card1", sound1, card1.startedAt()}, {"card2", sound2, card2.startedAt()}};
-    for (const auto& c : cards) {
+    for (const TCardSound& c : cards) {
         SCOPED_TRACE(c.card);
-        auto at = [&](const QDateTime& t) {
-            return (t.toMSecsSinceEpoch() - c.startedAt) / 1000.0;
-        };
         // Within each event (its first and last half second spared for slack) the tone
         // sounds, and between the two events there is silence.
-        EXPECT_GT(LoudShare(c.sound, at(start1) + 0.5, at(end1) - 0.5), 0.8);
-        EXPECT_GT(LoudShare(c.sound, at(start2) + 0.5, at(end2) - 0.5), 0.8);
-        EXPECT_LT(LoudShare(c.sound, at(end1) + 1.5, at(start2) - 0.5), 0.1);
+        EXPECT_GT(c.loudShare(start1.addMSecs(500), end1.addMSecs(-500)), 0.8);
+        EXPECT_GT(c.loudShare(start2.addMSecs(500), end2.addMSecs(-500)), 0.8);
+        EXPECT_LT(c.loudShare(end1.addMSecs(1500), start2.addMSecs(-500)), 0.1);
     }
     // The consoles saw the server go and come back.
     for (const TConsole* console : {&a, &b}) {

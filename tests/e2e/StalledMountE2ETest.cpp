@@ -104,20 +104,15 @@ TEST(StalledMountE2E, AHungMountHoldsNeitherTheOtherPlayerNorTheClock)
         card2.drain(10);
         ASSERT_TRUE(console.process.running()) << "the console ended early";
     }
-    const QByteArray sound1 = card1.stop();
-    const QByteArray sound2 = card2.stop();
+    const QList<TCardSound> cards = StopCards(card1, card2);
     EXPECT_TRUE(mount.told().contains("held /stall.wav")) << "no read was held";
-
-    const auto at = [](const MonitorRecorder& card, const QDateTime& t) {
-        return (t.toMSecsSinceEpoch() - card.startedAt()) / 1000.0;
-    };
     // Player 2 on its second: quiet just before, sounding from a tenth of a second after.
-    EXPECT_LT(LoudShare(sound2, at(card2, s2) - 1.0, at(card2, s2) - 0.05), 0.05);
-    EXPECT_GT(LoudShare(sound2, at(card2, s2) + 0.1, at(card2, s2) + 3.5), 0.9);
+    EXPECT_LT(cards[1].loudShare(s2.addMSecs(-1000), s2.addMSecs(-50)), 0.05);
+    EXPECT_GT(cards[1].loudShare(s2.addMSecs(100), s2.addMSecs(3500)), 0.9);
     // Player 1: the stalled file's first part (what was read before the mount hung),
     // then its event's next file.
-    EXPECT_GT(LoudShare(sound1, at(card1, s1) + 0.1, at(card1, s1) + 1.0), 0.9);
-    EXPECT_GT(LoudShare(sound1, at(card1, s2) + 3.0, at(card1, s2) + 4.5), 0.9);
+    EXPECT_GT(cards[0].loudShare(s1.addMSecs(100), s1.addMSecs(1000)), 0.9);
+    EXPECT_GT(cards[0].loudShare(s2.addMSecs(3000), s2.addMSecs(4500)), 0.9);
     const QString played = console.log();
     EXPECT_TRUE(played.contains("文件拒绝 播放器一 " + stalled)) << qPrintable(played);
     EXPECT_TRUE(played.contains("文件开始 播放器一 " + next)) << qPrintable(played);

@@ -26,25 +26,40 @@ auto rank(const TDayRule& rule)
 }
 } // namespace
 
+namespace
+{
+// The dates a rule covers in the occurrence that starts in `year`: none (an invalid
+// pair) before its first year, in another year for a rule of one year, and where the
+// year has no 29 February for a yearly rule that starts on it; one that ends on it ends
+// on 28 February.
+std::pair<QDate, QDate> occurrence(const TDayRule& rule, int year)
+{
+    if (!rule.First.isValid() || !rule.Last.isValid() || year < rule.First.year() ||
+        (!rule.Yearly && year != rule.First.year()))
+        return {};
+    if (!rule.Yearly)
+        return {rule.First, rule.Last};
+    const int span = rule.Last.year() - rule.First.year();
+    const QDate first = inYear(rule.First, year);
+    if (!first.isValid())
+        return {};
+    QDate last = inYear(rule.Last, year + span);
+    if (!last.isValid()) // 29 February in a common year
+        last = QDate(year + span, 2, 28);
+    return {first, last};
+}
+} // namespace
+
 bool RuleCovers(const TDayRule& rule, const QDate& date)
 {
     if (!rule.First.isValid() || !rule.Last.isValid() || !date.isValid())
         return false;
-    if (!rule.Yearly)
-        return rule.First <= date && date <= rule.Last;
     // The occurrences that may hold the date: those starting from the date's year back
     // to the one whose end year reaches it.
     const int span = rule.Last.year() - rule.First.year();
     for (int year = date.year(); year >= date.year() - span - 1; --year) {
-        if (year < rule.First.year())
-            break;
-        const QDate first = inYear(rule.First, year);
-        if (!first.isValid())
-            continue;
-        QDate last = inYear(rule.Last, year + span);
-        if (!last.isValid()) // 29 February in a common year
-            last = QDate(year + span, 2, 28);
-        if (first <= date && date <= last)
+        const auto [first, last] = occurrence(rule, year);
+        if (first.isValid() && first <= date && date <= last)
             return true;
     }
     return false;
@@ -77,15 +92,24 @@ bool RulesOverlap(const TDayRule& a, const TDayRule& b)
         return false;
     // The dates both may cover: from the later start to the earlier end of a single year's
     // rule; two yearly rules meet within eight years of the later start if ever (the
-    // leap years come round in four, a range may span one more).
+    // leap years come round in four, a range may span one more). Only the days of a's
+    // occurrences there are looked at.
     const QDate from = qMax(a.First, b.First);
-    QDate to = !a.Yearly && !b.Yearly ? qMin(a.Last, b.Last)
-               : !a.Yearly            ? a.Last
-               : !b.Yearly            ? b.Last
-                                      : from.addYears(8);
-    for (QDate date = from; date <= to; date = date.addDays(1))
-        if (RuleCovers(a, date) && RuleCovers(b, date))
-            return true;
+    const QDate to = !a.Yearly && !b.Yearly ? qMin(a.Last, b.Last)
+                     : !a.Yearly            ? a.Last
+                     : !b.Yearly            ? b.Last
+                                            : from.addYears(8);
+    if (to < from)
+        return false;
+    const int span = a.Last.year() - a.First.year();
+    for (int year = from.year() - span - 1; year <= to.year(); ++year) {
+        const auto [first, last] = occurrence(a, year);
+        if (!first.isValid())
+            continue;
+        for (QDate date = qMax(first, from); date <= qMin(last, to); date = date.addDays(1))
+            if (RuleCovers(b, date))
+                return true;
+    }
     return false;
 }
 

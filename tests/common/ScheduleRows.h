@@ -71,23 +71,31 @@ inline void addEntry(const QString& dataDir, const QString& key, const QString& 
         {{"ID", key}, {"EventID", eventId}, {"PlayerId", playerId}, {"EventType", eventType}});
 }
 
-// A day off for every player or one, or with a weekday (1 = Sunday) a make-up day; dates
-// as "yyyy-MM-dd".
-inline void addDayRule(const QString& dataDir, const QString& name, const QString& first,
-                       const QString& last, bool yearly = false, int player = AllPlayers,
-                       int makeUpWeekDay = 0)
+// A day off for every player or one, or with a weekday (1 = Sunday) a make-up day.
+inline TDayRule dayRule(const QString& name, const QDate& first, const QDate& last,
+                        bool yearly = false, int player = AllPlayers, int makeUpWeekDay = 0)
 {
     TDayRule rule;
     rule.Name = name;
-    rule.First = QDate::fromString(first, Qt::ISODate);
-    rule.Last = QDate::fromString(last, Qt::ISODate);
+    rule.First = first;
+    rule.Last = last;
     rule.Yearly = yearly;
     rule.PlayerId = player;
     rule.Kind = makeUpWeekDay ? TDayRuleKind::MakeUp : TDayRuleKind::DayOff;
     rule.WeekDay = makeUpWeekDay;
+    return rule;
+}
+
+// That rule stored in the data folder's schedule; dates as "yyyy-MM-dd".
+inline void addDayRule(const QString& dataDir, const QString& name, const QString& first,
+                       const QString& last, bool yearly = false, int player = AllPlayers,
+                       int makeUpWeekDay = 0)
+{
     const TDatabase schedule = TDatabase::open(dataDir, ScheduleDatabase);
     TTransaction transaction(schedule);
-    InsertDayRule(schedule, rule);
+    InsertDayRule(schedule,
+                  dayRule(name, QDate::fromString(first, Qt::ISODate),
+                          QDate::fromString(last, Qt::ISODate), yearly, player, makeUpWeekDay));
     transaction.commit();
 }
 

@@ -15,20 +15,6 @@
 
 using namespace kvtest;
 
-namespace
-{
-TDayRule RuleForToday(const QString& name, const QDate& today, int player, int makeUpWeekDay)
-{
-    TDayRule rule;
-    rule.Name = name;
-    rule.First = rule.Last = today;
-    rule.PlayerId = player;
-    rule.Kind = makeUpWeekDay ? TDayRuleKind::MakeUp : TDayRuleKind::DayOff;
-    rule.WeekDay = makeUpWeekDay;
-    return rule;
-}
-} // namespace
-
 TEST(DayRulesE2E, ADayOffAndAMakeUpDayAreHeardOnBothConsolesAndAChangeWithinASecond)
 {
     if (!qEnvironmentVariableIsSet("KV_SOUND_SERVER"))
@@ -67,7 +53,7 @@ TEST(DayRulesE2E, ADayOffAndAMakeUpDayAreHeardOnBothConsolesAndAChangeWithinASec
     QString dayOff;
     {
         TTransaction write(schedule);
-        dayOff = InsertDayRule(schedule, RuleForToday("全校放假", today, AllPlayers, 0));
+        dayOff = InsertDayRule(schedule, dayRule("全校放假", today, today));
         write.commit();
     }
 
@@ -92,13 +78,14 @@ TEST(DayRulesE2E, ADayOffAndAMakeUpDayAreHeardOnBothConsolesAndAChangeWithinASec
         if (!madeUp && t > s1.addSecs(4)) {
             TTransaction write(schedule);
             DeleteDayRule(schedule, dayOff);
-            InsertDayRule(schedule, RuleForToday("运动会补课", today, AllPlayers, otherWeekDay));
+            InsertDayRule(schedule,
+                          dayRule("运动会补课", today, today, false, AllPlayers, otherWeekDay));
             write.commit();
             madeUp = true;
         }
         if (!playerOff && t > s4.addMSecs(-1500)) {
             TTransaction write(schedule);
-            InsertDayRule(schedule, RuleForToday("一号停播", today, 0, 0));
+            InsertDayRule(schedule, dayRule("一号停播", today, today, false, 0));
             write.commit();
             playerOff = true;
         }

@@ -93,10 +93,25 @@ TEST_P(SchemaVersionTest, TablesThatRecordNoVersionAreTheFirstVersionAndTheSetup
 {
     kvtest::addEvent(dataDir, "00000001", "早操", "08:00:00", "08:30:00");
     kvtest::appendRow(dataDir, "Operator", {{"User", "admin"}});
-    // As the first version's setup left the tables: no version recorded, no day rules.
+    // As the first version's setup left the tables: no version recorded, no day rules,
+    // and on a server change notices that name only the table.
+    const auto noticeSource = [&] {
+        const TDatabase db = TDatabase::openServer(schema->connInfo());
+        QSqlQuery q(db.connection());
+        q.exec("SELECT prosrc FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+               "WHERE proname = 'kelmarvoxen_schedule_changed' AND nspname = '" +
+               schema->name() + "'");
+        return q.next() ? q.value(0).toString() : QString();
+    };
     if (onServer()) {
         kvtest::ServerSchema::exec("DROP TABLE " + schema->name() + ".SchemaVersion");
         kvtest::ServerSchema::exec("DROP TABLE " + schema->name() + ".DayRule");
+        kvtest::ServerSchema::exec(
+            "CREATE OR REPLACE FUNCTION " + schema->name() +
+            ".kelmarvoxen_schedule_changed() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN "
+            "PERFORM pg_notify(''kelmarvoxen_schedule'', TG_TABLE_NAME); RETURN NULL; END'");
+        ASSERT_TRUE(noticeSource().contains("TG_TABLE_NAME"));
+        ASSERT_FALSE(noticeSource().contains("TG_TABLE_SCHEMA"));
     } else {
         for (const QString& file : {ScheduleDatabase, OperatorDatabase})
             QSqlQuery(TDatabase::openLocal(dataDir, file).connection())
@@ -127,6 +142,8 @@ TEST_P(SchemaVersionTest, TablesThatRecordNoVersionAreTheFirstVersionAndTheSetup
         EXPECT_EQ(StoredSchemaVersion(db, *d.file), CurrentSchemaVersion(*d.file));
     }
     EXPECT_TRUE(dayRules());
+    if (onServer())
+        EXPECT_TRUE(noticeSource().contains("TG_TABLE_SCHEMA")) << qPrintable(noticeSource());
     EXPECT_EQ(kvtest::rowCount(dataDir, "EventLib"), 1);
     EXPECT_EQ(kvtest::rowCount(dataDir, "Operator"), 1);
 }

@@ -8,10 +8,18 @@
 //     card1 and card2).
 //  3. Adding a folder of 1,000 audio files to a manual list (the folder scan and the
 //     length measured for each file), per file, next to running ffprobe on each file.
+//  4. A drop of 10,000 files into a watched folder, its copy-data frames reaching the
+//     window all at once (the folder watcher paces them; this is the worst it could do),
+//     with player 1's clock ticking: when the list holds them, when its file holds them
+//     and when every length is known; then the list of 10,000 loaded at the next start
+//     from a file without lengths. Each time the main thread's longest wait (a timer
+//     every 100 ms, where the schedule clock's ticks would wait) and the clock's late-tick
+//     lines.
 // Needs the sound server of the test services (null sinks card1 and card2) and ffmpeg:
 //   bash -c 'source scripts/test-services.sh; kv_start_services; build/bench/playback_bench;
 //            kv_stop_services'
-// With the argument "start", only measurement 1; with "cpu", only measurement 2.
+// With the argument "start", only measurement 1; with "cpu", only measurement 2; with
+// "lists" [COUNT], only measurement 4.
 // A null sink's monitor receives a block when the sink renders it, one block (the sink's
 // configured latency) before the sink's clock plays it: the start error is printed as
 // seen at the monitor and as played.
@@ -19,9 +27,14 @@
 #include "ConsoleApp.h"
 #include "ConsoleCore.h"
 #include "DataFolderSetup.h"
+#include "DmData.h"
+#include "Folders.h"
+#include "LocalMessaging.h"
 #include "MainUnit.h"
 #include "MediaScan.h"
+#include "PlaylistFile.h"
 #include "Playlists.h"
+#include "ScheduleClock.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -33,14 +46,16 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <pulse/error.h>
 #include <pulse/simple.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -448,6 +463,162 @@ void AddFolder(const QString& work)
                 consoleMs / count, consoleMs, probeMs / count, probeMs / consoleMs);
 }
 
+// How late a timer of 100 ms comes, at most, while the main thread runs: what a tick of
+// the schedule clock would wait.
+class TLatenessProbe
+{
+public:
+    TLatenessProbe()
+    {
+        m_timer.setInterval(100);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_worst = std::max(m_worst, m_since.elapsed() - 100);
+            m_since.restart();
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    qint64 Worst() const { return m_worst; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_worst = 0;
+};
+
+int g_lateTicks = 0;
+QtMessageHandler g_previousHandler = nullptr;
+
+void CountLateTicks(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains("tick came"))
+        ++g_lateTicks;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+// Runs the event loop until done() or the time is up; false when it is up.
+bool RunUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+bool AllMeasured(const TPlaylists& lists, int count)
+{
+    if (lists.PathCount(1) != count)
+        return false;
+    for (int row = 0; row < count; ++row)
+        if (lists.SecondsAt(1, row) <= 0)
+            return false;
+    return true;
+}
+
+// Measurement 4: a drop of files (10,000 unless given) into player 2's list, then that
+// list at start.
+void DropFiles(const QString& work, int Count)
+{
+    const QString folder = work + "/drop";
+    QDir().mkpath(folder);
+    const QString one = work + "/drop-one.mp3";
+    if (!MakeTone(one, 660, 2)) {
+        std::printf("ffmpeg could not make the audio file\n");
+        return;
+    }
+    QStringList paths;
+    for (int i = 0; i < Count; ++i) {
+        const QString path = QString("%1/file%2.mp3").arg(folder).arg(i, 5, 10, QChar('0'));
+        if (::link(one.toLocal8Bit().constData(), path.toLocal8Bit().constData()) != 0) {
+            std::printf("cannot make the files\n");
+            return;
+        }
+        paths.append(path);
+    }
+    qputenv("XDG_CONFIG_HOME", (work + "/config-drop").toUtf8());
+    SetProgramDir(work + "/program-drop");
+    QDir().mkpath(work + "/program-drop");
+    SetupDataFolder(work + "/program-drop/data/"); // the clock ticks over an empty schedule
+    g_previousHandler = qInstallMessageHandler(CountLateTicks);
+    const QString listFile = PlaylistFileName(1);
+    auto console = std::make_unique<TConsoleApp>();
+    console->Data = std::make_unique<TDM>();
+    {
+        TConsoleCore core(*console);
+        TCardMainForm form(core);
+        core.Clock().EnterTimedMode(0); // the clock ticks for player 1 meanwhile
+        TLatenessProbe probe;
+        g_lateTicks = 0;
+        QElapsedTimer took;
+        took.start();
+        // As the socket hands them over: each frame in its own turn of the event loop.
+        for (const QString& path : paths) {
+            const QByteArray data = path.toUtf8() + '\0';
+            QMetaObject::invokeMethod(
+                &form,
+                [&form, data] {
+                    form.HandleFrame({LocalMessaging::KindCopyData, (1u << 16) | 0u, data});
+                },
+                Qt::QueuedConnection);
+        }
+        const bool all = RunUntil([&] { return form.Playlists().PathCount(1) == Count; }, 300000);
+        const double inMs = double(took.nsecsElapsed()) / 1e6;
+        const bool saved =
+            RunUntil([&] { return ReadPlaylistFile(listFile).size() == Count; }, 30000);
+        const double savedMs = double(took.nsecsElapsed()) / 1e6;
+        const bool measured = RunUntil([&] { return AllMeasured(form.Playlists(), Count); }, 300000);
+        std::printf("4. A drop of %d files into player 2's list: %s after %.1f s; the list "
+                    "file %s after %.1f s; %s after %.1f s\n",
+                    Count, all ? "all in" : "NOT all in", inMs / 1000,
+                    saved ? "holds every entry" : "does NOT hold every entry", savedMs / 1000,
+                    measured ? "every length known" : "NOT every length known",
+                    double(took.nsecsElapsed()) / 1e9);
+        std::printf("   the main thread's longest wait %lld ms; the clock's late-tick lines: %d\n",
+                    (long long)probe.Worst(), g_lateTicks);
+    }
+    console.reset();
+
+    // The next start: the list of 10,000 read from its file, as another program wrote it,
+    // without lengths.
+    QList<TPlaylistEntry> unmeasured = ReadPlaylistFile(listFile);
+    for (TPlaylistEntry& entry : unmeasured)
+        entry.Seconds = 0;
+    if (!WritePlaylistFile(listFile, unmeasured)) {
+        std::printf("   cannot write the list without lengths\n");
+        return;
+    }
+    console = std::make_unique<TConsoleApp>();
+    console->Data = std::make_unique<TDM>();
+    {
+        QElapsedTimer built;
+        built.start();
+        TConsoleCore core(*console);
+        TCardMainForm form(core);
+        const double builtMs = double(built.nsecsElapsed()) / 1e6;
+        core.Clock().EnterTimedMode(0);
+        TLatenessProbe probe;
+        g_lateTicks = 0;
+        QElapsedTimer took;
+        took.start();
+        const bool measured = RunUntil([&] { return AllMeasured(form.Playlists(), Count); }, 300000);
+        std::printf("   at the next start, a list of %d without lengths: the window built in "
+                    "%.0f ms; %s after %.1f s; the main thread's longest wait %lld ms; "
+                    "late-tick lines: %d\n",
+                    form.Playlists().PathCount(1), builtMs,
+                    measured ? "every length known" : "NOT every length known",
+                    double(took.nsecsElapsed()) / 1e9, (long long)probe.Worst(), g_lateTicks);
+    }
+    console.reset();
+    qInstallMessageHandler(g_previousHandler);
+    SetProgramDir(QString());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -455,10 +626,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it comes, also into a pipe
     QTemporaryDir work;
     const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    TimedPlayback(work.path(), only != "cpu", only != "start");
+    if (only != "lists")
+        TimedPlayback(work.path(), only != "cpu", only != "start");
     if (only.isEmpty())
         AddFolder(work.path());
+    if (only.isEmpty() || only == "lists")
+        DropFiles(work.path(), argc > 2 ? qMax(1, atoi(argv[2])) : 10000);
     return 0;
 }

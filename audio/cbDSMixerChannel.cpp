@@ -151,6 +151,20 @@ void TcbDSMixerChannel::GiveWorker(const std::shared_ptr<TDecodeFeed>& feed)
     StartWorker(feed);
 }
 
+namespace
+{
+std::function<void()>& PassEndHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void TcbDSMixerChannel::SetPassEndHook(std::function<void()> hook)
+{
+    PassEndHook() = std::move(hook);
+}
+
 // Reads the feed ahead off the channel's lock and hands what it decoded over into the
 // ring under it: every WorkerInterval while the channel plays, at once when it starts
 // and when it is given a file or a new place; between plays, once the feed is full, it
@@ -162,15 +176,17 @@ void TcbDSMixerChannel::RunWorker(std::shared_ptr<TShared> shared, std::shared_p
     // A worker that takes another's place starts on its feed at once.
     bool idle = !worker->Feed;
     bool first = true;
+    // The calls answered by the last pass. One that came while it ran (a new file, a new
+    // place, a start) is answered at once, not an interval later.
+    uint64_t seen = worker->Calls;
+    const auto called = [&] { return worker->Stop.load() || worker->Calls != seen; };
     while (!worker->Stop.load()) {
-        const uint64_t calls = worker->Calls;
-        const auto called = [&] { return worker->Stop.load() || worker->Calls != calls; };
         if (idle)
             worker->Wake.wait(wait, called);
         else if (!first)
             worker->Wake.wait_for(wait, std::chrono::milliseconds(WorkerInterval), called);
         first = false;
-        const uint64_t seen = worker->Calls;
+        seen = worker->Calls;
         bool playing = false;
         bool more = true;
         while (more && !worker->Stop.load()) {
@@ -186,6 +202,11 @@ void TcbDSMixerChannel::RunWorker(std::shared_ptr<TShared> shared, std::shared_p
                 if (!worker->Stop.load() && shared->Channel)
                     playing = shared->Channel->RefillFromWorker();
             }
+            wait.lock();
+        }
+        if (PassEndHook()) {
+            wait.unlock();
+            PassEndHook()();
             wait.lock();
         }
         // A start after the look above is not missed: it counted a call.

@@ -115,6 +115,9 @@ public:
 
     // How long Open() waits for the decode worker to open the file.
     static constexpr int OpenWaitMs = 50;
+    // Tests: runs on every decode worker when a pass over its feed has ended, before it
+    // decides how long to sleep; set while no channel exists.
+    static void SetPassEndHook(std::function<void()> hook);
 
     // Closes the open file (volume and pan back to 0); opens `fileName` unless it is
     // empty. Raises EAudioReadError for a file that cannot be decoded and

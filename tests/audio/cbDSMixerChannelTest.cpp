@@ -7,7 +7,9 @@
 #include <QList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 
 using kvtest::SplitStereo;
 
@@ -437,6 +439,58 @@ TEST(ChannelOnAStalledFile, IsRefusedAtTheDeadlineAndHoldsNobodyBack)
         EXPECT_GT(b.Position(), 300) << "the other card's channel did not start at its time";
     }
     TcbAudioFileReader::SetDeadlineMs(0);
+    SetSoundOutput(nullptr);
+}
+
+// A new file given to a playing channel just as its decode worker ends a pass (its feed
+// full, about to sleep a refill interval) is opened at once: waiting out the interval
+// left the card silent for up to a second.
+TEST(ChannelWorker, AFileGivenAsAPassEndsIsOpenedAtOnce)
+{
+    auto output =
+        std::make_shared<TNullSoundOutput>(QStringList{"Card A"}, TNullSoundOutput::RealTime);
+    SetSoundOutput(output);
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.wav");
+    const QString second = dir.filePath("second.wav");
+    for (const QString& path : {first, second})
+        ASSERT_TRUE(kvtest::writeWave(path, {8000, 1, 8}, 80000, [](quint32, int) { return 0; }));
+    std::atomic<bool> armed{false}, atPassEnd{false}, given{false};
+    TcbDSMixerChannel::SetPassEndHook([&] {
+        if (!armed.exchange(false))
+            return;
+        atPassEnd = true;
+        QElapsedTimer held;
+        held.start();
+        while (!given && held.elapsed() < 3000)
+            QThread::msleep(2);
+    });
+    {
+        TcbDSMixer mixer;
+        TcbDSMixerChannel channel(&mixer);
+        channel.Open(first);
+        channel.Play();
+        QTest::qWait(200); // the feed filled; the worker now passes once an interval
+        armed = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (!atPassEnd && waited.elapsed() < 5000)
+            QTest::qWait(5);
+        ASSERT_TRUE(atPassEnd) << "the worker ended no pass";
+        channel.Open(second); // waits OpenWaitMs for the held worker, then opens on
+        channel.Play();
+        ASSERT_EQ(channel.Duration(), 0) << "opened while the worker was held";
+        QElapsedTimer opening;
+        opening.start();
+        given = true;
+        while (channel.Duration() == 0 && opening.elapsed() < 5000)
+            QTest::qWait(5);
+        EXPECT_GT(channel.Duration(), 0);
+        EXPECT_LT(opening.elapsed(), qint64(TcbDSMixerChannel::WorkerInterval) / 2)
+            << "the worker slept its interval before opening the new file";
+        EXPECT_EQ(channel.State(), TChannelState::Playing);
+    }
+    TcbDSMixerChannel::SetPassEndHook(nullptr);
     SetSoundOutput(nullptr);
 }
 

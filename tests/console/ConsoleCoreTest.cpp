@@ -739,8 +739,9 @@ TEST_F(ConsoleCoreTest, ADayRuleSilencesOrRedirectsTheDayFromItsLoadAndTheLogSay
         EXPECT_EQ(names(1), c.two);
         EXPECT_EQ(core->DayRuleText(0), c.textOne);
         EXPECT_EQ(core->DayRuleText(1), c.textTwo);
-        if (!c.logged.isEmpty())
+        if (!c.logged.isEmpty()) {
             EXPECT_TRUE(logLines().contains(c.logged)) << qPrintable(logLines().join('\n'));
+        }
     }
     EXPECT_EQ(ruleChanged.size(), 3); // both players at the first rule, player 2 at its own
 

@@ -46,6 +46,12 @@ struct TPlayerState {
     qint64 StartsAt = -1;
     QString FileStartsAt;
     QString SilentWhy;
+    // Starts logged once they are heard: the channel's file was still opening (a slow
+    // mount) when it was started. The event's start line, and the file (with whether the
+    // broadcast started it), wait for its opening; a refusal drops the file's.
+    bool EventStartUnheard = false;
+    QString FileUnheard;
+    bool FileUnheardAllCall = false;
     // A busy player's next event made ready ahead of its second on a second channel of
     // the player's mixer (made when first needed): the row of that event, -1 when none.
     // The spare sounds from the second on while Channel plays up to it; at the second

@@ -83,6 +83,7 @@ bool TPlayback::StartFile(int player, const QString& path, const QDateTime& star
     TPlayerState& state = m_core.Player(player);
     TPlayerInformation& info = state.Info;
     CancelReady(player);
+    state.FileUnheard.clear(); // the file before, if it never opened, is not heard now
 
     if (!info.TimedRunning || info.PlayCount < 1)
         info.PlayCount = 1;
@@ -123,7 +124,7 @@ bool TPlayback::StartFile(int player, const QString& path, const QDateTime& star
         if (startAt.isValid())
             state.FileStartsAt = path;
         else
-            PlayLog::FileStarted(player, path, state.InBroadcast);
+            LogFileStart(player, path, state.InBroadcast);
         ShowLength(player, *channel);
         return true;
     } catch (const std::exception& e) {
@@ -131,6 +132,37 @@ bool TPlayback::StartFile(int player, const QString& path, const QDateTime& star
         LogRefusal(player, path, QString::fromLocal8Bit(e.what()));
         m_core.NotifyPlayer(player);
         return false;
+    }
+}
+
+void TPlayback::LogFileStart(int player, const QString& path, bool allCall)
+{
+    TPlayerState& state = m_core.Player(player);
+    if (state.Channel && state.Channel->Opening()) {
+        qCInfo(kvConsole) << "player" << player + 1 << "file" << path
+                          << "is still opening; its start is logged when it is heard";
+        state.FileUnheard = path;
+        state.FileUnheardAllCall = allCall;
+        return;
+    }
+    LogHeard(player);
+    PlayLog::FileStarted(player, path, allCall);
+}
+
+void TPlayback::LogHeard(int player)
+{
+    if (!ValidPlayer(player))
+        return;
+    TPlayerState& state = m_core.Player(player);
+    if (state.EventStartUnheard) {
+        state.EventStartUnheard = false;
+        const TEventInformation& event = state.Info.Event;
+        PlayLog::EventStarted(player, event.EventName, TimeText(event.StartTime),
+                              TimeText(event.EndTime));
+    }
+    if (!state.FileUnheard.isEmpty()) {
+        PlayLog::FileStarted(player, state.FileUnheard, state.FileUnheardAllCall);
+        state.FileUnheard.clear();
     }
 }
 
@@ -145,6 +177,7 @@ void TPlayback::FileFailed(int player, const QString& reason, const QString& pat
     if (!ValidPlayer(player))
         return;
     TPlayerState& state = m_core.Player(player);
+    state.FileUnheard.clear(); // never heard: its refusal is logged instead
     LogRefusal(player, !path.isEmpty() || !state.Channel ? path : state.Channel->FileName(),
                reason);
     StopChannel(player, false);
@@ -189,6 +222,7 @@ void TPlayback::ChannelOpened(TcbDSMixerChannel* channel)
 {
     if (!channel || !ValidPlayer(channel->Tag) || channel != m_core.Channel(channel->Tag))
         return;
+    LogHeard(channel->Tag);
     ShowLength(channel->Tag, *channel);
 }
 

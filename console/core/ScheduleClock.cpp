@@ -331,7 +331,17 @@ void TScheduleClock::LogEventStart(int player)
     if (event.Moved)
         PlayLog::EventMoved(player, event.EventName, TimeText(event.StartTime),
                             TimeText(Clock::at(event.StartAt).time()));
-    if (state.SilentWhy.isEmpty()) {
+    if (state.SilentWhy.isEmpty() && state.Channel && state.Channel->Opening()) {
+        // Not heard yet: its file is still opening. Logged once it is heard.
+        qCInfo(kvConsole) << "player" << player + 1 << "event" << event.EventName
+                          << "is due but its file is still opening";
+        state.EventStartUnheard = true;
+        if (!state.FileStartsAt.isEmpty()) {
+            state.FileUnheard = state.FileStartsAt;
+            state.FileUnheardAllCall = false;
+        }
+    } else if (state.SilentWhy.isEmpty()) {
+        m_core.Playback().LogHeard(player); // a start that waited for its opening first
         PlayLog::EventStarted(player, event.EventName, TimeText(event.StartTime),
                               TimeText(event.EndTime));
         if (!state.FileStartsAt.isEmpty())
@@ -358,6 +368,21 @@ void TScheduleClock::EndEvent(int player)
             return;
         }
         LogEventStart(player);
+    }
+    if (state.EventStartUnheard) {
+        // Its files never opened in time: nothing of the event was heard.
+        state.EventStartUnheard = false;
+        state.FileUnheard.clear();
+        if (state.EventOpen) {
+            state.EventOpen = false;
+            const TEventInformation& event = state.Info.Event;
+            PlayLog::EventSilent(player, event.EventName, TimeText(event.StartTime),
+                                 TimeText(event.EndTime),
+                                 state.Channel && state.Channel->Opening()
+                                     ? QStringLiteral("事件结束时文件仍未打开")
+                                     : EventSoundText(TEventSound::AllRefused));
+        }
+        return;
     }
     if (!state.EventOpen)
         return;

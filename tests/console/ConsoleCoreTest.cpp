@@ -581,6 +581,64 @@ TEST_F(ConsoleCoreTest, AStalledFileHoldsNeitherTheClockNorTheOtherPlayer)
     TcbAudioFileReader::SetDeadlineMs(0);
 }
 
+// A file still opening at its event's second (a slow mount), in real time: the log
+// writes the event's and the file's start when the file opens and is heard, not at the
+// second meant; a file that never opens is refused and the event's start comes with the
+// next file that sounds.
+TEST_F(ConsoleCoreTest, AStartIsLoggedWhenItsFileOpensNotWhenItWasMeant)
+{
+    struct Case {
+        const char* name;
+        bool opens; // the held opening goes on before the reader's deadline
+    };
+    const QString slow = audioFile("slow.wav", 10000);
+    const QString next = audioFile("next.wav", 10000);
+    addEvent("E1", "08:00:00", "08:00:30", {slow, next});
+    for (const Case& c : {Case{"opens late", true}, Case{"never opens", false}}) {
+        SCOPED_TRACE(c.name);
+        core.reset();
+        const qsizetype before = logLines().size();
+        // The case's own lines of the log that begin with `kind` (all with none).
+        const auto linesOf = [&](const QString& kind = QString()) {
+            const QStringList lines = logLines().mid(before);
+            return kind.isEmpty() ? lines
+                                  : lines.filter(QRegularExpression("^" + kind + " "));
+        };
+        sound = std::make_shared<TNullSoundOutput>(QStringList{"Card1", "Card2"},
+                                                   TNullSoundOutput::RealTime);
+        SetSoundOutput(sound);
+        TcbAudioFileReader::SetDeadlineMs(c.opens ? 5000 : 600);
+        kvtest::TStallingFiles stalling("slow.wav", 0); // its first read is held
+        core = std::make_unique<TConsoleCore>(*app);
+        Clock::setFixed(QDateTime(Thursday, QTime(7, 59, 0)));
+        core->Clock().EnterTimedMode(0);
+
+        tickAt("07:59:59.504"); // made ready: its opening is held
+        QTest::qWait(300);
+        tickAt("08:00:00.004"); // its second
+        EXPECT_GT(stalling.Held(), 0) << "the opening was not held";
+        EXPECT_EQ(linesOf("事件开始"), QStringList()) << "logged before it was heard";
+        EXPECT_EQ(linesOf("文件开始"), QStringList());
+        if (c.opens)
+            stalling.Release();
+        const QString heard = c.opens ? slow : next;
+        const QString fileLine = "文件开始 " + PlayerName(0) + " " + heard;
+        QElapsedTimer waited;
+        waited.start();
+        while (!linesOf().contains(fileLine) && waited.elapsed() < 5000)
+            QTest::qWait(50);
+        const QStringList lines = linesOf();
+        const qsizetype eventAt = lines.indexOf(QRegularExpression("事件开始 .*事件E1.*"));
+        EXPECT_GE(eventAt, 0) << qPrintable(lines.join('\n'));
+        EXPECT_EQ(lines.indexOf(fileLine), eventAt + 1) << qPrintable(lines.join('\n'));
+        EXPECT_EQ(linesOf("文件开始").size(), 1) << qPrintable(lines.join('\n'));
+        EXPECT_EQ(linesOf("文件拒绝").size(), c.opens ? 0 : 1) << qPrintable(lines.join('\n'));
+        EXPECT_EQ(playingFile(0), QFileInfo(heard).fileName());
+        core.reset();
+    }
+    TcbAudioFileReader::SetDeadlineMs(0);
+}
+
 // A long list loaded at the start is there at once: its files are looked for and
 // measured on the lists' own thread, an entry shows "--:--" until its length is known,
 // the missing ones leave it when found missing (their lines kept), and the list is saved

@@ -153,16 +153,21 @@ void TcbDSMixerChannel::GiveWorker(const std::shared_ptr<TDecodeFeed>& feed)
 
 namespace
 {
-std::function<void()>& PassEndHook()
+// Under its lock: a worker let go by an earlier channel may still look at it.
+std::mutex g_passEndLock;
+std::function<void()> g_passEndHook;
+
+std::function<void()> PassEndHook()
 {
-    static std::function<void()> hook;
-    return hook;
+    std::lock_guard<std::mutex> guard(g_passEndLock);
+    return g_passEndHook;
 }
 } // namespace
 
 void TcbDSMixerChannel::SetPassEndHook(std::function<void()> hook)
 {
-    PassEndHook() = std::move(hook);
+    std::lock_guard<std::mutex> guard(g_passEndLock);
+    g_passEndHook = std::move(hook);
 }
 
 // Reads the feed ahead off the channel's lock and hands what it decoded over into the
@@ -204,9 +209,9 @@ void TcbDSMixerChannel::RunWorker(std::shared_ptr<TShared> shared, std::shared_p
             }
             wait.lock();
         }
-        if (PassEndHook()) {
+        if (const std::function<void()> hook = PassEndHook()) {
             wait.unlock();
-            PassEndHook()();
+            hook();
             wait.lock();
         }
         // A start after the look above is not missed: it counted a call.

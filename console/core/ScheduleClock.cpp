@@ -341,7 +341,6 @@ void TScheduleClock::LogEventStart(int player)
             state.FileUnheardAllCall = false;
         }
     } else if (state.SilentWhy.isEmpty()) {
-        m_core.Playback().LogHeard(player); // a start that waited for its opening first
         PlayLog::EventStarted(player, event.EventName, TimeText(event.StartTime),
                               TimeText(event.EndTime));
         if (!state.FileStartsAt.isEmpty())

@@ -726,16 +726,9 @@ TEST_F(ConsoleCoreTest, ADayRuleSilencesOrRedirectsTheDayFromItsLoadAndTheLogSay
         return found;
     };
     const auto addRule = [this](const char* name, int player, TDayRuleKind kind, int weekDay) {
-        TDayRule rule;
-        rule.Name = QString::fromUtf8(name);
-        rule.First = rule.Last = Thursday;
-        rule.PlayerId = player;
-        rule.Kind = kind;
-        rule.WeekDay = weekDay;
-        const TDatabase schedule = TDatabase::open(DataDir(), ScheduleDatabase);
-        TTransaction transaction(schedule);
-        InsertDayRule(schedule, rule);
-        transaction.commit();
+        const QString today = Thursday.toString(Qt::ISODate);
+        kvtest::addDayRule(DataDir(), QString::fromUtf8(name), today, today, false, player,
+                           kind == TDayRuleKind::MakeUp ? weekDay : 0);
     };
     const auto dropRules = [this] {
         const TDatabase schedule = TDatabase::open(DataDir(), ScheduleDatabase);

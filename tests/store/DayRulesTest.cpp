@@ -9,13 +9,8 @@ namespace
 TDayRule rule(const char* id, const char* name, QDate first, QDate last, int player = AllPlayers,
               bool yearly = false, TDayRuleKind kind = TDayRuleKind::DayOff, int weekDay = 0)
 {
-    TDayRule r;
+    TDayRule r = kvtest::dayRule(name, first, last, yearly, player);
     r.RuleID = id;
-    r.Name = name;
-    r.First = first;
-    r.Last = last;
-    r.PlayerId = player;
-    r.Yearly = yearly;
     r.Kind = kind;
     r.WeekDay = weekDay;
     return r;

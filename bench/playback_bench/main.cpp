@@ -93,7 +93,9 @@ bool MakeTone(const QString& path, int frequency, int seconds)
 
 // A sink's monitor recorded in the background, 16-bit mono. The wall-clock time of the
 // first sample is reckoned back from each read: data arrives late, never early, so the
-// earliest reckoning is the closest.
+// earliest reckoning is the closest. A sink's samples follow its own clock, not the wall
+// clock (a null sink's runs about 240 ppm fast, some 10 ms over a 40-s recording), so the
+// time of a sample is reckoned from the reads of the seconds around it only.
 class TSinkRecorder
 {
 public:
@@ -124,8 +126,17 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
-    // After stop().
+    // After stop(): the wall-clock time of the first sample as reckoned over the whole
+    // recording, and as reckoned from the reads within a second of sample `index`.
     double startMs() const { return m_start; }
+    double startMsNear(size_t index) const
+    {
+        double start = 0;
+        for (const auto& [count, reckoned] : m_reads)
+            if (count + Rate > index && count < index + Rate)
+                start = start == 0 ? reckoned : std::min(start, reckoned);
+        return start == 0 ? m_start : start;
+    }
     const std::vector<int16_t>& samples() const { return m_samples; }
 
 private:
@@ -140,6 +151,7 @@ private:
             m_samples.insert(m_samples.end(), std::begin(chunk), std::end(chunk));
             const double start = now - double(m_samples.size()) * 1000.0 / Rate;
             m_start = m_start == 0 ? start : std::min(m_start, start);
+            m_reads.emplace_back(m_samples.size(), start);
         }
     }
 
@@ -148,6 +160,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::vector<int16_t> m_samples;
     double m_start = 0;
+    std::vector<std::pair<size_t, double>> m_reads; // samples so far, start reckoned then
 };
 
 // Nanoseconds a task has run so far (the scheduler's own account, finer than clock
@@ -363,7 +376,8 @@ void TimedPlayback(const QString& work, bool withStart, bool withCpu)
                 for (qint64 i = std::max<qint64>(0, from); i < std::min<qint64>(to, samples.size());
                      ++i)
                     if (std::abs(int(samples[size_t(i)])) > 1000) {
-                        errors.push_back(card.startMs() + double(i) * 1000.0 / Rate - due);
+                        errors.push_back(card.startMsNear(size_t(i)) + double(i) * 1000.0 / Rate -
+                                         due);
                         const double ahead = renderAheadMs[player][size_t(k)];
                         if (ahead >= 0)
                             played.push_back(errors.back() + ahead);

@@ -15,6 +15,15 @@
 namespace
 {
 
+// The moment on the player's output clock (its mixer's) that `moment` of the wall clock
+// falls on, within the next minute; to the microsecond, since a start reckoned in whole
+// milliseconds would sound up to one late.
+int64_t OutputTimeOf(const TPlayerState& state, const QDateTime& moment)
+{
+    return state.Mixer->Output()->ClockUs() +
+           std::clamp<qint64>(Clock::usecsTo(moment), 0, 60000000);
+}
+
 bool ValidPlayer(int player)
 {
     return player >= 0 && player < PlayerCount;
@@ -281,8 +290,7 @@ void TPlayback::ReadyNextEvent(int player, int row, const QDateTime& startAt)
         state.Spare->SetPan(PanValue(state.Info.PanType));
         state.Spare->SetVolume(EventVolume(event));
         // One moment for both: the next file's first frame follows the last one heard.
-        const int64_t at = state.Mixer->Output()->ClockUs() +
-                           std::clamp<qint64>(Clock::now().msecsTo(startAt), 0, 60000) * 1000;
+        const int64_t at = OutputTimeOf(state, startAt);
         state.Spare->PlayAt(at);
         state.Channel->StopAt(at);
         state.ReadyRow = row;
@@ -447,8 +455,8 @@ void TPlayback::PlayChannel(int player, const QDateTime& startAt)
     TPlayerState& state = m_core.Player(player);
     if (!state.Channel)
         return;
-    if (startAt.isValid())
-        state.Channel->PlayIn(int(std::clamp<qint64>(Clock::now().msecsTo(startAt), 0, 60000)));
+    if (startAt.isValid() && state.Mixer)
+        state.Channel->PlayAt(OutputTimeOf(state, startAt));
     else
         state.Channel->Play();
 }

@@ -1,6 +1,7 @@
 #include "Clock.h"
 
 #include <QTimeZone>
+#include <chrono>
 #include <ctime>
 
 namespace
@@ -52,6 +53,16 @@ QDateTime Clock::now()
         return source()();
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, systemOffset(ms));
+}
+
+qint64 Clock::usecsTo(const QDateTime& moment)
+{
+    if (source())
+        return source()().msecsTo(moment) * 1000;
+    using namespace std::chrono;
+    const qint64 nowUs =
+        duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    return moment.toMSecsSinceEpoch() * 1000 - nowUs;
 }
 
 void Clock::setSource(std::function<QDateTime()> s)

@@ -18,6 +18,10 @@ void setSource(std::function<QDateTime()> source);
 // Convenience for tests: the clock stands still at the given moment until changed.
 void setFixed(const QDateTime& moment);
 
+// Microseconds from now until `moment`: the system clock read to the microsecond (a
+// sound placed by it is not up to a millisecond late), or the source's milliseconds.
+qint64 usecsTo(const QDateTime& moment);
+
 // The real instant `msecsSinceEpoch` (UTC) in the clock's time zone, as now() would
 // show it at that instant.
 QDateTime at(qint64 msecsSinceEpoch);

@@ -13,6 +13,7 @@
 #include "ProgramLog.h"
 #include "QtTranslations.h"
 #include "SplashUnit.h"
+#include "StartPages.h"
 #include "Termination.h"
 
 #include <QApplication>
@@ -109,6 +110,7 @@ int main(int argc, char** argv)
         splash->hide();
         delete splash;
         form.show();
+        ReleaseStartPagesLater(&form);
         result = app.exec();
     }
     return result;

@@ -187,7 +187,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "memory_bench needs an X display in DISPLAY\n");
         return 2;
     }
-    const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 20;
+    const int seconds = argc > 1 ? qMax(5, atoi(argv[1])) : 60;
     QTemporaryDir home;
     const QString program = home.path() + "/program";
     if (!copyProgramFolder(program) || !runSetup(program) || !fillSchedule(program + "/data/")) {

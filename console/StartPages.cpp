@@ -10,6 +10,7 @@
 bool StartPagesKept(const QString& path)
 {
     static const char* const kept[] = {
+        "kelmarvoxen", // the program, also once an upgrade replaced its file
         "libkv",      // the program's own libraries
         "libpulse",   // the sound threads (libpulse, libpulsecommon)
         "libav",      // decoding (libavcodec, libavformat, libavutil)

@@ -12,6 +12,7 @@ TEST(StartPages, TheSoundDecodingAndClockCodeStaysResident)
         bool kept;
     } cases[] = {
         {QCoreApplication::applicationFilePath(), true},
+        {"/usr/lib/kelmarvoxen/kelmarvoxen (deleted)", true},
         {"/opt/kv/libkvcore.so", true},
         {"/usr/lib/x86_64-linux-gnu/libpulse.so.0.24.2", true},
         {"/usr/lib/x86_64-linux-gnu/pulseaudio/libpulsecommon-16.1.so", true},

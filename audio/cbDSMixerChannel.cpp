@@ -627,12 +627,6 @@ void TcbDSMixerChannel::Play()
     PlayAt(0);
 }
 
-void TcbDSMixerChannel::PlayIn(int delayMs)
-{
-    // The moment is fixed before the buffer is filled, which takes its time.
-    PlayAt(m_mixer->Output()->ClockUs() + int64_t(delayMs) * 1000);
-}
-
 void TcbDSMixerChannel::PlayAt(int64_t startUs)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

@@ -130,11 +130,10 @@ public:
     // The file is being opened still.
     bool Opening() const { return m_opening; }
     void Play();  // starts or resumes
-    // As Play(), with the first sample heard on the card `delayMs` from now (at once
-    // when the time has passed): the buffer is filled now and the card plays silence
-    // until then. A channel that waits for its card plays when the card is back.
-    void PlayIn(int delayMs);
-    // As PlayIn(), at `startUs` on the output's clock (TSoundOutput::ClockUs()).
+    // As Play(), with the first sample heard on the card at `startUs` on the output's
+    // clock (TSoundOutput::ClockUs(); at once when the time has passed): the buffer is
+    // filled now and the card plays silence until then. A channel that waits for its
+    // card plays when the card is back.
     void PlayAt(int64_t startUs);
     // The sound falls silent from `stopUs` on the output's clock on (the next file of
     // the player takes over there); the channel stays playing until it is stopped.

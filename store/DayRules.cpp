@@ -24,10 +24,7 @@ auto rank(const TDayRule& rule)
     return std::make_tuple(rule.PlayerId != AllPlayers, !rule.Yearly,
                            rule.Kind == TDayRuleKind::MakeUp, rule.First, rule.RuleID);
 }
-} // namespace
 
-namespace
-{
 // The dates a rule covers in the occurrence that starts in `year`: none (an invalid
 // pair) before its first year, in another year for a rule of one year, and where the
 // year has no 29 February for a yearly rule that starts on it; one that ends on it ends

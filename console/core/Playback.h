@@ -64,6 +64,9 @@ public:
     void ChannelOpened(TcbDSMixerChannel* channel);
     // Logs the starts of the player's event and file that waited for the file to open.
     void LogHeard(int player);
+    // A file handed to the player's channel: its start is logged now, or once it is
+    // open when its opening goes on.
+    void LogFileStart(int player, const QString& path, bool allCall);
     // A player channel could not open or read on in its file and closed it: FileFailed()
     // for the player's channel; the ready event's file of its spare is dropped.
     void ChannelRefused(TcbDSMixerChannel* channel, const QString& path, const QString& reason);
@@ -92,9 +95,6 @@ public:
 
 private:
     void LogRefusal(int player, const QString& path, const QString& reason);
-    // A file handed to the player's channel: its start is logged now, or once it is
-    // open when its opening goes on.
-    void LogFileStart(int player, const QString& path, bool allCall);
     void ShowIdleTexts(int player);
     // The length of the file open on the player's channel, to its panel and, for the
     // broadcast's lead, the all-call page.

@@ -331,23 +331,21 @@ void TScheduleClock::LogEventStart(int player)
     if (event.Moved)
         PlayLog::EventMoved(player, event.EventName, TimeText(event.StartTime),
                             TimeText(Clock::at(event.StartAt).time()));
-    if (state.SilentWhy.isEmpty() && state.Channel && state.Channel->Opening()) {
-        // Not heard yet: its file is still opening. Logged once it is heard.
-        qCInfo(kvConsole) << "player" << player + 1 << "event" << event.EventName
-                          << "is due but its file is still opening";
-        state.EventStartUnheard = true;
-        if (!state.FileStartsAt.isEmpty()) {
-            state.FileUnheard = state.FileStartsAt;
-            state.FileUnheardAllCall = false;
-        }
-    } else if (state.SilentWhy.isEmpty()) {
-        PlayLog::EventStarted(player, event.EventName, TimeText(event.StartTime),
-                              TimeText(event.EndTime));
-        if (!state.FileStartsAt.isEmpty())
-            PlayLog::FileStarted(player, state.FileStartsAt);
-    } else {
+    if (!state.SilentWhy.isEmpty()) {
         PlayLog::EventSilent(player, event.EventName, TimeText(event.StartTime),
                              TimeText(event.EndTime), state.SilentWhy);
+    } else {
+        if (state.Channel && state.Channel->Opening()) {
+            // Not heard yet: its file is still opening. Logged once it is heard.
+            qCInfo(kvConsole) << "player" << player + 1 << "event" << event.EventName
+                              << "is due but its file is still opening";
+            state.EventStartUnheard = true;
+        } else {
+            PlayLog::EventStarted(player, event.EventName, TimeText(event.StartTime),
+                                  TimeText(event.EndTime));
+        }
+        if (!state.FileStartsAt.isEmpty())
+            m_core.Playback().LogFileStart(player, state.FileStartsAt, false);
     }
     state.FileStartsAt.clear();
     state.SilentWhy.clear();

@@ -347,7 +347,7 @@ TEST_F(ManualSound, ErrorsOfTheEndHandlerAreDropped)
 // A start time given ahead: the buffer is filled at once and the card plays silence up to
 // the frame heard at that time, then the file from its first frame. A time already past
 // plays at once.
-TEST_F(ManualSound, PlayInStartsTheFileAtTheFrameOfItsTime)
+TEST_F(ManualSound, PlayAtStartsTheFileAtTheFrameOfItsTime)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("steady.wav");
@@ -363,7 +363,7 @@ TEST_F(ManualSound, PlayInStartsTheFileAtTheFrameOfItsTime)
         Channel->Open(path);
         Output->ClearCapture();
         Output->SetCapture(true);
-        Channel->PlayIn(c.delayMs);
+        Channel->PlayAt(Output->ClockUs() + int64_t(c.delayMs) * 1000);
         EXPECT_EQ(Channel->State(), TChannelState::Playing);
         Run(4); // 1.6 s
         const auto played = SplitStereo(Output->Captured(0));
@@ -410,7 +410,7 @@ TEST(ChannelOnAStalledFile, IsRefusedAtTheDeadlineAndHoldsNobodyBack)
         a.Play();
         stalling.Arm();
         b.Open(bell);
-        b.PlayIn(1000);
+        b.PlayAt(output->ClockUs() + 1000000);
         // The opening waits a little for the worker, never for the disk.
         qint64 slowest = since.elapsed(), refusedAt = -1;
         EXPECT_LT(slowest, 3 * TcbDSMixerChannel::OpenWaitMs);

@@ -227,16 +227,21 @@ public:
         return ok ? ESoundResult::Ok : ESoundResult::NoDriver;
     }
 
-    // While no ring plays, what the stream has queued ahead of the card is silence. A
-    // ring due now on a quiet card drops that queue, so that it is heard at once rather
-    // than after it. A ring due later than the queue reaches keeps it: the write
-    // callback places its first frame at its time.
+    // Once no ring plays and the last one's end has been heard, what the stream has
+    // queued ahead of the card is silence. A ring due now on such a quiet card drops that
+    // queue, so that it is heard at once rather than after it. While the queue still
+    // holds the end of a file that ended (the next file of a list starting at once), it
+    // is kept and the new ring follows it: dropped, that end would never be heard. A
+    // ring due later than the queue reaches keeps it too: the write callback places its
+    // first frame at its time.
     void StartRing(TSoundRing* ring, int64_t startUs) override
     {
         pa_threaded_mainloop_lock(m_connection.Loop);
-        const bool quiet = !Renderer().AnyPlaying();
+        const int64_t now = SteadyClockUs();
+        const bool quiet =
+            !Renderer().AnyPlaying() && now >= m_ringsHeardUntilUs.load(std::memory_order_relaxed);
         ring->SetPlaying(true, startUs);
-        const bool dueNow = startUs < SteadyClockUs() + QueueUs + 20000;
+        const bool dueNow = startUs < now + QueueUs + 20000;
         if (quiet && dueNow)
             FlushLocked();
         pa_threaded_mainloop_unlock(m_connection.Loop);
@@ -262,9 +267,11 @@ private:
         if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
             return false;
         pa_operation* operation = pa_stream_flush(m_stream, nullptr, nullptr);
-        if (operation)
-            pa_operation_unref(operation);
-        return operation != nullptr;
+        if (!operation)
+            return false;
+        pa_operation_unref(operation);
+        m_ringsHeardUntilUs.store(0, std::memory_order_relaxed);
+        return true;
     }
 
     // How far the stream is kept ahead of the card.
@@ -295,8 +302,12 @@ private:
                 pa_stream_cancel_write(stream);
                 return;
             }
-            self->Renderer().Render(static_cast<int16_t*>(data), frames,
-                                    heardUs + int64_t(done * 1000000 / SoundOutputRate));
+            const int64_t blockUs = heardUs + int64_t(done * 1000000 / SoundOutputRate);
+            const uint32_t played = self->Renderer().Render(static_cast<int16_t*>(data), frames, blockUs);
+            if (played > 0)
+                self->m_ringsHeardUntilUs.store(
+                    blockUs + int64_t(uint64_t(played) * 1000000 / SoundOutputRate),
+                    std::memory_order_relaxed);
             done += frames;
             if (pa_stream_write(stream, data, size_t(frames) * 4, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
@@ -319,6 +330,9 @@ private:
     TPulseConnection m_connection;
     pa_stream* m_stream = nullptr;
     std::atomic<int64_t> m_latencyUs{0}; // written by the sound thread
+    // When the last frame a ring played into is heard (the output's clock); written by
+    // the sound thread, reset by a flush, both with the loop locked.
+    std::atomic<int64_t> m_ringsHeardUntilUs{0};
 };
 
 std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Connect(const QString& server, int timeoutMs)

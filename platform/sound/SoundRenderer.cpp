@@ -51,17 +51,22 @@ bool TSoundRenderer::AnyPlaying() const
     return false;
 }
 
-void TSoundRenderer::Render(int16_t* out, uint32_t frames, int64_t heardUs)
+uint32_t TSoundRenderer::Render(int16_t* out, uint32_t frames, int64_t heardUs)
 {
     m_passes.fetch_add(1);
     uint64_t done = 0;
+    uint64_t played = 0;
     while (frames > 0) {
         const uint32_t block = std::min(frames, TSoundRing::MaxBlock);
         float* mix = m_mix.data();
         std::fill(mix, mix + size_t(block) * 2, 0.0f);
         for (auto& slot : m_rings) {
-            if (TSoundRing* ring = slot.load())
-                ring->MixInto(mix, block, heardUs + int64_t(done * 1000000 / SoundOutputRate));
+            if (TSoundRing* ring = slot.load()) {
+                const uint32_t through = ring->MixInto(
+                    mix, block, heardUs + int64_t(done * 1000000 / SoundOutputRate));
+                if (through > 0)
+                    played = std::max(played, done + through);
+            }
         }
         for (uint32_t i = 0; i < block * 2; ++i) {
             const float sample = std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f);
@@ -72,4 +77,5 @@ void TSoundRenderer::Render(int16_t* out, uint32_t frames, int64_t heardUs)
         done += block;
     }
     m_passes.fetch_add(1);
+    return uint32_t(played);
 }

@@ -32,8 +32,9 @@ public:
     bool AnyPlaying() const;
 
     // Writes `frames` interleaved stereo frames, the first of which is heard at
-    // `heardUs` (the output's clock).
-    void Render(int16_t* out, uint32_t frames, int64_t heardUs);
+    // `heardUs` (the output's clock). Returns the frames from the first through the last
+    // one that a ring played into (0: silence only).
+    uint32_t Render(int16_t* out, uint32_t frames, int64_t heardUs);
 
 private:
     std::array<std::atomic<TSoundRing*>, MaxRings> m_rings{};

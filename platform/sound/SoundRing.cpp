@@ -122,27 +122,29 @@ void TSoundRing::Pull(uint32_t& cursor, uint32_t& available, float* dst, uint32_
     }
 }
 
-void TSoundRing::MixInto(float* mix, uint32_t frames, int64_t heardUs)
+uint32_t TSoundRing::MixInto(float* mix, uint32_t frames, int64_t heardUs)
 {
     if (!m_playing.load(std::memory_order_acquire))
-        return;
+        return 0;
     const int64_t stopUs = m_stopUs.load(std::memory_order_acquire);
     if (stopUs != NoStop) {
         if (stopUs <= heardUs)
-            return;
+            return 0;
         const int64_t before = (stopUs - heardUs) * SoundOutputRate / 1000000;
         if (before < int64_t(frames))
             frames = uint32_t(before);
         if (frames == 0)
-            return;
+            return 0;
     }
     const int64_t startUs = m_startUs.load(std::memory_order_relaxed);
+    uint32_t waited = 0;
     if (startUs > heardUs) {
         const int64_t wait = (startUs - heardUs) * SoundOutputRate / 1000000;
         if (wait >= int64_t(frames))
-            return;
+            return 0;
+        waited = uint32_t(wait);
         mix += wait * 2;
-        frames -= uint32_t(wait);
+        frames -= waited;
     }
     // Pairs with Publish(): what the writer wrote before it is visible here.
     uint64_t start = m_state.load(std::memory_order_acquire);
@@ -179,4 +181,5 @@ void TSoundRing::MixInto(float* mix, uint32_t frames, int64_t heardUs)
             break;
         }
     }
+    return waited + frames;
 }

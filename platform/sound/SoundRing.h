@@ -63,8 +63,9 @@ public:
     // and with its gains, to the interleaved stereo mix, and moves the cursor on. The
     // block's first frame is heard at `heardUs` (the output's clock): a ring whose start
     // time falls later in the block begins there, one whose start lies beyond it adds
-    // nothing; one whose stop time falls in the block ends there.
-    void MixInto(float* mix, uint32_t frames, int64_t heardUs);
+    // nothing; one whose stop time falls in the block ends there. Returns the frames from
+    // the block's start through the last one it added to (0: it added nothing).
+    uint32_t MixInto(float* mix, uint32_t frames, int64_t heardUs);
 
 private:
     TSoundRing() = default;

@@ -7,6 +7,8 @@
 #include "TestSupport.h"
 #include "cbDSMixerChannel.h"
 #include "sound/PulseSoundOutput.h"
+#include "sound/SoundBuffer.h"
+#include "sound/SoundDevice.h"
 #include "sound/SoundSystem.h"
 
 #include <QDateTime>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 using kvtest::SplitStereo;
@@ -414,4 +417,42 @@ TEST_F(PulseSound, ABlockedMainThreadNeitherStopsNorRepeatsTheSound)
         ASSERT_GT(sound[i], 2500) << "a gap at " << i * 100 << " ms";
         ASSERT_GE(sound[i], sound[i - 1] - 300) << "a repeat at " << i * 100 << " ms";
     }
+}
+
+// The end of a buffer's audio plays out, also when another buffer starts on the card the
+// moment the last of it has been mixed (the next file of a list starting at once).
+TEST_F(PulseSound, TheEndOfTheAudioIsHeardWhenTheNextStartsAtOnce)
+{
+    kvtest::MonitorRecorder recorder("card2");
+    ASSERT_TRUE(recorder.recording());
+    std::shared_ptr<TSoundDevice> card;
+    ASSERT_EQ(Output->Open(CardIndex("Card2"), card), ESoundResult::Ok);
+    const TWaveFormat format = TWaveFormat::Pcm(44100, 2, 16);
+    const uint32_t bytes = 22050 * 4; // 500 ms
+    std::unique_ptr<TSoundBuffer> first, second;
+    for (auto* buffer : {&first, &second}) {
+        ASSERT_EQ(card->CreateBuffer(format, 44100 * 4, *buffer), ESoundResult::Ok);
+        TSoundBuffer::TLock lock;
+        ASSERT_EQ((*buffer)->Lock(0, bytes, lock), ESoundResult::Ok);
+        const std::vector<int16_t> level(bytes / 2, 16000);
+        std::memcpy(lock.Data1, level.data(), lock.Length1);
+        (*buffer)->Unlock(lock);
+    }
+    ASSERT_EQ(first->Play(), ESoundResult::Ok);
+    QElapsedTimer waited;
+    waited.start();
+    while (first->Played() < bytes && waited.elapsed() < 3000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(first->Played(), bytes);
+    // Its last part is still in the card's queue now.
+    ASSERT_EQ(first->Stop(), ESoundResult::Ok);
+    ASSERT_EQ(second->Play(), ESoundResult::Ok);
+    QTest::qWait(1500);
+    const auto heard = SplitStereo(recorder.stop()).Left;
+    int soundMs = 0;
+    for (size_t at = 0; at + 441 <= heard.size(); at += 441)
+        soundMs += kvtest::Peak({heard.begin() + long(at), heard.begin() + long(at + 441)}) > 8000
+                       ? 10
+                       : 0;
+    EXPECT_NEAR(soundMs, 1000, 20) << "both buffers heard whole";
 }

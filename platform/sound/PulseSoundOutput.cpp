@@ -248,16 +248,29 @@ public:
     }
 
     // The stream's queue holds mixed audio for about QueueUs: dropped, the cut is heard
-    // within the sink's own latency.
-    bool CutQueue() override
+    // within the sink's own latency. While another ring plays on the card the queue
+    // stays, and the cut ring's audio is taken out of it from what is heard
+    // RewriteGuardUs from now.
+    bool CutQueue(TSoundRing* ring) override
     {
         pa_threaded_mainloop_lock(m_connection.Loop);
-        const bool dropped = !Renderer().AnyPlaying() && FlushLocked();
+        const bool dropped =
+            Renderer().AnyPlaying()
+                ? WriteOverLocked(Renderer().Withdraw(ring, RewriteFromLocked(), m_rewrite))
+                : FlushLocked();
         pa_threaded_mainloop_unlock(m_connection.Loop);
         return dropped;
     }
 
     int64_t QueuedUs() const override { return m_latencyUs.load(std::memory_order_relaxed); }
+
+    // The new gains apply to the queued audio from what is heard RewriteGuardUs from now.
+    void SetRingGains(TSoundRing* ring, int32_t volume, int32_t pan) override
+    {
+        pa_threaded_mainloop_lock(m_connection.Loop);
+        WriteOverLocked(Renderer().Regain(ring, volume, pan, RewriteFromLocked(), m_rewrite));
+        pa_threaded_mainloop_unlock(m_connection.Loop);
+    }
 
 private:
     // With the loop locked: drops what the stream has queued ahead of the card; false
@@ -274,10 +287,41 @@ private:
         return true;
     }
 
+    // With the loop locked: the card's frame heard RewriteGuardUs from now, from which a
+    // change can be written over the queue; the next frame to render (nothing to write
+    // over) while the stream's timing is not known (just after a flush).
+    uint64_t RewriteFromLocked()
+    {
+        const uint64_t written = Renderer().FramesRendered();
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY ||
+            pa_stream_get_latency(m_stream, &latency, &negative) != 0 || negative ||
+            int64_t(latency) <= RewriteGuardUs)
+            return written;
+        const uint64_t queued = uint64_t(int64_t(latency) - RewriteGuardUs) * SoundOutputRate / 1000000;
+        return written - std::min(written, queued);
+    }
+
+    // With the loop locked: writes the `frames` last rendered frames of m_rewrite over
+    // the queue (the server takes a write placed before the stream's write index, and
+    // rewinds the sink for any of it already rendered); false when there was nothing to
+    // write or the server refused.
+    bool WriteOverLocked(uint32_t frames)
+    {
+        if (frames == 0)
+            return false;
+        const size_t bytes = size_t(frames) * 4;
+        return pa_stream_write(m_stream, m_rewrite.data(), bytes, nullptr, -int64_t(bytes),
+                               PA_SEEK_RELATIVE) >= 0;
+    }
+
     // How far the stream is kept ahead of the card.
     static constexpr int64_t QueueUs = 250000;
     // How much the server asks for at a time.
     static constexpr int64_t TopUpUs = 100000;
+    // How far ahead of what is heard a change written over the queue begins.
+    static constexpr int64_t RewriteGuardUs = 30000;
 
     static void OnWrite(pa_stream* stream, size_t bytes, void* userdata)
     {
@@ -333,6 +377,7 @@ private:
     // When the last frame a ring played into is heard (the output's clock); written by
     // the sound thread, reset by a flush, both with the loop locked.
     std::atomic<int64_t> m_ringsHeardUntilUs{0};
+    std::vector<int16_t> m_rewrite; // main thread, with the loop locked
 };
 
 std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Connect(const QString& server, int timeoutMs)

@@ -68,7 +68,7 @@ ESoundResult TSoundBuffer::Stop(bool cut, bool* dropped)
     if (!m_device->m_renderer.WaitForPass())
         return ESoundResult::Generic;
     if (cut && wasPlaying) {
-        const bool queueDropped = m_device->CutQueue();
+        const bool queueDropped = m_device->CutQueue(m_ring.get());
         if (dropped)
             *dropped = queueDropped;
     }
@@ -131,7 +131,7 @@ ESoundResult TSoundBuffer::SetVolume(int32_t hundredthsDb)
     if (hundredthsDb < -10000 || hundredthsDb > 0)
         return ESoundResult::InvalidParam;
     m_volume = hundredthsDb;
-    m_ring->SetGains(m_volume, m_pan);
+    m_device->SetRingGains(m_ring.get(), m_volume, m_pan);
     return ESoundResult::Ok;
 }
 
@@ -140,6 +140,6 @@ ESoundResult TSoundBuffer::SetPan(int32_t hundredthsDb)
     if (hundredthsDb < -10000 || hundredthsDb > 10000)
         return ESoundResult::InvalidParam;
     m_pan = hundredthsDb;
-    m_ring->SetGains(m_volume, m_pan);
+    m_device->SetRingGains(m_ring.get(), m_volume, m_pan);
     return ESoundResult::Ok;
 }

@@ -29,3 +29,8 @@ void TSoundDevice::StartRing(TSoundRing* ring, int64_t startUs)
 {
     ring->SetPlaying(true, startUs);
 }
+
+void TSoundDevice::SetRingGains(TSoundRing* ring, int32_t volume, int32_t pan)
+{
+    ring->SetGains(volume, pan);
+}

@@ -42,11 +42,18 @@ protected:
     // ahead of the card may drop what it has queued, so that a ring due now is heard at
     // once.
     virtual void StartRing(TSoundRing* ring, int64_t startUs);
+    // Sets a ring's volume and pan; a back end that queues audio ahead of the card
+    // applies them to what it has queued as well, so that the change is heard at once.
+    virtual void SetRingGains(TSoundRing* ring, int32_t volume, int32_t pan);
     // A ring was cut off (stopped before its end): a back end that queues audio ahead of
-    // the card drops the queue, so that the cut is heard at once, unless another ring
-    // still plays (or waits for its start time) on the card.
-    // True when the queue was dropped.
-    virtual bool CutQueue() { return false; }
+    // the card drops the queue, so that the cut is heard at once, or, while another ring
+    // still plays (or waits for its start time) on the card, takes the cut ring's audio
+    // out of the queue. True when the cut ring's queued audio is gone.
+    virtual bool CutQueue(TSoundRing* ring)
+    {
+        (void)ring;
+        return false;
+    }
     // Microseconds from a frame written now until the card plays it (the queue ahead of
     // the card, as the back end last knew it); any thread.
     virtual int64_t QueuedUs() const { return 0; }

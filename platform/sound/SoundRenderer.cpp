@@ -5,6 +5,18 @@
 #include <cmath>
 #include <thread>
 
+namespace
+{
+// The card's 16-bit samples of a float mix.
+void ToPcm(const float* mix, int16_t* out, size_t samples)
+{
+    for (size_t i = 0; i < samples; ++i) {
+        const float sample = std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f);
+        out[i] = int16_t(std::lrint(sample));
+    }
+}
+} // namespace
+
 bool TSoundRenderer::Attach(TSoundRing* ring)
 {
     for (auto& slot : m_rings) {
@@ -62,20 +74,58 @@ uint32_t TSoundRenderer::Render(int16_t* out, uint32_t frames, int64_t heardUs)
         std::fill(mix, mix + size_t(block) * 2, 0.0f);
         for (auto& slot : m_rings) {
             if (TSoundRing* ring = slot.load()) {
-                const uint32_t through = ring->MixInto(
-                    mix, block, heardUs + int64_t(done * 1000000 / SoundOutputRate));
+                const uint32_t through =
+                    ring->MixInto(mix, block, heardUs + int64_t(done * 1000000 / SoundOutputRate),
+                                  m_frame + done);
                 if (through > 0)
                     played = std::max(played, done + through);
             }
         }
-        for (uint32_t i = 0; i < block * 2; ++i) {
-            const float sample = std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f);
-            out[i] = int16_t(std::lrint(sample));
-        }
+        TSoundRing::Keep(m_kept.get(), m_frame + done, mix, block);
+        ToPcm(mix, out, size_t(block) * 2);
         out += size_t(block) * 2;
         frames -= block;
         done += block;
     }
+    m_frame += done;
     m_passes.fetch_add(1);
     return uint32_t(played);
+}
+
+uint32_t TSoundRenderer::Regain(TSoundRing* ring, int32_t volume, int32_t pan, uint64_t from,
+                                std::vector<int16_t>& out)
+{
+    const float oldLeft = ring->GainLeft();
+    const float oldRight = ring->GainRight();
+    ring->SetGains(volume, pan);
+    // All that is kept follows the new gains, also what will not be written over now, so
+    // that the kept mix stays the sum of the rings' kept audio at their gains.
+    ring->AddKept(m_kept.get(), m_frame - std::min<uint64_t>(m_frame, TSoundRing::KeptFrames),
+                  m_frame, ring->GainLeft() - oldLeft, ring->GainRight() - oldRight);
+    return KeptOutput(from, out);
+}
+
+uint32_t TSoundRenderer::Withdraw(TSoundRing* ring, uint64_t from, std::vector<int16_t>& out)
+{
+    if (!Keeps(from))
+        return 0;
+    ring->AddKept(m_kept.get(), from, m_frame, -ring->GainLeft(), -ring->GainRight());
+    ring->ForgetKeptFrom(from);
+    return KeptOutput(from, out);
+}
+
+uint32_t TSoundRenderer::KeptOutput(uint64_t from, std::vector<int16_t>& out) const
+{
+    if (!Keeps(from))
+        return 0;
+    const uint32_t frames = uint32_t(m_frame - from);
+    out.resize(size_t(frames) * 2);
+    for (uint32_t done = 0; done < frames;) {
+        // The kept frames up to the end of the kept memory, then from its start.
+        const size_t at = size_t((from + done) % TSoundRing::KeptFrames);
+        const uint32_t run = uint32_t(std::min<uint64_t>(frames - done, TSoundRing::KeptFrames - at));
+        ToPcm(&m_kept[at * 2], &out[size_t(done) * 2], size_t(run) * 2);
+        done += run;
+    }
+    return frames;
 }

@@ -12,6 +12,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class TSoundRenderer
 {
@@ -36,9 +38,35 @@ public:
     // one that a ring played into (0: silence only).
     uint32_t Render(int16_t* out, uint32_t frames, int64_t heardUs);
 
+    // The card's frames rendered so far, counted from the opening; while no Render()
+    // runs.
+    uint64_t FramesRendered() const { return m_frame; }
+    // While no Render() runs: sets a ring's gains, applies the change to the kept mix,
+    // and puts the card's frames from `from` on, as the card's output, into `out`.
+    // Returns their count; 0 when `from` lies beyond what was rendered or before what is
+    // kept.
+    uint32_t Regain(TSoundRing* ring, int32_t volume, int32_t pan, uint64_t from,
+                    std::vector<int16_t>& out);
+    // While no Render() runs: takes a ring that no longer plays out of the mix kept of
+    // the card's frames from `from` on, and puts those frames into `out` as Regain()
+    // does.
+    uint32_t Withdraw(TSoundRing* ring, uint64_t from, std::vector<int16_t>& out);
+
 private:
+    // The kept mix of the card's frames from `from` on as the card's output; 0 when
+    // `from` lies beyond what was rendered or before what is kept.
+    uint32_t KeptOutput(uint64_t from, std::vector<int16_t>& out) const;
+    bool Keeps(uint64_t from) const
+    {
+        return from < m_frame && m_frame - from <= TSoundRing::KeptFrames;
+    }
+
     std::array<std::atomic<TSoundRing*>, MaxRings> m_rings{};
     // Odd while a pass runs: each pass adds one at its start and one at its end.
     std::atomic<uint32_t> m_passes{0};
     std::array<float, 2 * TSoundRing::MaxBlock> m_mix{};
+    // The unclamped mix of the last KeptFrames frames, the card's frame f at
+    // f % KeptFrames; left untouched until rendered.
+    std::unique_ptr<float[]> m_kept{new float[size_t(TSoundRing::KeptFrames) * 2]};
+    uint64_t m_frame = 0;
 };

@@ -49,6 +49,12 @@ std::unique_ptr<TSoundRing> TSoundRing::Create(const TWaveFormat& format, uint32
     if (!ring->m_direct)
         ring->m_resampler.Prepare(format.SamplesPerSec, SoundOutputRate, MaxBlock);
     ring->m_scratch.assign(size_t(MaxBlock) * 2, 0.0f);
+    // Left untouched until played: only frames MixInto() wrote are ever read.
+    ring->m_kept.reset(new (std::nothrow) float[size_t(KeptFrames) * 2]);
+    if (!ring->m_kept) {
+        result = ESoundResult::OutOfMemory;
+        return nullptr;
+    }
     result = ESoundResult::Ok;
     return ring;
 }
@@ -122,7 +128,30 @@ void TSoundRing::Pull(uint32_t& cursor, uint32_t& available, float* dst, uint32_
     }
 }
 
-uint32_t TSoundRing::MixInto(float* mix, uint32_t frames, int64_t heardUs)
+void TSoundRing::Keep(float* kept, uint64_t first, const float* frames, uint32_t count)
+{
+    while (count > 0) {
+        const uint32_t at = uint32_t(first % KeptFrames);
+        const uint32_t run = std::min(count, KeptFrames - at);
+        std::memcpy(kept + size_t(at) * 2, frames, size_t(run) * 2 * sizeof(float));
+        first += run;
+        frames += size_t(run) * 2;
+        count -= run;
+    }
+}
+
+void TSoundRing::AddKept(float* mix, uint64_t from, uint64_t to, float left, float right) const
+{
+    from = std::max({from, m_keptFrom, m_keptTo - std::min<uint64_t>(m_keptTo, KeptFrames)});
+    to = std::min(to, m_keptTo);
+    for (uint64_t f = from; f < to; ++f) {
+        const size_t at = size_t(f % KeptFrames) * 2;
+        mix[at] += m_kept[at] * left;
+        mix[at + 1] += m_kept[at + 1] * right;
+    }
+}
+
+uint32_t TSoundRing::MixInto(float* mix, uint32_t frames, int64_t heardUs, uint64_t firstFrame)
 {
     if (!m_playing.load(std::memory_order_acquire))
         return 0;
@@ -169,6 +198,11 @@ uint32_t TSoundRing::MixInto(float* mix, uint32_t frames, int64_t heardUs)
         mix[2 * i] += block[2 * i] * left;
         mix[2 * i + 1] += block[2 * i + 1] * right;
     }
+    const uint64_t first = firstFrame + waited;
+    if (first != m_keptTo)
+        m_keptFrom = first;
+    m_keptTo = first + frames;
+    Keep(m_kept.get(), first, block, frames);
     // The writer may have published more meanwhile; a cursor set by the main thread
     // meanwhile wins over the one played on.
     const uint32_t consumed = before - available;

@@ -14,6 +14,7 @@
 #include "SoundOutput.h"
 #include "SoundResampler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -23,6 +24,13 @@ class TSoundRing
 public:
     // Largest block of output frames MixInto() is given.
     static constexpr uint32_t MaxBlock = 1024;
+    // Output frames of its own audio (before its gains) that a ring keeps, so that a
+    // change of its gains can be applied to audio already queued for the card: about
+    // 0.74 s, more than the card's queue.
+    static constexpr uint32_t KeptFrames = 32768;
+    // Copies `count` interleaved stereo frames into kept memory of KeptFrames frames,
+    // the card's frame f at f % KeptFrames, the first being the card's frame `first`.
+    static void Keep(float* kept, uint64_t first, const float* frames, uint32_t count);
 
     // Checks the format and size and allocates everything; nullptr with the reason in
     // result when the layer cannot play it.
@@ -58,14 +66,26 @@ public:
     void SetCursor(uint32_t offset);
     // Volume and pan in hundredths of a decibel, as DirectSound applies them.
     void SetGains(int32_t volume, int32_t pan);
+    float GainLeft() const { return m_gainLeft.load(std::memory_order_relaxed); }
+    float GainRight() const { return m_gainRight.load(std::memory_order_relaxed); }
 
     // Sound thread: adds `frames` (≤ MaxBlock) frames of this ring's audio, converted
     // and with its gains, to the interleaved stereo mix, and moves the cursor on. The
-    // block's first frame is heard at `heardUs` (the output's clock): a ring whose start
-    // time falls later in the block begins there, one whose start lies beyond it adds
+    // block's first frame is heard at `heardUs` (the output's clock) and is the card's
+    // frame `firstFrame` (counted from the card's opening): a ring whose start time
+    // falls later in the block begins there, one whose start lies beyond it adds
     // nothing; one whose stop time falls in the block ends there. Returns the frames from
     // the block's start through the last one it added to (0: it added nothing).
-    uint32_t MixInto(float* mix, uint32_t frames, int64_t heardUs);
+    uint32_t MixInto(float* mix, uint32_t frames, int64_t heardUs, uint64_t firstFrame);
+
+    // While no MixInto() runs: adds to `mix` (the card's kept mix, interleaved stereo,
+    // the card's frame f at f % KeptFrames) this ring's kept audio for the card's frames
+    // [from, to), times `left` and `right`. Frames the ring did not play, or no longer
+    // keeps, are left as they are.
+    void AddKept(float* mix, uint64_t from, uint64_t to, float left, float right) const;
+    // While no MixInto() runs: the ring's audio from the card's frame `from` on was taken
+    // out of the mix; it is no longer kept.
+    void ForgetKeptFrom(uint64_t from) { m_keptTo = std::max(m_keptFrom, std::min(m_keptTo, from)); }
 
 private:
     TSoundRing() = default;
@@ -91,6 +111,11 @@ private:
     bool m_direct = true; // the buffer already runs at the card's rate
     TSoundResampler m_resampler;
     std::vector<float> m_scratch;
+    // The ring's audio before gains for the card's frames [m_keptFrom, m_keptTo), the
+    // last stretch it played without a break; written by MixInto().
+    std::unique_ptr<float[]> m_kept;
+    uint64_t m_keptFrom = 0;
+    uint64_t m_keptTo = 0;
 
     std::atomic<uint64_t> m_state{0};
     std::atomic<uint64_t> m_played{0};

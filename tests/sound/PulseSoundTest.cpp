@@ -456,3 +456,83 @@ TEST_F(PulseSound, TheEndOfTheAudioIsHeardWhenTheNextStartsAtOnce)
                        : 0;
     EXPECT_NEAR(soundMs, 1000, 20) << "both buffers heard whole";
 }
+
+// A change of volume applies to the audio the card has queued: it is heard within a few
+// tens of milliseconds, not a queue later, and the sound goes on without a break.
+TEST_F(PulseSound, AVolumeChangeIsHeardAtOnceWithoutABreak)
+{
+    kvtest::MonitorRecorder recorder("card2");
+    ASSERT_TRUE(recorder.recording());
+    std::shared_ptr<TSoundDevice> card;
+    ASSERT_EQ(Output->Open(CardIndex("Card2"), card), ESoundResult::Ok);
+    std::unique_ptr<TSoundBuffer> buffer;
+    const uint32_t bytes = 44100 * 4 * 2; // 2 s at a steady level
+    ASSERT_EQ(card->CreateBuffer(TWaveFormat::Pcm(44100, 2, 16), bytes + 4, buffer),
+              ESoundResult::Ok);
+    TSoundBuffer::TLock lock;
+    ASSERT_EQ(buffer->Lock(0, bytes, lock), ESoundResult::Ok);
+    const std::vector<int16_t> level(bytes / 2, 16000);
+    std::memcpy(lock.Data1, level.data(), lock.Length1);
+    buffer->Unlock(lock);
+    ASSERT_EQ(buffer->Play(), ESoundResult::Ok);
+    QTest::qWait(800);
+    const qint64 changedAt = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_EQ(buffer->SetVolume(-602), ESoundResult::Ok); // half the amplitude
+    QTest::qWait(1600);
+    const auto heard = SplitStereo(recorder.stop()).Left;
+    const auto loud = std::find_if(heard.begin(), heard.end(), [](int16_t s) { return s > 15000; });
+    ASSERT_NE(loud, heard.end()) << "nothing heard";
+    const auto halved = std::find_if(loud, heard.end(), [](int16_t s) { return s < 12000; });
+    ASSERT_NE(halved, heard.end()) << "the change was never heard";
+    const qint64 halvedAt =
+        recorder.startedAt() + qint64(halved - heard.begin()) * 1000 / kvtest::MonitorRecorder::Rate;
+    // The queue played out first would put it about 250 ms on.
+    EXPECT_LT(halvedAt - changedAt, 80);
+    // Full level up to the change, half level after it, and nothing else until the end.
+    const auto end = std::find_if(halved, heard.end(), [](int16_t s) { return s < 6000; });
+    EXPECT_TRUE(std::all_of(loud, halved, [](int16_t s) { return s > 15000; }));
+    EXPECT_TRUE(std::all_of(halved, end, [](int16_t s) { return std::abs(s - 8008) < 100; }));
+    EXPECT_NEAR(double(end - loud) / kvtest::MonitorRecorder::Rate, 2.0, 0.02);
+}
+
+// A cut on a card where another buffer plays on: the cut buffer's queued audio is taken
+// out of the card's queue, so the cut is heard at once, and the other plays on unbroken.
+TEST_F(PulseSound, ACutBesideAnotherPlayingBufferIsHeardAtOnce)
+{
+    kvtest::MonitorRecorder recorder("card2");
+    ASSERT_TRUE(recorder.recording());
+    std::shared_ptr<TSoundDevice> card;
+    ASSERT_EQ(Output->Open(CardIndex("Card2"), card), ESoundResult::Ok);
+    const uint32_t bytes = 44100 * 4 * 2; // 2 s at a steady level
+    std::unique_ptr<TSoundBuffer> left, right;
+    for (auto [buffer, pan] : {std::pair{&left, -10000}, std::pair{&right, 10000}}) {
+        ASSERT_EQ(card->CreateBuffer(TWaveFormat::Pcm(44100, 2, 16), bytes + 4, *buffer),
+                  ESoundResult::Ok);
+        TSoundBuffer::TLock lock;
+        ASSERT_EQ((*buffer)->Lock(0, bytes, lock), ESoundResult::Ok);
+        const std::vector<int16_t> level(bytes / 2, 16000);
+        std::memcpy(lock.Data1, level.data(), lock.Length1);
+        (*buffer)->Unlock(lock);
+        ASSERT_EQ((*buffer)->SetPan(pan), ESoundResult::Ok);
+    }
+    ASSERT_EQ(left->Play(), ESoundResult::Ok);
+    ASSERT_EQ(right->Play(), ESoundResult::Ok);
+    QTest::qWait(800);
+    const qint64 cutAt = QDateTime::currentMSecsSinceEpoch();
+    bool dropped = false;
+    ASSERT_EQ(left->Stop(true, &dropped), ESoundResult::Ok);
+    EXPECT_TRUE(dropped);
+    QTest::qWait(1600);
+    const auto heard = SplitStereo(recorder.stop());
+    const auto loud = [](int16_t s) { return s > 15000; };
+    const auto lastLeft = std::find_if(heard.Left.rbegin(), heard.Left.rend(), loud);
+    ASSERT_NE(lastLeft, heard.Left.rend()) << "nothing heard";
+    const qint64 lastLeftAt = recorder.startedAt() + qint64(heard.Left.rend() - lastLeft) * 1000 /
+                                                         kvtest::MonitorRecorder::Rate;
+    // The queue played out would sound about 250 ms on.
+    EXPECT_LT(lastLeftAt - cutAt, 80);
+    const auto firstRight = std::find_if(heard.Right.begin(), heard.Right.end(), loud);
+    const auto rightEnd = std::find_if_not(firstRight, heard.Right.end(), loud);
+    EXPECT_NEAR(double(rightEnd - firstRight) / kvtest::MonitorRecorder::Rate, 2.0, 0.02)
+        << "the other buffer heard whole";
+}

@@ -98,10 +98,17 @@ uint32_t TSoundRenderer::Regain(TSoundRing* ring, int32_t volume, int32_t pan, u
     const float oldLeft = ring->GainLeft();
     const float oldRight = ring->GainRight();
     ring->SetGains(volume, pan);
+    const float left = ring->GainLeft() - oldLeft;
+    const float right = ring->GainRight() - oldRight;
+    if (left == 0.0f && right == 0.0f)
+        return 0;
     // All that is kept follows the new gains, also what will not be written over now, so
     // that the kept mix stays the sum of the rings' kept audio at their gains.
-    ring->AddKept(m_kept.get(), m_frame - std::min<uint64_t>(m_frame, TSoundRing::KeptFrames),
-                  m_frame, ring->GainLeft() - oldLeft, ring->GainRight() - oldRight);
+    const uint64_t kept = m_frame - std::min<uint64_t>(m_frame, TSoundRing::KeptFrames);
+    ring->AddKept(m_kept.get(), kept, std::max(kept, std::min(from, m_frame)), left, right);
+    // Nothing to write over when none of the ring's audio lies in the frames from `from`.
+    if (ring->AddKept(m_kept.get(), std::max(kept, from), m_frame, left, right) == 0)
+        return 0;
     return KeptOutput(from, out);
 }
 
@@ -109,9 +116,10 @@ uint32_t TSoundRenderer::Withdraw(TSoundRing* ring, uint64_t from, std::vector<i
 {
     if (!Keeps(from))
         return 0;
-    ring->AddKept(m_kept.get(), from, m_frame, -ring->GainLeft(), -ring->GainRight());
+    const uint64_t taken =
+        ring->AddKept(m_kept.get(), from, m_frame, -ring->GainLeft(), -ring->GainRight());
     ring->ForgetKeptFrom(from);
-    return KeptOutput(from, out);
+    return taken > 0 ? KeptOutput(from, out) : 0;
 }
 
 uint32_t TSoundRenderer::KeptOutput(uint64_t from, std::vector<int16_t>& out) const

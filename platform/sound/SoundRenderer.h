@@ -43,13 +43,14 @@ public:
     uint64_t FramesRendered() const { return m_frame; }
     // While no Render() runs: sets a ring's gains, applies the change to the kept mix,
     // and puts the card's frames from `from` on, as the card's output, into `out`.
-    // Returns their count; 0 when `from` lies beyond what was rendered or before what is
-    // kept.
+    // Returns their count; 0 (nothing to write over) when the gains did not change, none
+    // of the ring's kept audio lies in those frames, or `from` lies beyond what was
+    // rendered or before what is kept.
     uint32_t Regain(TSoundRing* ring, int32_t volume, int32_t pan, uint64_t from,
                     std::vector<int16_t>& out);
     // While no Render() runs: takes a ring that no longer plays out of the mix kept of
     // the card's frames from `from` on, and puts those frames into `out` as Regain()
-    // does.
+    // does; 0 when none of the ring's audio lies in them.
     uint32_t Withdraw(TSoundRing* ring, uint64_t from, std::vector<int16_t>& out);
 
 private:

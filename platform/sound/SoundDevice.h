@@ -49,11 +49,7 @@ protected:
     // the card drops the queue, so that the cut is heard at once, or, while another ring
     // still plays (or waits for its start time) on the card, takes the cut ring's audio
     // out of the queue. True when the cut ring's queued audio is gone.
-    virtual bool CutQueue(TSoundRing* ring)
-    {
-        (void)ring;
-        return false;
-    }
+    virtual bool CutQueue(TSoundRing* /*ring*/) { return false; }
     // Microseconds from a frame written now until the card plays it (the queue ahead of
     // the card, as the back end last knew it); any thread.
     virtual int64_t QueuedUs() const { return 0; }

@@ -104,28 +104,22 @@ uint32_t TSoundRenderer::Regain(TSoundRing* ring, int32_t volume, int32_t pan, u
         return 0;
     // All that is kept follows the new gains, also what will not be written over now, so
     // that the kept mix stays the sum of the rings' kept audio at their gains.
-    const uint64_t kept = m_frame - std::min<uint64_t>(m_frame, TSoundRing::KeptFrames);
-    ring->AddKept(m_kept.get(), kept, std::max(kept, std::min(from, m_frame)), left, right);
-    // Nothing to write over when none of the ring's audio lies in the frames from `from`.
-    if (ring->AddKept(m_kept.get(), std::max(kept, from), m_frame, left, right) == 0)
-        return 0;
-    return KeptOutput(from, out);
+    ring->AddKept(m_kept.get(), m_frame - std::min<uint64_t>(m_frame, TSoundRing::KeptFrames),
+                  m_frame, left, right);
+    return Changes(ring, from) ? KeptOutput(from, out) : 0;
 }
 
 uint32_t TSoundRenderer::Withdraw(TSoundRing* ring, uint64_t from, std::vector<int16_t>& out)
 {
-    if (!Keeps(from))
+    if (!Changes(ring, from))
         return 0;
-    const uint64_t taken =
-        ring->AddKept(m_kept.get(), from, m_frame, -ring->GainLeft(), -ring->GainRight());
+    ring->AddKept(m_kept.get(), from, m_frame, -ring->GainLeft(), -ring->GainRight());
     ring->ForgetKeptFrom(from);
-    return taken > 0 ? KeptOutput(from, out) : 0;
+    return KeptOutput(from, out);
 }
 
 uint32_t TSoundRenderer::KeptOutput(uint64_t from, std::vector<int16_t>& out) const
 {
-    if (!Keeps(from))
-        return 0;
     const uint32_t frames = uint32_t(m_frame - from);
     out.resize(size_t(frames) * 2);
     for (uint32_t done = 0; done < frames;) {

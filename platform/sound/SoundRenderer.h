@@ -54,12 +54,15 @@ public:
     uint32_t Withdraw(TSoundRing* ring, uint64_t from, std::vector<int16_t>& out);
 
 private:
-    // The kept mix of the card's frames from `from` on as the card's output; 0 when
-    // `from` lies beyond what was rendered or before what is kept.
+    // The kept mix of the card's frames from `from` on (kept: see Changes()) as the
+    // card's output; returns their count.
     uint32_t KeptOutput(uint64_t from, std::vector<int16_t>& out) const;
-    bool Keeps(uint64_t from) const
+    // Whether the mix of the card's frames from `from` on is kept and holds some of the
+    // ring's audio: else nothing of it can be, or needs to be, written over.
+    bool Changes(const TSoundRing* ring, uint64_t from) const
     {
-        return from < m_frame && m_frame - from <= TSoundRing::KeptFrames;
+        return from < m_frame && m_frame - from <= TSoundRing::KeptFrames &&
+               ring->KeptUntil() > from;
     }
 
     std::array<std::atomic<TSoundRing*>, MaxRings> m_rings{};

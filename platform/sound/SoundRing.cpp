@@ -140,7 +140,7 @@ void TSoundRing::Keep(float* kept, uint64_t first, const float* frames, uint32_t
     }
 }
 
-uint64_t TSoundRing::AddKept(float* mix, uint64_t from, uint64_t to, float left, float right) const
+void TSoundRing::AddKept(float* mix, uint64_t from, uint64_t to, float left, float right) const
 {
     from = std::max({from, m_keptFrom, m_keptTo - std::min<uint64_t>(m_keptTo, KeptFrames)});
     to = std::min(to, m_keptTo);
@@ -149,7 +149,6 @@ uint64_t TSoundRing::AddKept(float* mix, uint64_t from, uint64_t to, float left,
         mix[at] += m_kept[at] * left;
         mix[at + 1] += m_kept[at + 1] * right;
     }
-    return to > from ? to - from : 0;
 }
 
 uint32_t TSoundRing::MixInto(float* mix, uint32_t frames, int64_t heardUs, uint64_t firstFrame)

@@ -81,8 +81,10 @@ public:
     // While no MixInto() runs: adds to `mix` (the card's kept mix, interleaved stereo,
     // the card's frame f at f % KeptFrames) this ring's kept audio for the card's frames
     // [from, to), times `left` and `right`. Frames the ring did not play, or no longer
-    // keeps, are left as they are. Returns how many frames it added to.
-    uint64_t AddKept(float* mix, uint64_t from, uint64_t to, float left, float right) const;
+    // keeps, are left as they are.
+    void AddKept(float* mix, uint64_t from, uint64_t to, float left, float right) const;
+    // The card's frame after the last one the ring keeps (0: it never played).
+    uint64_t KeptUntil() const { return m_keptTo; }
     // While no MixInto() runs: the ring's audio from the card's frame `from` on was taken
     // out of the mix; it is no longer kept.
     void ForgetKeptFrom(uint64_t from) { m_keptTo = std::max(m_keptFrom, std::min(m_keptTo, from)); }

@@ -35,6 +35,8 @@ public:
     // was drained: the monitor may hand over sound played before the recorder started,
     // and the data arrives late, never early. 0 before anything came in.
     qint64 startedAt() const { return m_startedAt; }
+    // Milliseconds since the epoch at which frame `frame` of the recording was heard.
+    qint64 heardAt(qint64 frame) const { return m_startedAt + frame * 1000 / Rate; }
 
 private:
     ChildProcess m_process;

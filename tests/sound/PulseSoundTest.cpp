@@ -100,6 +100,29 @@ protected:
         return channel;
     }
 
+    // A stopped buffer on `card` holding `bytes` of a steady level (16000) on both sides,
+    // with `pan`; nullptr, with the failure recorded, when it could not be made.
+    static std::unique_ptr<TSoundBuffer> SteadyBuffer(TSoundDevice& card, uint32_t bytes,
+                                                      int32_t pan = 0)
+    {
+        std::unique_ptr<TSoundBuffer> buffer;
+        TSoundBuffer::TLock lock;
+        if (card.CreateBuffer(TWaveFormat::Pcm(44100, 2, 16), bytes + 4, buffer) !=
+                ESoundResult::Ok ||
+            buffer->Lock(0, bytes, lock) != ESoundResult::Ok) {
+            ADD_FAILURE() << "no buffer";
+            return nullptr;
+        }
+        const std::vector<int16_t> level(bytes / 2, 16000);
+        std::memcpy(lock.Data1, level.data(), lock.Length1);
+        buffer->Unlock(lock);
+        if (buffer->SetPan(pan) != ESoundResult::Ok) {
+            ADD_FAILURE() << "pan refused";
+            return nullptr;
+        }
+        return buffer;
+    }
+
     std::shared_ptr<TPulseSoundOutput> Output;
 };
 
@@ -321,8 +344,7 @@ TEST_F(PulseSound, ACutIsHeardAtOnce)
         const auto last = std::find_if(heard.rbegin(), heard.rend(),
                                        [](int16_t s) { return std::abs(int(s)) > 1600; });
         ASSERT_NE(last, heard.rend()) << "nothing heard";
-        const qint64 lastHeard =
-            recorder.startedAt() + qint64(heard.rend() - last) * 1000 / kvtest::MonitorRecorder::Rate;
+        const qint64 lastHeard = recorder.heardAt(heard.rend() - last);
         // A queue played out would sound about 250 ms on.
         EXPECT_LT(lastHeard - cutAt, 70);
     }
@@ -427,17 +449,10 @@ TEST_F(PulseSound, TheEndOfTheAudioIsHeardWhenTheNextStartsAtOnce)
     ASSERT_TRUE(recorder.recording());
     std::shared_ptr<TSoundDevice> card;
     ASSERT_EQ(Output->Open(CardIndex("Card2"), card), ESoundResult::Ok);
-    const TWaveFormat format = TWaveFormat::Pcm(44100, 2, 16);
     const uint32_t bytes = 22050 * 4; // 500 ms
-    std::unique_ptr<TSoundBuffer> first, second;
-    for (auto* buffer : {&first, &second}) {
-        ASSERT_EQ(card->CreateBuffer(format, 44100 * 4, *buffer), ESoundResult::Ok);
-        TSoundBuffer::TLock lock;
-        ASSERT_EQ((*buffer)->Lock(0, bytes, lock), ESoundResult::Ok);
-        const std::vector<int16_t> level(bytes / 2, 16000);
-        std::memcpy(lock.Data1, level.data(), lock.Length1);
-        (*buffer)->Unlock(lock);
-    }
+    const auto first = SteadyBuffer(*card, bytes);
+    const auto second = SteadyBuffer(*card, bytes);
+    ASSERT_TRUE(first && second);
     ASSERT_EQ(first->Play(), ESoundResult::Ok);
     QElapsedTimer waited;
     waited.start();
@@ -465,15 +480,8 @@ TEST_F(PulseSound, AVolumeChangeIsHeardAtOnceWithoutABreak)
     ASSERT_TRUE(recorder.recording());
     std::shared_ptr<TSoundDevice> card;
     ASSERT_EQ(Output->Open(CardIndex("Card2"), card), ESoundResult::Ok);
-    std::unique_ptr<TSoundBuffer> buffer;
-    const uint32_t bytes = 44100 * 4 * 2; // 2 s at a steady level
-    ASSERT_EQ(card->CreateBuffer(TWaveFormat::Pcm(44100, 2, 16), bytes + 4, buffer),
-              ESoundResult::Ok);
-    TSoundBuffer::TLock lock;
-    ASSERT_EQ(buffer->Lock(0, bytes, lock), ESoundResult::Ok);
-    const std::vector<int16_t> level(bytes / 2, 16000);
-    std::memcpy(lock.Data1, level.data(), lock.Length1);
-    buffer->Unlock(lock);
+    const auto buffer = SteadyBuffer(*card, 44100 * 4 * 2); // 2 s
+    ASSERT_TRUE(buffer);
     ASSERT_EQ(buffer->Play(), ESoundResult::Ok);
     QTest::qWait(800);
     const qint64 changedAt = QDateTime::currentMSecsSinceEpoch();
@@ -484,8 +492,7 @@ TEST_F(PulseSound, AVolumeChangeIsHeardAtOnceWithoutABreak)
     ASSERT_NE(loud, heard.end()) << "nothing heard";
     const auto halved = std::find_if(loud, heard.end(), [](int16_t s) { return s < 12000; });
     ASSERT_NE(halved, heard.end()) << "the change was never heard";
-    const qint64 halvedAt =
-        recorder.startedAt() + qint64(halved - heard.begin()) * 1000 / kvtest::MonitorRecorder::Rate;
+    const qint64 halvedAt = recorder.heardAt(halved - heard.begin());
     // The queue played out first would put it about 250 ms on.
     EXPECT_LT(halvedAt - changedAt, 80);
     // Full level up to the change, half level after it, and nothing else until the end.
@@ -503,18 +510,10 @@ TEST_F(PulseSound, ACutBesideAnotherPlayingBufferIsHeardAtOnce)
     ASSERT_TRUE(recorder.recording());
     std::shared_ptr<TSoundDevice> card;
     ASSERT_EQ(Output->Open(CardIndex("Card2"), card), ESoundResult::Ok);
-    const uint32_t bytes = 44100 * 4 * 2; // 2 s at a steady level
-    std::unique_ptr<TSoundBuffer> left, right;
-    for (auto [buffer, pan] : {std::pair{&left, -10000}, std::pair{&right, 10000}}) {
-        ASSERT_EQ(card->CreateBuffer(TWaveFormat::Pcm(44100, 2, 16), bytes + 4, *buffer),
-                  ESoundResult::Ok);
-        TSoundBuffer::TLock lock;
-        ASSERT_EQ((*buffer)->Lock(0, bytes, lock), ESoundResult::Ok);
-        const std::vector<int16_t> level(bytes / 2, 16000);
-        std::memcpy(lock.Data1, level.data(), lock.Length1);
-        (*buffer)->Unlock(lock);
-        ASSERT_EQ((*buffer)->SetPan(pan), ESoundResult::Ok);
-    }
+    const uint32_t bytes = 44100 * 4 * 2; // 2 s
+    const auto left = SteadyBuffer(*card, bytes, -10000);
+    const auto right = SteadyBuffer(*card, bytes, 10000);
+    ASSERT_TRUE(left && right);
     ASSERT_EQ(left->Play(), ESoundResult::Ok);
     ASSERT_EQ(right->Play(), ESoundResult::Ok);
     QTest::qWait(800);
@@ -527,8 +526,7 @@ TEST_F(PulseSound, ACutBesideAnotherPlayingBufferIsHeardAtOnce)
     const auto loud = [](int16_t s) { return s > 15000; };
     const auto lastLeft = std::find_if(heard.Left.rbegin(), heard.Left.rend(), loud);
     ASSERT_NE(lastLeft, heard.Left.rend()) << "nothing heard";
-    const qint64 lastLeftAt = recorder.startedAt() + qint64(heard.Left.rend() - lastLeft) * 1000 /
-                                                         kvtest::MonitorRecorder::Rate;
+    const qint64 lastLeftAt = recorder.heardAt(heard.Left.rend() - lastLeft);
     // The queue played out would sound about 250 ms on.
     EXPECT_LT(lastLeftAt - cutAt, 80);
     const auto firstRight = std::find_if(heard.Right.begin(), heard.Right.end(), loud);

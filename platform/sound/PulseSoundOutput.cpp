@@ -229,21 +229,37 @@ public:
 
     // Once no ring plays and the last one's end has been heard, what the stream has
     // queued ahead of the card is silence. A ring due now on such a quiet card drops that
-    // queue, so that it is heard at once rather than after it. While the queue still
-    // holds the end of a file that ended (the next file of a list starting at once), it
-    // is kept and the new ring follows it: dropped, that end would never be heard. A
-    // ring due later than the queue reaches keeps it too: the write callback places its
-    // first frame at its time.
+    // queue, so that it is heard at once rather than after it. On a card that plays, a
+    // ring due within the queue is mixed into the queued audio from its moment on and
+    // written over it (JoinLocked); one due later than the queue reaches is placed by
+    // the write callback at its time.
     void StartRing(TSoundRing* ring, int64_t startUs) override
     {
         pa_threaded_mainloop_lock(m_connection.Loop);
         const int64_t now = SteadyClockUs();
         const bool quiet =
             !Renderer().AnyPlaying() && now >= m_ringsHeardUntilUs.load(std::memory_order_relaxed);
-        ring->SetPlaying(true, startUs);
         const bool dueNow = startUs < now + QueueUs + 20000;
-        if (quiet && dueNow)
+        if (quiet && dueNow) {
+            ring->SetPlaying(true, startUs);
             FlushLocked();
+        } else if (!JoinLocked(ring, startUs)) {
+            ring->SetPlaying(true, startUs);
+        }
+        pa_threaded_mainloop_unlock(m_connection.Loop);
+    }
+
+    // A stop within the queue takes the ring's audio from its moment on out of it, so
+    // that a handover (this ring's stop at the next one's start) stays frame for frame.
+    void StopRingAt(TSoundRing* ring, int64_t stopUs) override
+    {
+        pa_threaded_mainloop_lock(m_connection.Loop);
+        ring->SetStopTime(stopUs);
+        uint64_t from = 0;
+        int64_t endUs = 0;
+        if (stopUs != TSoundRing::NoStop && TimingLocked(from, endUs) && stopUs < endUs)
+            WriteOverLocked(Renderer().Withdraw(ring, std::max(from, FrameAt(stopUs, endUs)),
+                                                m_rewrite));
         pa_threaded_mainloop_unlock(m_connection.Loop);
     }
 
@@ -287,20 +303,67 @@ private:
         return true;
     }
 
-    // With the loop locked: the card's frame heard RewriteGuardUs from now, from which a
-    // change can be written over the queue; the next frame to render (nothing to write
-    // over) while the stream's timing is not known (just after a flush).
-    uint64_t RewriteFromLocked()
+    // With the loop locked: `from` is the card's frame heard RewriteGuardUs from now, from
+    // which a change can be written over the queue, and `endUs` when the next frame to
+    // render is heard (the output's clock); false, with `from` the next frame to render
+    // (nothing to write over), while the stream's timing is not known (just after a
+    // flush).
+    bool TimingLocked(uint64_t& from, int64_t& endUs)
     {
         const uint64_t written = Renderer().FramesRendered();
+        from = written;
         pa_usec_t latency = 0;
         int negative = 0;
         if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY ||
             pa_stream_get_latency(m_stream, &latency, &negative) != 0 || negative ||
             int64_t(latency) <= RewriteGuardUs)
-            return written;
+            return false;
+        endUs = SteadyClockUs() + int64_t(latency);
         const uint64_t queued = uint64_t(int64_t(latency) - RewriteGuardUs) * SoundOutputRate / 1000000;
-        return written - std::min(written, queued);
+        from = written - std::min(written, queued);
+        return true;
+    }
+
+    uint64_t RewriteFromLocked()
+    {
+        uint64_t from = 0;
+        int64_t endUs = 0;
+        TimingLocked(from, endUs);
+        return from;
+    }
+
+    // The card's frame heard at `us`, given that the next frame to render is heard at
+    // `endUs` (0 for a moment before the kept frames).
+    uint64_t FrameAt(int64_t us, int64_t endUs)
+    {
+        const uint64_t end = Renderer().FramesRendered();
+        const uint64_t before = uint64_t(std::max<int64_t>(0, endUs - us)) * SoundOutputRate / 1000000;
+        return end - std::min(end, before);
+    }
+
+    // With the loop locked: a ring due before the queued audio is heard, on a card that
+    // plays, is mixed into that audio from its moment on, or from what is heard
+    // RewriteGuardUs from now for one due at once, and never over audio that rings no
+    // longer playing left in the queue (the end of the last file, which the next one
+    // follows). False when it is to be left to the write callback: the stream's timing
+    // is not known, its moment lies beyond the queue, or the ring's written audio would
+    // not last through the queue (it would play silence in the middle of it).
+    bool JoinLocked(TSoundRing* ring, int64_t startUs)
+    {
+        uint64_t from = 0;
+        int64_t endUs = 0;
+        if (!TimingLocked(from, endUs) || startUs >= endUs)
+            return false;
+        const uint64_t end = Renderer().FramesRendered();
+        from = std::max({from, Renderer().StoppedUntil(), FrameAt(startUs, endUs)});
+        if (from >= end || !ring->Holds(uint32_t(end - from)))
+            return false;
+        const int64_t fromUs = endUs - int64_t((end - from) * 1000000 / SoundOutputRate);
+        ring->SetPlaying(true, std::max(startUs, fromUs));
+        WriteOverLocked(Renderer().Join(ring, from, fromUs, m_rewrite));
+        m_ringsHeardUntilUs.store(std::max(m_ringsHeardUntilUs.load(std::memory_order_relaxed), endUs),
+                                  std::memory_order_relaxed);
+        return true;
     }
 
     // With the loop locked: writes the `frames` last rendered frames of m_rewrite over

@@ -55,7 +55,7 @@ ESoundResult TSoundBuffer::PlayAt(int64_t startUs)
 
 void TSoundBuffer::StopAt(int64_t stopUs)
 {
-    m_ring->SetStopTime(stopUs);
+    m_device->StopRingAt(m_ring.get(), stopUs);
 }
 
 ESoundResult TSoundBuffer::Stop(bool cut, bool* dropped)

@@ -30,6 +30,11 @@ void TSoundDevice::StartRing(TSoundRing* ring, int64_t startUs)
     ring->SetPlaying(true, startUs);
 }
 
+void TSoundDevice::StopRingAt(TSoundRing* ring, int64_t stopUs)
+{
+    ring->SetStopTime(stopUs);
+}
+
 void TSoundDevice::SetRingGains(TSoundRing* ring, int32_t volume, int32_t pan)
 {
     ring->SetGains(volume, pan);

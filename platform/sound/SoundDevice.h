@@ -42,6 +42,10 @@ protected:
     // ahead of the card may drop what it has queued, so that a ring due now is heard at
     // once.
     virtual void StartRing(TSoundRing* ring, int64_t startUs);
+    // A playing ring falls silent from `stopUs` on (TSoundRing::NoStop: plays on); a back
+    // end that queues audio ahead of the card takes the ring's audio from then on out of
+    // what it has queued.
+    virtual void StopRingAt(TSoundRing* ring, int64_t stopUs);
     // Sets a ring's volume and pan; a back end that queues audio ahead of the card
     // applies them to what it has queued as well, so that the change is heard at once.
     virtual void SetRingGains(TSoundRing* ring, int32_t volume, int32_t pan);

@@ -136,6 +136,34 @@ uint32_t TSoundRenderer::Withdraw(TSoundRing* ring, uint64_t from, std::vector<i
     return KeptOutput(from, out);
 }
 
+uint32_t TSoundRenderer::Join(TSoundRing* ring, uint64_t from, int64_t fromUs,
+                              std::vector<int16_t>& out)
+{
+    if (from >= m_frame || m_frame - from > TSoundRing::KeptFrames)
+        return 0;
+    bool added = false;
+    for (uint64_t frame = from; frame < m_frame;) {
+        // In blocks a ring takes, split where the kept memory wraps.
+        const uint32_t at = uint32_t(frame % TSoundRing::KeptFrames);
+        const uint32_t block = uint32_t(std::min<uint64_t>(
+            {TSoundRing::MaxBlock, m_frame - frame, TSoundRing::KeptFrames - at}));
+        const int64_t heardUs = fromUs + int64_t((frame - from) * 1000000 / SoundOutputRate);
+        added = ring->MixInto(&m_kept[size_t(at) * 2], block, heardUs, frame) > 0 || added;
+        frame += block;
+    }
+    return added ? KeptOutput(from, out) : 0;
+}
+
+uint64_t TSoundRenderer::StoppedUntil() const
+{
+    uint64_t until = 0;
+    for (const auto& slot : m_rings) {
+        if (const TSoundRing* ring = slot.load(); ring && !ring->Playing())
+            until = std::max(until, ring->KeptUntil());
+    }
+    return until;
+}
+
 uint32_t TSoundRenderer::KeptOutput(uint64_t from, std::vector<int16_t>& out) const
 {
     const uint32_t frames = uint32_t(m_frame - from);

@@ -48,10 +48,19 @@ public:
     // rendered or before what is kept.
     uint32_t Regain(TSoundRing* ring, int32_t volume, int32_t pan, uint64_t from,
                     std::vector<int16_t>& out);
-    // While no Render() runs: takes a ring that no longer plays out of the mix kept of
-    // the card's frames from `from` on, and puts those frames into `out` as Regain()
+    // While no Render() runs: takes a ring that no longer plays (or falls silent at
+    // `from`) out of the mix kept of the card's frames from `from` on, and puts those frames into `out` as Regain()
     // does; 0 when none of the ring's audio lies in them.
     uint32_t Withdraw(TSoundRing* ring, uint64_t from, std::vector<int16_t>& out);
+
+    // While no Render() runs: mixes a ring set playing into the kept mix of the card's
+    // frames from `from` on, the first of which is heard at `fromUs`, as Render() would
+    // have, and puts those frames into `out` as Regain() does; 0 when the ring added
+    // nothing to them or they are not all kept.
+    uint32_t Join(TSoundRing* ring, uint64_t from, int64_t fromUs, std::vector<int16_t>& out);
+    // While no Render() runs: the card's frame after the last one that a ring no longer
+    // playing played into (0: none did).
+    uint64_t StoppedUntil() const;
 
 private:
     // The kept mix of the card's frames from `from` on (kept: see Changes()) as the

@@ -79,6 +79,14 @@ void TSoundRing::Publish(uint32_t bytes)
     }
 }
 
+bool TSoundRing::Holds(uint32_t frames) const
+{
+    // At another rate the resampler reads a few frames beyond the ones it puts out.
+    const uint64_t needed =
+        m_direct ? frames : uint64_t(frames) * m_format.SamplesPerSec / SoundOutputRate + 8;
+    return Available() / m_format.BlockAlign >= needed;
+}
+
 void TSoundRing::SetGains(int32_t volume, int32_t pan)
 {
     const float gain = AttenuationGain(volume);

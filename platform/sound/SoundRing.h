@@ -45,6 +45,8 @@ public:
     void Publish(uint32_t bytes);
     // Bytes written ahead of the cursor and not yet played.
     uint32_t Available() const { return AvailableOf(m_state.load(std::memory_order_acquire)); }
+    // Whether the audio written ahead of the cursor lasts for `frames` output frames.
+    bool Holds(uint32_t frames) const;
     // Bytes played since the ring was made; only ever grows.
     uint64_t Played() const { return m_played.load(std::memory_order_acquire); }
 

@@ -534,3 +534,40 @@ TEST_F(PulseSound, ACutBesideAnotherPlayingBufferIsHeardAtOnce)
     EXPECT_NEAR(double(rightEnd - firstRight) / kvtest::MonitorRecorder::Rate, 2.0, 0.02)
         << "the other buffer heard whole";
 }
+
+// A handover due within the card's queue on a card that plays (the next event readied
+// late): the next buffer starts and the last one falls silent at the moment aimed at,
+// frame for frame, not a queue later.
+TEST_F(PulseSound, AHandoverDueWithinTheQueueIsHeardAtItsMoment)
+{
+    kvtest::MonitorRecorder recorder("card2");
+    ASSERT_TRUE(recorder.recording());
+    std::shared_ptr<TSoundDevice> card;
+    ASSERT_EQ(Output->Open(CardIndex("Card2"), card), ESoundResult::Ok);
+    const uint32_t bytes = 44100 * 4 * 2; // 2 s
+    const auto last = SteadyBuffer(*card, bytes, -10000);
+    const auto next = SteadyBuffer(*card, bytes, 10000);
+    ASSERT_TRUE(last && next);
+    ASSERT_EQ(last->Play(), ESoundResult::Ok);
+    QTest::qWait(800);
+    const int64_t at = Output->ClockUs() + 100000;
+    const qint64 aimedAt = QDateTime::currentMSecsSinceEpoch() + 100;
+    ASSERT_EQ(next->PlayAt(at), ESoundResult::Ok);
+    last->StopAt(at);
+    QTest::qWait(2400);
+    const auto heard = SplitStereo(recorder.stop());
+    const auto loud = [](int16_t s) { return s > 15000; };
+    const auto lastEnd = std::find_if(heard.Left.rbegin(), heard.Left.rend(), loud);
+    const auto nextStart = std::find_if(heard.Right.begin(), heard.Right.end(), loud);
+    ASSERT_NE(lastEnd, heard.Left.rend()) << "nothing heard";
+    ASSERT_NE(nextStart, heard.Right.end()) << "the next buffer was never heard";
+    const qint64 lastEndFrame = heard.Left.rend() - lastEnd;
+    const qint64 nextFrame = nextStart - heard.Right.begin();
+    EXPECT_NEAR(nextFrame, lastEndFrame, 44) << "a gap or an overlap at the handover";
+    // Following the queue would put it 25 ms or more later.
+    EXPECT_NEAR(recorder.heardAt(nextFrame) - aimedAt, 0, 15);
+    EXPECT_NEAR(double(std::find_if_not(nextStart, heard.Right.end(), loud) - nextStart) /
+                    kvtest::MonitorRecorder::Rate,
+                2.0, 0.02)
+        << "the next buffer heard whole";
+}

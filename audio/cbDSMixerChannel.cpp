@@ -420,6 +420,9 @@ void TcbDSMixerChannel::EnsureBuffer()
     uint64_t silenceChunk = bytesPerSecond * (TimerInterval * 200) / 100000;
     silenceChunk -= silenceChunk % format.BlockAlign; // whole frames at any rate
     m_silenceChunk = uint32_t(silenceChunk);
+    // A second behind the cursor is left as it was played: the card may still have it
+    // queued, and the meters and the position follow what is heard.
+    m_heardReserve = uint32_t(bytesPerSecond - bytesPerSecond % format.BlockAlign);
     m_memory.reset(new uint8_t[m_bufferSize]);
     std::memset(m_memory.get(), SilenceByte(), m_bufferSize);
 
@@ -452,13 +455,15 @@ bool TcbDSMixerChannel::Refill()
         m_endWritten = -1;
         m_writePosition = 0;
         m_primed = true;
-        return WriteAhead(m_bufferSize, true);
+        return WriteAhead(m_bufferSize - m_heardReserve, true);
     }
-    // What the card has played since the last refill is free to be written again.
-    const uint32_t free = m_bufferSize - std::min(m_bufferSize, m_buffer->Available());
+    // What the card has played since the last refill is free to be written again, but
+    // for the last of it, which the card may have queued still.
+    const uint32_t ahead = std::min(m_bufferSize, m_buffer->Available());
+    const uint32_t free = m_bufferSize - std::min(m_bufferSize, ahead + m_heardReserve);
     if (m_peek.load()) {
         // The memory copy is being read: only keep the buffer from running dry.
-        if (m_bufferSize - free >= m_silenceChunk || free < m_silenceChunk)
+        if (ahead >= m_silenceChunk || free < m_silenceChunk)
             return true;
         return WriteAhead(m_silenceChunk, false);
     }
@@ -604,10 +609,11 @@ void TcbDSMixerChannel::DoTick()
         return m_endWritten >= 0 &&
                m_buffer->Played() - m_playedAtPrime >= uint64_t(m_endWritten) + m_bufferSize;
     };
-    if (m_primed && passedEnd()) {
-        // The cursor has passed the end of the file's audio; its last part may still be
-        // on its way to the card and plays out.
-        StopLocked(false);
+    if (m_primed && passedEnd() && QueuedBytes(true) == 0) {
+        // The cursor has passed the end of the file's audio, and its last part has been
+        // heard: what the card still has queued of the ring is the silence after it,
+        // which a next file need not wait for.
+        StopLocked(true);
         if (OnEnd)
             OnEnd(this);
         return;
@@ -698,22 +704,16 @@ void TcbDSMixerChannel::Pause()
     if (m_state != TChannelState::Playing)
         return;
     m_timer.stop();
-    // The card's queue is dropped with the cut: the place heard lies that much behind the
-    // cursor, and playing on starts there (the ring is filled afresh from it).
-    const int64_t queuedUs = m_buffer->QueuedUs();
+    // The card's queue is dropped with the cut: the place heard lies behind the cursor,
+    // and playing on starts there (the ring is filled afresh from it).
+    const int heard = m_primed ? HeardMs() : 0;
     bool dropped = false;
     CheckSoundResult(m_buffer->Stop(true, &dropped));
     m_state = TChannelState::Paused;
-    if (!dropped || queuedUs <= 0 || !m_primed)
+    if (!dropped || !m_primed || heard >= PlayedMs())
         return;
-    const uint64_t playedBytes = m_buffer->Played() - m_playedAtPrime;
-    const int64_t playedMs = int64_t(playedBytes * 1000 / m_feed->Format().AvgBytesPerSec);
-    const int64_t droppedMs = std::min(queuedUs / 1000, playedMs);
-    if (droppedMs <= 0)
-        return;
-    const int64_t heard = std::max<int64_t>(0, int64_t(PlayedMs()) - droppedMs);
     StopLocked(false);
-    SeekFeed(heard * 10000);
+    SeekFeed(int64_t(heard) * 10000);
     m_state = TChannelState::Paused;
 }
 
@@ -767,7 +767,7 @@ int TcbDSMixerChannel::Position()
     std::unique_lock<std::recursive_mutex> guard(m_lock, std::try_to_lock);
     if (!guard.owns_lock())
         return m_lastPosition.load();
-    const int ms = PlayedMs();
+    const int ms = HeardMs();
     m_lastPosition.store(ms);
     return ms;
 }
@@ -784,6 +784,27 @@ int TcbDSMixerChannel::PlayedMs()
         return m_positions.Find(PlayCursor(), ms) ? int(ms) : int(m_lastEnd / 10000);
     }
     return int(m_place / 10000);
+}
+
+uint32_t TcbDSMixerChannel::QueuedBytes(bool fileOnly) const
+{
+    const uint64_t bytesPerSecond = uint64_t(m_sampleRate) * m_blockAlign;
+    const uint64_t played = m_buffer->Played() - m_playedAtPrime;
+    uint64_t queued = uint64_t(std::max<int64_t>(0, m_buffer->QueuedUs())) * bytesPerSecond / 1000000;
+    // What the ring played past the file's end is silence.
+    if (fileOnly && m_endWritten >= 0 && played > uint64_t(m_endWritten))
+        queued -= std::min(queued, played - uint64_t(m_endWritten));
+    queued = std::min<uint64_t>({queued, played, m_heardReserve});
+    return uint32_t(queued - queued % std::max<uint16_t>(1, m_blockAlign));
+}
+
+int TcbDSMixerChannel::HeardMs()
+{
+    const int ms = PlayedMs();
+    if (!m_primed || m_writtenSincePrime == 0)
+        return ms;
+    const uint64_t bytesPerSecond = uint64_t(m_sampleRate) * m_blockAlign;
+    return std::max(0, ms - int(uint64_t(QueuedBytes(true)) * 1000 / bytesPerSecond));
 }
 
 void TcbDSMixerChannel::SetVolume(int volume)
@@ -811,17 +832,18 @@ TPeekData TcbDSMixerChannel::PeekPlayData(uint32_t offset, uint32_t count)
     m_peek.store(false);
     if (!m_primed)
         return peek;
+    // From what is heard: the card's queue behind the cursor.
     const uint32_t cursor = PlayCursor();
+    const uint32_t queued = QueuedBytes(false);
     int64_t available = m_writePosition >= cursor
                             ? int64_t(m_writePosition) - cursor
                             : int64_t(m_writePosition) + m_bufferSize - cursor;
+    available += queued;
     available -= offset;
     if (available < 1)
         return peek;
     count = uint32_t(std::min<int64_t>(count, available));
-    uint32_t start = offset + cursor;
-    if (start >= m_bufferSize)
-        start -= m_bufferSize;
+    uint32_t start = uint32_t((uint64_t(cursor) + m_bufferSize - queued + offset) % m_bufferSize);
     peek.Data1 = m_memory.get() + start;
     peek.Length1 = m_bufferSize - start;
     if (peek.Length1 < count) {
@@ -907,7 +929,7 @@ void TcbDSMixerChannel::SuspendForCard()
     int64_t place = m_place;
     if (m_primed) {
         try {
-            place = int64_t(PlayedMs()) * 10000;
+            place = int64_t(HeardMs()) * 10000;
         } catch (const std::exception& e) {
             qCWarning(kvAudio) << "no place known in" << m_fileName << ":" << e.what();
         }

@@ -15,9 +15,9 @@
 // its place. On an output that plays only when told to (the silent back end's manual
 // clock) there is no worker: Tick() and Play() decode and refill on the main thread.
 // The card's sound thread reads the sound buffer ahead of the play cursor; the refill
-// writes only the free region behind it. The memory copy that PeekPlayData() exposes is
-// never read by the sound thread, and the refill leaves it alone while the peek flag is
-// set.
+// writes only the free region behind it, leaving the last second played as it was. The
+// memory copy that PeekPlayData() exposes is never read by the sound thread, and the
+// refill leaves it alone while the peek flag is set.
 #include "DecodeFeed.h"
 #include "cbDSMixer.h"
 
@@ -91,8 +91,9 @@ class TcbDSMixerChannel : public QObject
 public:
     static constexpr uint32_t BufferTime = 4000;               // ms of audio in the buffer
     static constexpr uint32_t TimerInterval = BufferTime / 10; // refill period, ms
-    // The worker's refill period, ms: each refill fills the whole ring, so that at least
-    // three seconds lie ahead of the card between two refills.
+    // The worker's refill period, ms: each refill fills the ring but for the second
+    // behind its cursor, so that at least two seconds lie ahead of the card between two
+    // refills.
     static constexpr uint32_t WorkerInterval = BufferTime / 4;
 
     explicit TcbDSMixerChannel(TcbDSMixer* mixer, QObject* parent = nullptr);
@@ -146,7 +147,8 @@ public:
     void Stop(); // at once (what the card had queued is dropped), and rewinds to 0
     // Stops, then moves to `ms`; a following Play() starts there.
     void SetPosition(int ms);
-    // ms played; while the refill holds the channel, the last value read.
+    // ms heard (the card's queue is not yet heard); while the refill holds the channel,
+    // the last value read.
     int Position();
     int Duration() const { return int(m_duration); }
     // Hundredths of a decibel: volume −10000..0, pan −10000 (left) .. 10000 (right).
@@ -163,8 +165,8 @@ public:
     uint16_t BlockAlign() const { return m_blockAlign; }
     TcbDSMixer* Mixer() const { return m_mixer; }
 
-    // Up to `count` bytes of the audio `offset` bytes ahead of the play cursor, from the
-    // memory copy (nothing while the refill holds the channel). Sets the peek flag, which
+    // Up to `count` bytes of the audio `offset` bytes ahead of what is heard (the play
+    // cursor less the card's queue), from the memory copy (nothing while the refill holds the channel). Sets the peek flag, which
     // keeps the refill off the memory copy until EndPeek(); call EndPeek() in every case
     // after reading.
     TPeekData PeekPlayData(uint32_t offset, uint32_t count);
@@ -217,10 +219,16 @@ private:
     bool WriteSilence(uint32_t offset, uint32_t length);
     // Copies `source` (nullptr: silence) into the buffer; false when the buffer was lost.
     bool WriteBuffer(uint32_t offset, uint32_t length, const uint8_t* source);
-    // ms played, under the lock.
+    // ms played from the ring (the cursor's place), under the lock.
     int PlayedMs();
+    // ms heard: the cursor's place less what the card still has queued of the file.
+    int HeardMs();
+    // Bytes the ring played since it was primed that the card has queued still, as far
+    // as the ring keeps them behind its cursor; with `fileOnly`, only those before the
+    // file's end (the rest is the silence after it).
+    uint32_t QueuedBytes(bool fileOnly) const;
     // Stops and rewinds; with `cut`, what the card has queued of the sound is dropped (a
-    // stop, a seek), without it it plays out (the file's end).
+    // stop, a seek, the file's end once heard), without it it plays out.
     void StopLocked(bool cut);
     // The file failed or stalled: true when it was stopped, closed and told.
     bool RefuseUnreadable();
@@ -263,6 +271,7 @@ private:
     uint32_t m_bufferSize = 0;
     uint32_t m_endThreshold = 0;
     uint32_t m_silenceChunk = 0;
+    uint32_t m_heardReserve = 0; // bytes behind the cursor that refills leave alone
     uint32_t m_writePosition = 0;
     uint32_t m_lastRefillTick = 0;
     int m_volume = 0;

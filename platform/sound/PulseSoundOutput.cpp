@@ -278,7 +278,10 @@ public:
         return dropped;
     }
 
-    int64_t QueuedUs() const override { return m_latencyUs.load(std::memory_order_relaxed); }
+    int64_t QueuedUs() const override
+    {
+        return std::max<int64_t>(0, m_queuedUntilUs.load(std::memory_order_relaxed) - SteadyClockUs());
+    }
 
     // The new gains apply to the queued audio from what is heard RewriteGuardUs from now.
     void SetRingGains(TSoundRing* ring, int32_t volume, int32_t pan) override
@@ -300,6 +303,7 @@ private:
             return false;
         pa_operation_unref(operation);
         m_ringsHeardUntilUs.store(0, std::memory_order_relaxed);
+        m_queuedUntilUs.store(SteadyClockUs(), std::memory_order_relaxed);
         return true;
     }
 
@@ -419,6 +423,8 @@ private:
             if (pa_stream_write(stream, data, size_t(frames) * 4, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= size_t(frames) * 4;
+            self->m_queuedUntilUs.store(blockUs + int64_t(uint64_t(frames) * 1000000 / SoundOutputRate),
+                                        std::memory_order_relaxed);
         }
     }
 
@@ -437,6 +443,9 @@ private:
     TPulseConnection m_connection;
     pa_stream* m_stream = nullptr;
     std::atomic<int64_t> m_latencyUs{0}; // written by the sound thread
+    // When the last frame written is heard (the output's clock): written by the sound
+    // thread, set to the moment of a flush.
+    std::atomic<int64_t> m_queuedUntilUs{0};
     // When the last frame a ring played into is heard (the output's clock); written by
     // the sound thread, reset by a flush, both with the loop locked.
     std::atomic<int64_t> m_ringsHeardUntilUs{0};

@@ -55,7 +55,7 @@ protected:
     // out of the queue. True when the cut ring's queued audio is gone.
     virtual bool CutQueue(TSoundRing* /*ring*/) { return false; }
     // Microseconds from a frame written now until the card plays it (the queue ahead of
-    // the card, as the back end last knew it); any thread.
+    // the card); any thread.
     virtual int64_t QueuedUs() const { return 0; }
 
 private:

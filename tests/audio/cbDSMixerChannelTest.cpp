@@ -153,13 +153,12 @@ TEST_F(ManualSound, PeekWrapsAtTheEndOfTheRing)
     EXPECT_EQ(Channel->PeekPlayData(0, 100).Length1, 0u); // nothing written yet
     Channel->Play();
     Run(3);
-    // Just refilled: the write position is the cursor, so nothing counts as ahead.
-    EXPECT_EQ(Channel->PeekPlayData(0, 100).Length1, 0u);
     Advance(100);
-    // Ring of 44100 bytes, cursor about 14350: 28000 further lies 1750 before the end.
-    const TPeekData peek = Channel->PeekPlayData(28000, 4000);
-    EXPECT_GT(peek.Length1, 1000u);
-    EXPECT_LT(peek.Length1, 2500u);
+    // Ring of 44100 bytes, three seconds of it written ahead of the cursor (about
+    // 14350): 27000 further lies 2750 before the end.
+    const TPeekData peek = Channel->PeekPlayData(27000, 4000);
+    EXPECT_GT(peek.Length1, 2000u);
+    EXPECT_LT(peek.Length1, 3500u);
     EXPECT_EQ(peek.Length1 + peek.Length2, 4000u);
     EXPECT_EQ(peek.Data2, peek.Data1 - (44100 - peek.Length1));
     Channel->EndPeek();

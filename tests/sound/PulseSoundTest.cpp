@@ -349,15 +349,15 @@ TEST_F(PulseSound, ACutIsHeardAtOnce)
         EXPECT_LT(lastHeard - cutAt, 70);
     }
 
-    // The pause keeps the place last heard, not the one the card's queue had reached,
-    // and playing on starts there.
+    // The position is the place heard, not the one the card's queue has reached; the
+    // pause keeps it, and playing on starts there.
     TcbDSMixer mixer;
     TcbDSMixerChannel* channel = PlayingTone(mixer);
-    const int queued = channel->Position();
+    const int before = channel->Position();
+    EXPECT_NEAR(before, 800, 60);
     channel->Pause();
     const int heard = channel->Position();
-    EXPECT_LT(heard, queued - 50);
-    EXPECT_GT(heard, queued - 400);
+    EXPECT_NEAR(heard, before, 40);
     channel->Play();
     QTest::qWait(300);
     EXPECT_EQ(channel->State(), TChannelState::Playing);
@@ -570,4 +570,32 @@ TEST_F(PulseSound, AHandoverDueWithinTheQueueIsHeardAtItsMoment)
                     kvtest::MonitorRecorder::Rate,
                 2.0, 0.02)
         << "the next buffer heard whole";
+}
+
+// A file's end is told (the as-played log's end, the next file of a list) once its last
+// sound has been heard, not when the card has only queued it.
+TEST_F(PulseSound, TheEndOfAFileIsToldOnceItIsHeard)
+{
+    kvtest::MonitorRecorder recorder("card2");
+    ASSERT_TRUE(recorder.recording());
+    TcbDSMixer mixer;
+    mixer.SelectDevice(CardIndex("Card2"));
+    auto* channel = new TcbDSMixerChannel(&mixer);
+    qint64 endedAt = 0;
+    channel->OnEnd = [&](TcbDSMixerChannel*) { endedAt = QDateTime::currentMSecsSinceEpoch(); };
+    channel->Open(Tone);
+    channel->Play();
+    QElapsedTimer waited;
+    waited.start();
+    while (endedAt == 0 && waited.elapsed() < 4000)
+        QTest::qWait(10);
+    ASSERT_NE(endedAt, 0) << "the end was never told";
+    QTest::qWait(100);
+    const auto heard = SplitStereo(recorder.stop()).Left;
+    const auto last = std::find_if(heard.rbegin(), heard.rend(),
+                                   [](int16_t s) { return std::abs(int(s)) > 1600; });
+    ASSERT_NE(last, heard.rend()) << "nothing heard";
+    const qint64 lastHeard = recorder.heardAt(heard.rend() - last);
+    EXPECT_GE(endedAt, lastHeard - 10);
+    EXPECT_LT(endedAt, lastHeard + 450) << "later than the channel's next tick";
 }

@@ -230,6 +230,8 @@ bool TcbDSMixerChannel::RefillFromWorker()
     try {
         if (playing)
             RefillDue();
+        if (playing && m_startWaiting && HoldsStart())
+            QMetaObject::invokeMethod(this, &TcbDSMixerChannel::StartWaiting, Qt::QueuedConnection);
     } catch (const std::exception& e) {
         qCWarning(kvAudio) << "refill of" << m_fileName << "failed:" << e.what();
     }
@@ -281,6 +283,7 @@ void TcbDSMixerChannel::ResetRunState()
     m_endWritten = -1;
     m_writtenSincePrime = 0;
     m_waitingForCard = false;
+    m_startWaiting = false;
 }
 
 void TcbDSMixerChannel::CloseFile()
@@ -420,9 +423,10 @@ void TcbDSMixerChannel::EnsureBuffer()
     uint64_t silenceChunk = bytesPerSecond * (TimerInterval * 200) / 100000;
     silenceChunk -= silenceChunk % format.BlockAlign; // whole frames at any rate
     m_silenceChunk = uint32_t(silenceChunk);
-    // A second behind the cursor is left as it was played: the card may still have it
-    // queued, and the meters and the position follow what is heard.
-    m_heardReserve = uint32_t(bytesPerSecond - bytesPerSecond % format.BlockAlign);
+    // What lies behind the cursor is left as it was played for HeardTime: the card may
+    // still have it queued, and the meters and the position follow what is heard.
+    const uint64_t heardReserve = bytesPerSecond * HeardTime / 1000;
+    m_heardReserve = uint32_t(heardReserve - heardReserve % format.BlockAlign);
     m_memory.reset(new uint8_t[m_bufferSize]);
     std::memset(m_memory.get(), SilenceByte(), m_bufferSize);
 
@@ -597,6 +601,11 @@ void TcbDSMixerChannel::DoTick()
     }
     if (RefuseUnreadable())
         return;
+    if (m_startWaiting) {
+        // The worker handed too little over within a tick: the start waits no longer.
+        StartWaiting();
+        return;
+    }
     const auto passedEnd = [&] {
         if (m_endNear) {
             int64_t distance = int64_t(m_endMark) - PlayCursor();
@@ -660,15 +669,50 @@ void TcbDSMixerChannel::PlayAt(int64_t startUs)
         BufferLost(); // lost while priming
         return;
     }
-    const ESoundResult result = m_buffer->PlayAt(startUs);
-    if (result == ESoundResult::BufferLost) {
-        BufferLost();
+    if (m_worker && !HoldsStart()) {
+        // Little decoded yet (a new place, a file just opened): started at once, the card
+        // would queue silence ahead of the audio and sound it that much later. The start
+        // waits for the worker's next hand-over instead (a few milliseconds; a channel
+        // tick at the latest).
+        m_startWaiting = true;
+        m_pendingStartUs = startUs;
+    } else if (!StartBuffer(startUs)) {
         return;
     }
-    CheckSoundResult(result);
     m_state = TChannelState::Playing;
     m_timer.start();
     WakeWorker();
+}
+
+bool TcbDSMixerChannel::HoldsStart() const
+{
+    return m_endWritten >= 0 ||
+           m_buffer->Available() >= uint64_t(m_sampleRate) * m_blockAlign * StartTime / 1000;
+}
+
+void TcbDSMixerChannel::StartWaiting()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_startWaiting || m_state != TChannelState::Playing || !m_buffer)
+        return;
+    m_startWaiting = false;
+    try {
+        StartBuffer(m_pendingStartUs);
+    } catch (const std::exception& e) {
+        qCWarning(kvAudio) << "playing" << m_fileName << "failed:" << e.what();
+        StopLocked(true);
+    }
+}
+
+bool TcbDSMixerChannel::StartBuffer(int64_t startUs)
+{
+    const ESoundResult result = m_buffer->PlayAt(startUs);
+    if (result == ESoundResult::BufferLost) {
+        BufferLost();
+        return false;
+    }
+    CheckSoundResult(result);
+    return true;
 }
 
 void TcbDSMixerChannel::StopAt(int64_t stopUs)
@@ -704,6 +748,12 @@ void TcbDSMixerChannel::Pause()
     if (m_state != TChannelState::Playing)
         return;
     m_timer.stop();
+    if (m_startWaiting) {
+        // Nothing was heard yet: the place stays where it was primed.
+        m_startWaiting = false;
+        m_state = TChannelState::Paused;
+        return;
+    }
     // The card's queue is dropped with the cut: the place heard lies behind the cursor,
     // and playing on starts there (the ring is filled afresh from it).
     const int heard = m_primed ? HeardMs() : 0;
@@ -742,6 +792,7 @@ void TcbDSMixerChannel::StopLocked(bool cut)
         return;
     }
     m_timer.stop();
+    m_startWaiting = false;
     CheckSoundResult(m_buffer->Stop(cut));
     m_state = TChannelState::Stopped;
     CheckSoundResult(m_buffer->SetCurrentPosition(0));

@@ -15,9 +15,9 @@
 // its place. On an output that plays only when told to (the silent back end's manual
 // clock) there is no worker: Tick() and Play() decode and refill on the main thread.
 // The card's sound thread reads the sound buffer ahead of the play cursor; the refill
-// writes only the free region behind it, leaving the last second played as it was. The
-// memory copy that PeekPlayData() exposes is never read by the sound thread, and the
-// refill leaves it alone while the peek flag is set.
+// writes only the free region behind it, leaving the last HeardTime played as it was.
+// The memory copy that PeekPlayData() exposes is never read by the sound thread, and
+// the refill leaves it alone while the peek flag is set.
 #include "DecodeFeed.h"
 #include "cbDSMixer.h"
 
@@ -91,9 +91,12 @@ class TcbDSMixerChannel : public QObject
 public:
     static constexpr uint32_t BufferTime = 4000;               // ms of audio in the buffer
     static constexpr uint32_t TimerInterval = BufferTime / 10; // refill period, ms
-    // The worker's refill period, ms: each refill fills the ring but for the second
-    // behind its cursor, so that at least two seconds lie ahead of the card between two
-    // refills.
+    // ms played that the ring keeps behind its cursor, longer than a card's queue.
+    static constexpr uint32_t HeardTime = 1500;
+    // ms of audio the ring holds (or the file's end) before a start due at once is made.
+    static constexpr uint32_t StartTime = 1000;
+    // The worker's refill period, ms: each refill fills the ring but for HeardTime behind
+    // its cursor, so that at least 1.5 seconds lie ahead of the card between two refills.
     static constexpr uint32_t WorkerInterval = BufferTime / 4;
 
     explicit TcbDSMixerChannel(TcbDSMixer* mixer, QObject* parent = nullptr);
@@ -219,6 +222,12 @@ private:
     bool WriteSilence(uint32_t offset, uint32_t length);
     // Copies `source` (nullptr: silence) into the buffer; false when the buffer was lost.
     bool WriteBuffer(uint32_t offset, uint32_t length, const uint8_t* source);
+    // Starts the primed buffer at `startUs`; false when it was lost (handled as lost).
+    bool StartBuffer(int64_t startUs);
+    // The ring holds StartTime of audio, or the file's end.
+    bool HoldsStart() const;
+    // A start that waited for the worker's hand-over is made (main thread).
+    void StartWaiting();
     // ms played from the ring (the cursor's place), under the lock.
     int PlayedMs();
     // ms heard: the cursor's place less what the card still has queued of the file.
@@ -261,6 +270,7 @@ private:
     bool m_opening = false;     // the worker opens the file still
     bool m_playPending = false; // played while it was opening
     int64_t m_pendingStartUs = 0;
+    bool m_startWaiting = false; // primed and playing, the start waits for more audio
     bool m_waitingForCard = false;
     bool m_endNear = false;
     uint32_t m_sampleRate = 0;

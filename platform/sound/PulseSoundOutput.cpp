@@ -196,11 +196,12 @@ public:
         }
         pa_stream_set_state_callback(m_stream, OnStreamState, this);
         pa_stream_set_write_callback(m_stream, OnWrite, this);
-        // About 250 ms ahead of the card, topped up 100 ms at a time: ten wake-ups a second,
-        // and the server asks for more while 150 ms are still queued (room for a busy
-        // machine). The server gives the card's own buffer about (queue - 2 x top-up) / 2,
-        // 25 ms: a queue not longer than twice the top-up would drive the card at its
-        // shortest latency. A shorter queue costs CPU in wake-ups; a cut sound is flushed.
+        // About 900 ms ahead of the card, topped up 400 ms at a time: two or three wake-ups
+        // a second, and the server asks for more while 500 ms are still queued (room for a
+        // busy machine). The server gives the card's own buffer about (queue - 2 x top-up)
+        // / 2, 50 ms. What changes the sound does not wait for the queue: a start, stop,
+        // cut or change of gains is written over the queued audio (or the queue of a quiet
+        // card dropped), heard about RewriteGuardUs after it is made.
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
         attr.tlength = uint32_t(pa_usec_to_bytes(QueueUs, &spec));
@@ -229,18 +230,18 @@ public:
 
     // Once no ring plays and the last one's end has been heard, what the stream has
     // queued ahead of the card is silence. A ring due now on such a quiet card drops that
-    // queue, so that it is heard at once rather than after it. On a card that plays, a
-    // ring due within the queue is mixed into the queued audio from its moment on and
-    // written over it (JoinLocked); one due later than the queue reaches is placed by
-    // the write callback at its time.
+    // queue, so that it is heard at once rather than after it. A ring due within the
+    // queue, on a quiet card or one that plays, is mixed into the queued audio from its
+    // moment on and written over it (JoinLocked), the stream's timing being known then
+    // (after a flush it is not, until the server next tells it); one due later than the
+    // queue reaches is placed by the write callback at its time.
     void StartRing(TSoundRing* ring, int64_t startUs) override
     {
         pa_threaded_mainloop_lock(m_connection.Loop);
         const int64_t now = SteadyClockUs();
         const bool quiet =
             !Renderer().AnyPlaying() && now >= m_ringsHeardUntilUs.load(std::memory_order_relaxed);
-        const bool dueNow = startUs < now + QueueUs + 20000;
-        if (quiet && dueNow) {
+        if (quiet && startUs <= now + RewriteGuardUs) {
             ring->SetPlaying(true, startUs);
             FlushLocked();
         } else if (!JoinLocked(ring, startUs)) {
@@ -298,9 +299,14 @@ private:
     {
         if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
             return false;
+        // Until the server tells the stream its timing again, what is written next is
+        // heard after the sink's own latency only.
+        const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+        const int64_t sinkUs = timing ? int64_t(timing->sink_usec) : m_latencyUs.load();
         pa_operation* operation = pa_stream_flush(m_stream, nullptr, nullptr);
         if (!operation)
             return false;
+        m_latencyUs.store(sinkUs, std::memory_order_relaxed);
         pa_operation_unref(operation);
         m_ringsHeardUntilUs.store(0, std::memory_order_relaxed);
         m_queuedUntilUs.store(SteadyClockUs(), std::memory_order_relaxed);
@@ -384,9 +390,9 @@ private:
     }
 
     // How far the stream is kept ahead of the card.
-    static constexpr int64_t QueueUs = 250000;
+    static constexpr int64_t QueueUs = 900000;
     // How much the server asks for at a time.
-    static constexpr int64_t TopUpUs = 100000;
+    static constexpr int64_t TopUpUs = 400000;
     // How far ahead of what is heard a change written over the queue begins.
     static constexpr int64_t RewriteGuardUs = 30000;
 
@@ -442,7 +448,7 @@ private:
 
     TPulseConnection m_connection;
     pa_stream* m_stream = nullptr;
-    std::atomic<int64_t> m_latencyUs{0}; // written by the sound thread
+    std::atomic<int64_t> m_latencyUs{0}; // written by the sound thread and a flush
     // When the last frame written is heard (the output's clock): written by the sound
     // thread, set to the moment of a flush.
     std::atomic<int64_t> m_queuedUntilUs{0};

@@ -26,8 +26,8 @@ public:
     static constexpr uint32_t MaxBlock = 1024;
     // Output frames of its own audio (before its gains) that a ring keeps, so that a
     // change of its gains can be applied to audio already queued for the card: about
-    // 0.74 s, more than the card's queue.
-    static constexpr uint32_t KeptFrames = 32768;
+    // 1.5 s, more than the card's queue.
+    static constexpr uint32_t KeptFrames = 65536;
     // Copies `count` interleaved stereo frames into kept memory of KeptFrames frames,
     // the card's frame f at f % KeptFrames, the first being the card's frame `first`.
     static void Keep(float* kept, uint64_t first, const float* frames, uint32_t count);

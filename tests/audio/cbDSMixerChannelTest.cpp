@@ -152,13 +152,13 @@ TEST_F(ManualSound, PeekWrapsAtTheEndOfTheRing)
     Channel->Open(Fixture("u8_mono_11k_3s.wav"));
     EXPECT_EQ(Channel->PeekPlayData(0, 100).Length1, 0u); // nothing written yet
     Channel->Play();
-    Run(3);
+    Run(6);
     Advance(100);
-    // Ring of 44100 bytes, three seconds of it written ahead of the cursor (about
-    // 14350): 27000 further lies 2750 before the end.
-    const TPeekData peek = Channel->PeekPlayData(27000, 4000);
+    // Ring of 44100 bytes, 2.5 seconds of it written ahead of the cursor (about 27560):
+    // 14000 further lies 2540 before the end.
+    const TPeekData peek = Channel->PeekPlayData(14000, 4000);
     EXPECT_GT(peek.Length1, 2000u);
-    EXPECT_LT(peek.Length1, 3500u);
+    EXPECT_LT(peek.Length1, 3000u);
     EXPECT_EQ(peek.Length1 + peek.Length2, 4000u);
     EXPECT_EQ(peek.Data2, peek.Data1 - (44100 - peek.Length1));
     Channel->EndPeek();

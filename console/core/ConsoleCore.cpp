@@ -79,6 +79,7 @@ TConsoleCore::TConsoleCore(TConsoleApp& app, QObject* parent) : QObject(parent),
     connect(m_clockTimer, &QTimer::timeout, m_clock, &TScheduleClock::Tick);
     connect(m_positionTimer, &QTimer::timeout, m_transport, &TTransport::PositionTick);
     connect(m_positionTimer, &QTimer::timeout, this, &TConsoleCore::CheckSound);
+    connect(m_levelTimer, &QTimer::timeout, m_clock, &TScheduleClock::TickIfDue);
     connect(m_levelTimer, &QTimer::timeout, m_transport, &TTransport::LevelTick);
 }
 

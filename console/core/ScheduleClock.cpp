@@ -36,7 +36,7 @@ public:
         if (!m_wasActive)
             return;
         const int delay = TScheduleClock::DelayToNextTick(Clock::now().time().msec());
-        m_timer->setInterval(delay);
+        m_timer->setInterval(delay + TScheduleClock::ShareMs);
         m_timer->start();
         m_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
     }
@@ -110,6 +110,12 @@ int TScheduleClock::DelayToNextTick(int msec)
     return 500 - phase + TickOffsetMs;
 }
 
+void TScheduleClock::TickIfDue()
+{
+    if (m_tickDue && std::chrono::steady_clock::now() >= *m_tickDue && m_core.ClockTimer()->isActive())
+        Tick();
+}
+
 void TScheduleClock::Tick()
 {
     if (m_tickDue) {
@@ -118,7 +124,7 @@ void TScheduleClock::Tick()
         const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - *m_tickDue)
                               .count();
-        if (late > LateTickMs)
+        if (late > LateTickMs + ShareMs)
             qCWarning(kvConsole) << "the schedule clock's tick came" << late << "ms late";
     }
     TTimerResume resume(m_core.ClockTimer(), m_tickDue);

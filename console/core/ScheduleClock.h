@@ -23,6 +23,10 @@ public:
 
     // One tick at the time the clock seam gives.
     void Tick();
+    // The level meters' timer: the tick runs here once its time has come, so that the
+    // main thread is not woken for it on its own; its own timer, set ShareMs later, is
+    // the net when no such wake-up comes.
+    void TickIfDue();
     // The players of a run or stop item's Tag: 0 player 1, 1 player 2, 2 both.
     static QList<int> PlayersOfTag(int tag);
     // Puts a player into timed mode afresh: stopped, its event lists emptied, today's
@@ -37,7 +41,11 @@ public:
     static int DelayToNextTick(int msec);
     // How far after the whole and half second the ticks are placed.
     static constexpr int TickOffsetMs = 2;
-    // A tick that comes later than this after its time is logged with its delay.
+    // How much later than its time a tick may come on another timer's wake-up (the
+    // level meters' interval).
+    static constexpr int ShareMs = 100;
+    // A tick that comes later than this after ShareMs past its time is logged with its
+    // delay.
     static constexpr int LateTickMs = 100;
 
     // Starts a program detached; the shutdown goes through it. Tests replace it.

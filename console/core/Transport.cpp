@@ -8,8 +8,65 @@
 
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <exception>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+// The largest and smallest of the bytes at `msb` in each of `frames` frames, each turned
+// unsigned around 128 when `flip` (16-bit audio). Sixteen bytes at a time where the
+// processor has SSE2 and a frame divides sixteen bytes: the meters read 100 ms of each
+// playing channel ten times a second.
+void ByteRange(const uint8_t* data, uint32_t frames, int blockAlign, int msb, bool flip,
+               int& maximum, int& minimum)
+{
+    const uint8_t bias = flip ? 0x80 : 0;
+    uint8_t high = 0;
+    uint8_t low = 255;
+    uint32_t f = 0;
+#if defined(__SSE2__)
+    if (16 % blockAlign == 0) {
+        alignas(16) uint8_t pick[16];
+        for (int lane = 0; lane < 16; ++lane)
+            pick[lane] = lane % blockAlign == msb ? 0xFF : 0;
+        const __m128i picked = _mm_load_si128(reinterpret_cast<const __m128i*>(pick));
+        const __m128i others = _mm_andnot_si128(picked, _mm_set1_epi8(char(0xFF)));
+        const __m128i flipped = _mm_set1_epi8(char(bias));
+        __m128i most = _mm_setzero_si128();
+        __m128i least = _mm_set1_epi8(char(0xFF));
+        const uint32_t perBlock = uint32_t(16 / blockAlign);
+        for (; f + perBlock <= frames; f += perBlock) {
+            const __m128i bytes = _mm_xor_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size_t(f) * uint32_t(blockAlign))),
+                flipped);
+            // The other bytes count as 0 for the largest and as 255 for the smallest.
+            most = _mm_max_epu8(most, _mm_and_si128(bytes, picked));
+            least = _mm_min_epu8(least, _mm_or_si128(bytes, others));
+        }
+        alignas(16) uint8_t mostLanes[16];
+        alignas(16) uint8_t leastLanes[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(mostLanes), most);
+        _mm_store_si128(reinterpret_cast<__m128i*>(leastLanes), least);
+        for (int lane = 0; lane < 16; ++lane) {
+            high = std::max(high, mostLanes[lane]);
+            low = std::min(low, leastLanes[lane]);
+        }
+    }
+#endif
+    for (; f < frames; ++f) {
+        const uint8_t value = uint8_t(data[size_t(f) * uint32_t(blockAlign) + uint32_t(msb)] ^ bias);
+        high = std::max(high, value);
+        low = std::min(low, value);
+    }
+    maximum = high;
+    minimum = low;
+}
+} // namespace
 
 int PeakLevel(const uint8_t* data, uint32_t bytes, int blockAlign, int bits, int channel,
               uint32_t frameLimit)
@@ -23,14 +80,9 @@ int PeakLevel(const uint8_t* data, uint32_t bytes, int blockAlign, int bits, int
     // The most significant byte of a sample: the byte itself for 8-bit audio, the high
     // byte of a little-endian 16-bit sample, turned unsigned around 128 like 8-bit audio.
     const int msb = channel * bytesPerSample + bytesPerSample - 1;
-    const int bias = bits == 16 ? 128 : 0;
     int maximum = 0;
     int minimum = 255;
-    for (uint32_t f = 0; f < frames; ++f) {
-        const int value = (data[f * uint32_t(blockAlign) + uint32_t(msb)] + bias) % 256;
-        maximum = std::max(maximum, value);
-        minimum = std::min(minimum, value);
-    }
+    ByteRange(data, frames, blockAlign, msb, bits == 16, maximum, minimum);
     const int low = std::abs(minimum - 128);
     const int high = std::abs(maximum - 128);
     const int e = low > high ? low : high;

@@ -15,7 +15,7 @@ namespace
 {
 
 // One frame of 16-bit stereo audio per value pair.
-QByteArray Frames16(std::initializer_list<std::pair<int16_t, int16_t>> frames)
+QByteArray Frames16(const std::vector<std::pair<int16_t, int16_t>>& frames)
 {
     QByteArray bytes;
     for (auto [left, right] : frames) {
@@ -48,6 +48,18 @@ TEST(LevelMeterReading, PeaksOfTheAudioAboutToBePlayed)
     EXPECT_EQ(Level16(Frames16({{256, 0}}), 0), 8);
     // Only the frames within the scan limit count.
     EXPECT_EQ(Level16(Frames16({{0, 0}, {-32768, 0}}), 0, 1), 0);
+
+    // A peak anywhere in a longer stretch counts, on its own side only (the reading goes
+    // through many frames at a time, the last few one by one).
+    for (const int at : {0, 5, 16, 33, 36}) {
+        std::vector<std::pair<int16_t, int16_t>> frames(37, {100, -100});
+        frames[size_t(at)] = {-32768, 8192};
+        EXPECT_EQ(Level16(Frames16(frames), 0), 100) << at;
+        EXPECT_EQ(Level16(Frames16(frames), 1), 50) << at;
+    }
+    std::vector<uint8_t> quiet8(37, 130);
+    quiet8[20] = 255;
+    EXPECT_EQ(PeakLevel(quiet8.data(), 37, 1, 8, 0, 100), 99);
 
     // 8-bit audio is unsigned around 128.
     const uint8_t mono8[] = {128, 0, 160};

@@ -5,7 +5,7 @@
 //     monitor is recorded and each tone's first sample is compared with the second the
 //     event starts in.
 //  2. The console's CPU while both players play MP3 files for a minute (timed events on
-//     card1 and card2).
+//     card1 and card2), once its start-up work is done.
 //  3. Adding a folder of 1,000 audio files to a manual list (the folder scan and the
 //     length measured for each file), per file, next to running ffprobe on each file.
 //  4. A drop of 10,000 files into a watched folder, its copy-data frames reaching the
@@ -280,7 +280,9 @@ void TimedPlayback(const QString& work, bool withStart, bool withCpu)
     QDateTime first = QDateTime::currentDateTime().addSecs(8);
     first.setTime(QTime(first.time().hour(), first.time().minute(), first.time().second()));
     const int events = withStart ? Events : 0;
-    const QDateTime cpuStart = first.addSecs(events * EventSpacing + 2);
+    // The music starts after the console's start-up work (its start pages are handed back
+    // half a minute after the window shows): the CPU is the console's while it plays on.
+    const QDateTime cpuStart = first.addSecs(std::max(events * EventSpacing + 2, 28));
     const QDateTime cpuEnd = cpuStart.addSecs(CpuSeconds + 6);
     if (cpuEnd.date() != first.date()) {
         std::printf("too close to midnight for day-library events; run again later\n");

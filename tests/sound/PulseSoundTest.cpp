@@ -123,6 +123,22 @@ protected:
         return buffer;
     }
 
+    // Card2 opened while `recorder` records its monitor, with two stopped 2-s buffers of a
+    // steady level on it, one on each side; false, with the failure recorded, when that
+    // failed.
+    bool OpenTwoSides(kvtest::MonitorRecorder& recorder, std::shared_ptr<TSoundDevice>& card,
+                      std::unique_ptr<TSoundBuffer>& left, std::unique_ptr<TSoundBuffer>& right)
+    {
+        if (!recorder.recording() || Output->Open(CardIndex("Card2"), card) != ESoundResult::Ok) {
+            ADD_FAILURE() << "card2 not recorded or not opened";
+            return false;
+        }
+        const uint32_t bytes = 44100 * 4 * 2;
+        left = SteadyBuffer(*card, bytes, -10000);
+        right = SteadyBuffer(*card, bytes, 10000);
+        return left && right;
+    }
+
     std::shared_ptr<TPulseSoundOutput> Output;
 };
 
@@ -318,7 +334,7 @@ TEST_F(PulseSound, AnUnpluggedCardIsWaitedForAndNothingIsHeardElsewhere)
 }
 
 // A stop, a pause and a seek are heard at once: what the card had queued of the sound
-// (about 250 ms) is dropped rather than played out after the cut.
+// (up to about 950 ms) is dropped rather than played out after the cut.
 TEST_F(PulseSound, ACutIsHeardAtOnce)
 {
     struct Case {
@@ -345,7 +361,7 @@ TEST_F(PulseSound, ACutIsHeardAtOnce)
                                        [](int16_t s) { return std::abs(int(s)) > 1600; });
         ASSERT_NE(last, heard.rend()) << "nothing heard";
         const qint64 lastHeard = recorder.heardAt(heard.rend() - last);
-        // A queue played out would sound about 250 ms on.
+        // A queue played out would sound up to 950 ms on.
         EXPECT_LT(lastHeard - cutAt, 70);
     }
 
@@ -493,7 +509,7 @@ TEST_F(PulseSound, AVolumeChangeIsHeardAtOnceWithoutABreak)
     const auto halved = std::find_if(loud, heard.end(), [](int16_t s) { return s < 12000; });
     ASSERT_NE(halved, heard.end()) << "the change was never heard";
     const qint64 halvedAt = recorder.heardAt(halved - heard.begin());
-    // The queue played out first would put it about 250 ms on.
+    // The queue played out first would put it up to 950 ms on.
     EXPECT_LT(halvedAt - changedAt, 80);
     // Full level up to the change, half level after it, and nothing else until the end.
     const auto end = std::find_if(halved, heard.end(), [](int16_t s) { return s < 6000; });
@@ -507,13 +523,9 @@ TEST_F(PulseSound, AVolumeChangeIsHeardAtOnceWithoutABreak)
 TEST_F(PulseSound, ACutBesideAnotherPlayingBufferIsHeardAtOnce)
 {
     kvtest::MonitorRecorder recorder("card2");
-    ASSERT_TRUE(recorder.recording());
     std::shared_ptr<TSoundDevice> card;
-    ASSERT_EQ(Output->Open(CardIndex("Card2"), card), ESoundResult::Ok);
-    const uint32_t bytes = 44100 * 4 * 2; // 2 s
-    const auto left = SteadyBuffer(*card, bytes, -10000);
-    const auto right = SteadyBuffer(*card, bytes, 10000);
-    ASSERT_TRUE(left && right);
+    std::unique_ptr<TSoundBuffer> left, right;
+    ASSERT_TRUE(OpenTwoSides(recorder, card, left, right));
     ASSERT_EQ(left->Play(), ESoundResult::Ok);
     ASSERT_EQ(right->Play(), ESoundResult::Ok);
     QTest::qWait(800);
@@ -527,7 +539,7 @@ TEST_F(PulseSound, ACutBesideAnotherPlayingBufferIsHeardAtOnce)
     const auto lastLeft = std::find_if(heard.Left.rbegin(), heard.Left.rend(), loud);
     ASSERT_NE(lastLeft, heard.Left.rend()) << "nothing heard";
     const qint64 lastLeftAt = recorder.heardAt(heard.Left.rend() - lastLeft);
-    // The queue played out would sound about 250 ms on.
+    // The queue played out would sound up to 950 ms on.
     EXPECT_LT(lastLeftAt - cutAt, 80);
     const auto firstRight = std::find_if(heard.Right.begin(), heard.Right.end(), loud);
     const auto rightEnd = std::find_if_not(firstRight, heard.Right.end(), loud);
@@ -541,13 +553,9 @@ TEST_F(PulseSound, ACutBesideAnotherPlayingBufferIsHeardAtOnce)
 TEST_F(PulseSound, AHandoverDueWithinTheQueueIsHeardAtItsMoment)
 {
     kvtest::MonitorRecorder recorder("card2");
-    ASSERT_TRUE(recorder.recording());
     std::shared_ptr<TSoundDevice> card;
-    ASSERT_EQ(Output->Open(CardIndex("Card2"), card), ESoundResult::Ok);
-    const uint32_t bytes = 44100 * 4 * 2; // 2 s
-    const auto last = SteadyBuffer(*card, bytes, -10000);
-    const auto next = SteadyBuffer(*card, bytes, 10000);
-    ASSERT_TRUE(last && next);
+    std::unique_ptr<TSoundBuffer> last, next;
+    ASSERT_TRUE(OpenTwoSides(recorder, card, last, next));
     ASSERT_EQ(last->Play(), ESoundResult::Ok);
     QTest::qWait(800);
     const int64_t at = Output->ClockUs() + 100000;
@@ -564,7 +572,7 @@ TEST_F(PulseSound, AHandoverDueWithinTheQueueIsHeardAtItsMoment)
     const qint64 lastEndFrame = heard.Left.rend() - lastEnd;
     const qint64 nextFrame = nextStart - heard.Right.begin();
     EXPECT_NEAR(nextFrame, lastEndFrame, 44) << "a gap or an overlap at the handover";
-    // Following the queue would put it 25 ms or more later.
+    // Following the queue would put it up to 850 ms later.
     EXPECT_NEAR(recorder.heardAt(nextFrame) - aimedAt, 0, 15);
     EXPECT_NEAR(double(std::find_if_not(nextStart, heard.Right.end(), loud) - nextStart) /
                     kvtest::MonitorRecorder::Rate,

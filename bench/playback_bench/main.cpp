@@ -392,6 +392,10 @@ void TimedPlayback(const QString& work, bool withStart, bool withCpu)
             PrintStats("   start error as played (monitor + the sink's configured latency)",
                        played);
             PrintStats("   the sink's configured latency", renderAheadMs[player]);
+            std::printf("   as played, each event (ms):");
+            for (const double error : played)
+                std::printf(" %.1f", error);
+            std::printf("\n");
         }
         std::fflush(stdout);
     }

@@ -307,7 +307,6 @@ private:
         if (!operation)
             return false;
         m_latencyUs.store(sinkUs, std::memory_order_relaxed);
-        m_timingKnown = false;
         pa_operation_unref(operation);
         m_ringsHeardUntilUs.store(0, std::memory_order_relaxed);
         m_queuedUntilUs.store(SteadyClockUs(), std::memory_order_relaxed);
@@ -329,12 +328,8 @@ private:
             pa_stream_get_latency(m_stream, &latency, &negative) != 0 || negative ||
             int64_t(latency) <= RewriteGuardUs)
             return false;
-        // The write callback's reckoning, which placed the frames written, where it has one.
-        const int64_t now = SteadyClockUs();
-        endUs = m_timingKnown ? m_queuedUntilUs.load(std::memory_order_relaxed) : now + int64_t(latency);
-        if (endUs - now <= RewriteGuardUs)
-            return false;
-        const uint64_t queued = uint64_t(endUs - now - RewriteGuardUs) * SoundOutputRate / 1000000;
+        endUs = SteadyClockUs() + int64_t(latency);
+        const uint64_t queued = uint64_t(int64_t(latency) - RewriteGuardUs) * SoundOutputRate / 1000000;
         from = written - std::min(written, queued);
         return true;
     }
@@ -398,8 +393,6 @@ private:
     static constexpr int64_t QueueUs = 900000;
     // How much the server asks for at a time.
     static constexpr int64_t TopUpUs = 400000;
-    // A change of the server's timing beyond which it is taken whole, not smoothed.
-    static constexpr int64_t TimingJumpUs = 20000;
     // How far ahead of what is heard a change written over the queue begins.
     static constexpr int64_t RewriteGuardUs = 30000;
 
@@ -411,21 +404,10 @@ private:
         // latency known stands in.
         pa_usec_t latency = 0;
         int negative = 0;
-        const bool timed = pa_stream_get_latency(stream, &latency, &negative) == 0;
-        if (timed)
+        if (pa_stream_get_latency(stream, &latency, &negative) == 0)
             self->m_latencyUs.store(negative ? -int64_t(latency) : int64_t(latency),
                                     std::memory_order_relaxed);
-        // The server's timing wanders by a few milliseconds from one top-up to the next,
-        // while the frames written run on without a gap: the next frame is heard when the
-        // last one written was said to end, moved an eighth of the way to what the timing
-        // says now (the sink's clock drifts against the machine's by a fraction of a
-        // millisecond a second). A larger difference (a stalled sink) is taken whole.
-        const int64_t measuredUs = SteadyClockUs() + self->m_latencyUs.load(std::memory_order_relaxed);
-        const int64_t predictedUs = self->m_queuedUntilUs.load(std::memory_order_relaxed);
-        int64_t heardUs = measuredUs;
-        if (timed && self->m_timingKnown && std::abs(measuredUs - predictedUs) < TimingJumpUs)
-            heardUs = predictedUs + (measuredUs - predictedUs) / 8;
-        self->m_timingKnown = timed;
+        const int64_t heardUs = SteadyClockUs() + self->m_latencyUs.load(std::memory_order_relaxed);
         uint64_t done = 0;
         while (bytes >= 4) {
             void* data = nullptr;
@@ -470,9 +452,6 @@ private:
     // When the last frame written is heard (the output's clock): written by the sound
     // thread, set to the moment of a flush.
     std::atomic<int64_t> m_queuedUntilUs{0};
-    // The last write callback read the server's timing (not just after a flush); with the
-    // loop locked.
-    bool m_timingKnown = false;
     // When the last frame a ring played into is heard (the output's clock); written by
     // the sound thread, reset by a flush, both with the loop locked.
     std::atomic<int64_t> m_ringsHeardUntilUs{0};

@@ -686,8 +686,7 @@ void TcbDSMixerChannel::PlayAt(int64_t startUs)
 
 bool TcbDSMixerChannel::HoldsStart() const
 {
-    return m_endWritten >= 0 ||
-           m_buffer->Available() >= uint64_t(m_sampleRate) * m_blockAlign * StartTime / 1000;
+    return m_endWritten >= 0 || m_buffer->Available() >= BytesPerSecond() * StartTime / 1000;
 }
 
 void TcbDSMixerChannel::StartWaiting()
@@ -839,9 +838,8 @@ int TcbDSMixerChannel::PlayedMs()
 
 uint32_t TcbDSMixerChannel::QueuedBytes(bool fileOnly) const
 {
-    const uint64_t bytesPerSecond = uint64_t(m_sampleRate) * m_blockAlign;
     const uint64_t played = m_buffer->Played() - m_playedAtPrime;
-    uint64_t queued = uint64_t(std::max<int64_t>(0, m_buffer->QueuedUs())) * bytesPerSecond / 1000000;
+    uint64_t queued = uint64_t(std::max<int64_t>(0, m_buffer->QueuedUs())) * BytesPerSecond() / 1000000;
     // What the ring played past the file's end is silence.
     if (fileOnly && m_endWritten >= 0 && played > uint64_t(m_endWritten))
         queued -= std::min(queued, played - uint64_t(m_endWritten));
@@ -854,8 +852,7 @@ int TcbDSMixerChannel::HeardMs()
     const int ms = PlayedMs();
     if (!m_primed || m_writtenSincePrime == 0)
         return ms;
-    const uint64_t bytesPerSecond = uint64_t(m_sampleRate) * m_blockAlign;
-    return std::max(0, ms - int(uint64_t(QueuedBytes(true)) * 1000 / bytesPerSecond));
+    return std::max(0, ms - int(uint64_t(QueuedBytes(true)) * 1000 / BytesPerSecond()));
 }
 
 void TcbDSMixerChannel::SetVolume(int volume)

@@ -169,9 +169,9 @@ public:
     TcbDSMixer* Mixer() const { return m_mixer; }
 
     // Up to `count` bytes of the audio `offset` bytes ahead of what is heard (the play
-    // cursor less the card's queue), from the memory copy (nothing while the refill holds the channel). Sets the peek flag, which
-    // keeps the refill off the memory copy until EndPeek(); call EndPeek() in every case
-    // after reading.
+    // cursor less the card's queue), from the memory copy (nothing while the refill holds
+    // the channel). Sets the peek flag, which keeps the refill off the memory copy until
+    // EndPeek(); call EndPeek() in every case after reading.
     TPeekData PeekPlayData(uint32_t offset, uint32_t count);
     void EndPeek() { m_peek.store(false); }
 
@@ -254,6 +254,8 @@ private:
     void ResetRunState();
     uint32_t PlayCursor() const;
     uint8_t SilenceByte() const { return m_bits == 8 ? 128 : 0; }
+    // Bytes a second of the open file's audio takes in the ring.
+    uint64_t BytesPerSecond() const { return uint64_t(m_sampleRate) * m_blockAlign; }
 
     // The lock and the worker's way to the channel; it outlives a channel whose worker
     // was let go.

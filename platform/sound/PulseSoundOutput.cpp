@@ -328,9 +328,9 @@ private:
             pa_stream_get_latency(m_stream, &latency, &negative) != 0 || negative ||
             int64_t(latency) <= RewriteGuardUs)
             return false;
-        endUs = SteadyClockUs() + int64_t(latency);
-        const uint64_t queued = uint64_t(int64_t(latency) - RewriteGuardUs) * SoundOutputRate / 1000000;
-        from = written - std::min(written, queued);
+        const int64_t now = SteadyClockUs();
+        endUs = now + int64_t(latency);
+        from = FrameAt(now + RewriteGuardUs, endUs);
         return true;
     }
 

@@ -122,8 +122,7 @@ uint32_t TSoundRenderer::Regain(TSoundRing* ring, int32_t volume, int32_t pan, u
         return 0;
     // All that is kept follows the new gains, also what will not be written over now, so
     // that the kept mix stays the sum of the rings' kept audio at their gains.
-    ring->AddKept(m_kept.get(), m_frame - std::min<uint64_t>(m_frame, TSoundRing::KeptFrames),
-                  m_frame, left, right);
+    ring->AddKept(m_kept.get(), 0, m_frame, left, right);
     return Changes(ring, from) ? KeptOutput(from, out) : 0;
 }
 

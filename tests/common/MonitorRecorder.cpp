@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <cstdio>
 
 namespace kvtest
 {
@@ -20,6 +21,8 @@ MonitorRecorder::MonitorRecorder(const QString& sink, int channels, const QStrin
                           QString("--channels=%1").arg(channels)};
     if (!server.isEmpty())
         arguments << "-s" << server;
+    m_arguments = arguments;
+    m_setup = setup;
     m_started = m_process.start("parec", arguments, setup);
 }
 
@@ -37,10 +40,24 @@ bool MonitorRecorder::recording()
 {
     if (!started() || !m_file.isEmpty())
         return false;
-    QElapsedTimer waited;
-    waited.start();
-    while (m_data.isEmpty() && m_process.running() && waited.elapsed() < 5000)
-        drain(100);
+    // Seldom, on a busy machine, parec connects and then hands over nothing: it is started
+    // once more rather than failing the test.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_data.isEmpty() && m_process.running() && waited.elapsed() < 4000)
+            drain(100);
+        if (!m_data.isEmpty() || attempt == 2)
+            break;
+        std::fprintf(stderr, "parec on %s gave nothing in %lld ms (%s); starting it again\n",
+                     qPrintable(m_arguments.value(1)), qint64(waited.elapsed()),
+                     m_process.running() ? "running" : "ended");
+        stop();
+        m_data.clear();
+        m_startedAt = 0;
+        if (!m_process.start("parec", m_arguments, m_setup))
+            return false;
+    }
     return !m_data.isEmpty();
 }
 

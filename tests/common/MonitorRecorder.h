@@ -40,6 +40,8 @@ public:
 
 private:
     ChildProcess m_process;
+    QStringList m_arguments;
+    ChildProcess::Setup m_setup;
     bool m_started = false;
     QString m_file;
     int m_frameBytes;

@@ -366,11 +366,19 @@ TEST_F(PulseSound, ACutIsHeardAtOnce)
     }
 
     // The position is the place heard, not the one the card's queue has reached; the
-    // pause keeps it, and playing on starts there.
+    // pause keeps it, and playing on starts there. What is heard is timed by the
+    // recorder, as a slow machine starts the tone later.
+    kvtest::MonitorRecorder recorder("card2");
+    ASSERT_TRUE(recorder.recording());
     TcbDSMixer mixer;
     TcbDSMixerChannel* channel = PlayingTone(mixer);
     const int before = channel->Position();
-    EXPECT_NEAR(before, 800, 60);
+    const qint64 readAt = QDateTime::currentMSecsSinceEpoch();
+    const auto tone = SplitStereo(recorder.stop()).Left;
+    const auto first =
+        std::find_if(tone.begin(), tone.end(), [](int16_t s) { return std::abs(int(s)) > 1600; });
+    ASSERT_NE(first, tone.end()) << "nothing heard";
+    EXPECT_NEAR(before, readAt - recorder.heardAt(first - tone.begin()), 60);
     channel->Pause();
     const int heard = channel->Position();
     EXPECT_NEAR(heard, before, 40);

@@ -322,14 +322,12 @@ private:
     {
         const uint64_t written = Renderer().FramesRendered();
         from = written;
-        pa_usec_t latency = 0;
-        int negative = 0;
+        int64_t latency = 0;
         if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY ||
-            pa_stream_get_latency(m_stream, &latency, &negative) != 0 || negative ||
-            int64_t(latency) <= RewriteGuardUs)
+            !LatencyUs(m_stream, latency) || latency <= RewriteGuardUs)
             return false;
         const int64_t now = SteadyClockUs();
-        endUs = now + int64_t(latency);
+        endUs = now + latency;
         from = FrameAt(now + RewriteGuardUs, endUs);
         return true;
     }
@@ -395,6 +393,48 @@ private:
     static constexpr int64_t TopUpUs = 400000;
     // How far ahead of what is heard a change written over the queue begins.
     static constexpr int64_t RewriteGuardUs = 30000;
+    // The library asks the server for its timing at least every 1.5 s while the stream
+    // plays.
+    static constexpr int64_t ReportAgeLimitUs = 5000000;
+
+    // How long from now until the next frame written is heard; false when the stream's
+    // timing is not known (just after a flush, before the server's first report).
+    //
+    // The server's last timing report says which byte of the stream the sink had taken at
+    // the report's moment (its read index) and that this byte is heard the sink's latency
+    // later; the frames after it follow without a gap while the stream plays. Reckoned
+    // from the report itself, the answer is as steady as the card's clock. The library's
+    // own answer (pa_stream_get_latency, interpolated between reports) wandered by 1-6 ms
+    // from one top-up to the next, and every frame placed by it with it: that answer
+    // stands in only while the report cannot be used (the stream not playing, its indexes
+    // not known, a server on another machine's clock).
+    static bool LatencyUs(pa_stream* stream, int64_t& us)
+    {
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+        const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
+        if (timing && spec && timing->playing && timing->synchronized_clocks &&
+            !timing->read_index_corrupt && !timing->write_index_corrupt) {
+            timeval now{};
+            pa_gettimeofday(&now);
+            const int64_t ageUs = (int64_t(now.tv_sec) - int64_t(timing->timestamp.tv_sec)) * 1000000 +
+                                  (int64_t(now.tv_usec) - int64_t(timing->timestamp.tv_usec));
+            const int64_t bytesPerSecond = int64_t(pa_bytes_per_second(spec));
+            const int64_t queuedUs =
+                (timing->write_index - timing->read_index) * 1000000 / bytesPerSecond;
+            // A report from the future or older than the library ever leaves one (a
+            // clock set meanwhile) is not used.
+            if (ageUs >= 0 && ageUs < ReportAgeLimitUs) {
+                us = int64_t(timing->sink_usec) + queuedUs - ageUs;
+                return true;
+            }
+        }
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(stream, &latency, &negative) != 0)
+            return false;
+        us = negative ? -int64_t(latency) : int64_t(latency);
+        return true;
+    }
 
     static void OnWrite(pa_stream* stream, size_t bytes, void* userdata)
     {
@@ -402,11 +442,9 @@ private:
         // What is written now is heard once the queue ahead of it has played. Until the
         // server has told the stream its timing (and just after a flush) the last
         // latency known stands in.
-        pa_usec_t latency = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream, &latency, &negative) == 0)
-            self->m_latencyUs.store(negative ? -int64_t(latency) : int64_t(latency),
-                                    std::memory_order_relaxed);
+        int64_t latency = 0;
+        if (LatencyUs(stream, latency))
+            self->m_latencyUs.store(latency, std::memory_order_relaxed);
         const int64_t heardUs = SteadyClockUs() + self->m_latencyUs.load(std::memory_order_relaxed);
         uint64_t done = 0;
         while (bytes >= 4) {

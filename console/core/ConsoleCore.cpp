@@ -347,9 +347,12 @@ void TConsoleCore::ShowCurrentEvent(int player, int row)
 
 void TConsoleCore::ShowElapsed(int player, int ms)
 {
-    m_players[player].ElapsedMs = ms;
-    emit positionChanged(player);
-    if (player == m_broadcast.Lead) {
+    // The readouts show whole seconds: most position ticks change nothing.
+    if (m_players[player].ElapsedMs != ms) {
+        m_players[player].ElapsedMs = ms;
+        emit positionChanged(player);
+    }
+    if (player == m_broadcast.Lead && m_broadcast.ElapsedMs != ms) {
         m_broadcast.ElapsedMs = ms;
         emit broadcastChanged();
     }

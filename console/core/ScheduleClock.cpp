@@ -166,8 +166,15 @@ void TScheduleClock::Shutdown(const QDate& date, const QTime& now)
     // when a change back or a step back shows the time again. A console started after
     // the time does not shut down.
     const TParamInfo& params = m_core.App().Settings.Params;
-    const QTime close = CloseTimeOf(params.CloseTime);
-    if (!params.CloseFlag || !close.isValid() || m_shutdownDay == date || now < close)
+    if (!params.CloseFlag || m_shutdownDay == date)
+        return;
+    // Read again only when the setting's text changes: the clock ticks twice a second.
+    if (m_closeText != params.CloseTime) {
+        m_closeText = params.CloseTime;
+        m_close = CloseTimeOf(m_closeText);
+    }
+    const QTime close = m_close;
+    if (!close.isValid() || now < close)
         return;
     const bool reached = m_lastTick.isValid()
                              ? (m_lastTick.date() < date || m_lastTick.time() < close)

@@ -2,7 +2,11 @@
 
 #include <QTimeZone>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <limits>
+#include <mutex>
+#include <string>
 
 namespace
 {
@@ -16,11 +20,36 @@ std::function<QDateTime()>& source()
 // TZ and TZDIR as every program does). Not through a local QDateTime: Qt 6.4 keeps a
 // local time as its wall time and finds the instant again by mktime, which cannot tell
 // the two instants of a repeated wall time apart when both have the same DST flag.
+// localtime_r alone does not look at TZ again: tzset does, and without TZ it looks at the
+// system's zone file (a stat) on every call. The clock is read several times a second: the
+// zone is looked at again when TZ or TZDIR changes and at most once a second otherwise
+// (a zone the administrator sets while the console runs).
+void followZone()
+{
+    static std::mutex lock;
+    static std::string seen;
+    static qint64 lookedAtMs = std::numeric_limits<qint64>::min();
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::string("=") + value : std::string();
+    };
+    const std::string now = variable("TZ") + '\n' + variable("TZDIR");
+    const qint64 steadyMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+    const std::lock_guard<std::mutex> guard(lock);
+    if (now == seen && steadyMs - lookedAtMs < 1000)
+        return;
+    tzset();
+    seen = now;
+    lookedAtMs = steadyMs;
+}
+
 int systemOffset(qint64 ms)
 {
     const time_t seconds = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
     tm local{};
-    tzset(); // localtime_r alone does not look at TZ again
+    followZone();
     if (!localtime_r(&seconds, &local))
         return 0;
     return int(local.tm_gmtoff);

@@ -86,6 +86,7 @@ bool TDecodeFeed::ReadAhead()
     uint64_t generation = 0;
     int64_t seekTo = -1;
     uint32_t room = 0;
+    TBlock block;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_abandoned || !m_failure.isEmpty())
@@ -95,8 +96,8 @@ bool TDecodeFeed::ReadAhead()
             return false;
         generation = m_generation;
         room = m_capacity - std::min(m_capacity, m_staged);
+        block.Bytes.swap(m_spare);
     }
-    TBlock block;
     QString failure;
     const uint32_t want =
         std::max<uint32_t>(std::min(m_chunk, room) - std::min(m_chunk, room) % m_format.BlockAlign,
@@ -168,8 +169,11 @@ TDecodeFeed::TTaken TDecodeFeed::Take(uint8_t* target, uint32_t bytes)
                     ? block.End
                     : block.Start + int64_t(double(block.Offset) * span);
     m_staged -= taken.Bytes;
-    if (block.Offset == block.Bytes.size())
+    if (block.Offset == block.Bytes.size()) {
+        if (m_spare.capacity() < block.Bytes.capacity())
+            m_spare.swap(block.Bytes);
         m_blocks.pop_front();
+    }
     return taken;
 }
 

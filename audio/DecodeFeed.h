@@ -10,6 +10,7 @@
 // worker, or the main thread on an output that plays only when told to). Every other
 // member may be called from any thread. The feed's own lock guards the decoded blocks
 // and the requests and is never held while the file is read.
+#include "ByteBuffer.h"
 #include "cbAudioFileRead.h"
 
 #include <QString>
@@ -68,7 +69,7 @@ public:
 
 private:
     struct TBlock {
-        std::vector<uint8_t> Bytes;
+        TByteBuffer Bytes;
         size_t Offset = 0; // taken so far
         int64_t Start = 0;
         int64_t End = 0;
@@ -93,6 +94,7 @@ private:
     bool m_openingDone = false;
     uint32_t m_failureCode = 0;
     std::deque<TBlock> m_blocks;
+    TByteBuffer m_spare;       // a block's bytes, taken: the next read fills them again
     uint32_t m_staged = 0;     // bytes decoded and not yet taken
     uint64_t m_generation = 0; // counts the seeks
     int64_t m_seekTo = -1;     // a seek the reading thread has still to make

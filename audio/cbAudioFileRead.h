@@ -13,6 +13,7 @@
 // network or USB mount) is not cut by this; the caller notices the call is overdue.
 // Used from one thread at a time; decoding happens inside Read(). Cancel() alone may be
 // called from another thread.
+#include "ByteBuffer.h"
 #include "KvError.h"
 #include "WaveFormat.h"
 
@@ -164,6 +165,6 @@ private:
     bool m_startKnown = false;
     int64_t m_nextSample = 0;       // sample index of the next frame delivered by Read
     int64_t m_discardTo = -1;       // after a seek: drop decoded samples before this index
-    std::vector<uint8_t> m_pending; // converted samples not yet delivered
+    TByteBuffer m_pending; // converted samples not yet delivered
     size_t m_pendingOffset = 0;
 };

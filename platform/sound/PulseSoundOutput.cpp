@@ -393,9 +393,9 @@ private:
     static constexpr int64_t TopUpUs = 400000;
     // How far ahead of what is heard a change written over the queue begins.
     static constexpr int64_t RewriteGuardUs = 30000;
-    // The library asks the server for its timing at least every 1.5 s while the stream
-    // plays.
-    static constexpr int64_t ReportAgeLimitUs = 5000000;
+    // How far the server's last timing report and the library's interpolation may differ
+    // for the report to be taken (the library's answer wanders by a few milliseconds).
+    static constexpr int64_t ReportAgreesUs = 20000;
 
     // How long from now until the next frame written is heard; false when the stream's
     // timing is not known (just after a flush, before the server's first report).
@@ -406,13 +406,18 @@ private:
     // from the report itself, the answer is as steady as the card's clock. The library's
     // own answer (pa_stream_get_latency, interpolated between reports) wandered by 1-6 ms
     // from one top-up to the next, and every frame placed by it with it: that answer
-    // stands in only while the report cannot be used (the stream not playing, its indexes
-    // not known, a server on another machine's clock).
+    // stands in while the report cannot be used (the stream not playing, its indexes not
+    // known, a server on another machine's clock) and when the two differ by more than it
+    // ever wanders (the report's moment is on the wall clock: the clock set since).
     static bool LatencyUs(pa_stream* stream, int64_t& us)
     {
+        pa_usec_t latency = 0;
+        int negative = 0;
+        const bool known = pa_stream_get_latency(stream, &latency, &negative) == 0;
+        const int64_t libraryUs = negative ? -int64_t(latency) : int64_t(latency);
         const pa_timing_info* timing = pa_stream_get_timing_info(stream);
         const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
-        if (timing && spec && timing->playing && timing->synchronized_clocks &&
+        if (known && timing && spec && timing->playing && timing->synchronized_clocks &&
             !timing->read_index_corrupt && !timing->write_index_corrupt) {
             timeval now{};
             pa_gettimeofday(&now);
@@ -421,19 +426,14 @@ private:
             const int64_t bytesPerSecond = int64_t(pa_bytes_per_second(spec));
             const int64_t queuedUs =
                 (timing->write_index - timing->read_index) * 1000000 / bytesPerSecond;
-            // A report from the future or older than the library ever leaves one (a
-            // clock set meanwhile) is not used.
-            if (ageUs >= 0 && ageUs < ReportAgeLimitUs) {
-                us = int64_t(timing->sink_usec) + queuedUs - ageUs;
+            const int64_t reportUs = int64_t(timing->sink_usec) + queuedUs - ageUs;
+            if (std::abs(reportUs - libraryUs) < ReportAgreesUs) {
+                us = reportUs;
                 return true;
             }
         }
-        pa_usec_t latency = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream, &latency, &negative) != 0)
-            return false;
-        us = negative ? -int64_t(latency) : int64_t(latency);
-        return true;
+        us = libraryUs;
+        return known;
     }
 
     static void OnWrite(pa_stream* stream, size_t bytes, void* userdata)

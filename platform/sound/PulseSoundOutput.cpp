@@ -170,6 +170,7 @@ public:
         if (m_connection.Loop && m_stream) {
             pa_threaded_mainloop_lock(m_connection.Loop);
             pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+            pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
             pa_stream_set_state_callback(m_stream, nullptr, nullptr);
             pa_stream_disconnect(m_stream);
             pa_stream_unref(m_stream);
@@ -196,6 +197,7 @@ public:
         }
         pa_stream_set_state_callback(m_stream, OnStreamState, this);
         pa_stream_set_write_callback(m_stream, OnWrite, this);
+        pa_stream_set_latency_update_callback(m_stream, OnTiming, this);
         // About 900 ms ahead of the card, topped up 400 ms at a time: two or three wake-ups
         // a second, and the server asks for more while 500 ms are still queued (room for a
         // busy machine). The server gives the card's own buffer about (queue - 2 x top-up)
@@ -470,6 +472,19 @@ private:
             self->m_queuedUntilUs.store(blockUs + int64_t(uint64_t(frames) * 1000000 / SoundOutputRate),
                                         std::memory_order_relaxed);
         }
+    }
+
+    // At each timing report: when the last frame written is heard, as the report tells it.
+    // After a flush the write callback can only guess that from the sink's latency until
+    // the first report comes, and a busy server starts later than the guess.
+    static void OnTiming(pa_stream* stream, void* userdata)
+    {
+        auto* self = static_cast<TPulseSoundDevice*>(userdata);
+        int64_t latency = 0;
+        if (!LatencyUs(stream, latency))
+            return;
+        self->m_latencyUs.store(latency, std::memory_order_relaxed);
+        self->m_queuedUntilUs.store(SteadyClockUs() + latency, std::memory_order_relaxed);
     }
 
     static void OnStreamState(pa_stream* stream, void* userdata)

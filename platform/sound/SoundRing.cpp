@@ -4,10 +4,57 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr uint32_t MinRate = 100;
 constexpr uint32_t MaxBytes = 0x0FFFFFFF;
+
+// 16-bit stereo frames as floats, four frames at a time where the processor has SSE2
+// (every x86-64 does): the sound thread converts every frame a ring plays.
+void WideStereoToFloat(const uint8_t* src, float* dst, uint32_t frames)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    for (; i + 4 <= frames; i += 4) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 4));
+        // Each sample doubled into a 32-bit lane, shifted back down with its sign.
+        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(samples, samples), 16);
+        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(samples, samples), 16);
+        _mm_storeu_ps(dst + size_t(i) * 2, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+        _mm_storeu_ps(dst + size_t(i) * 2 + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+    }
+#endif
+    for (; i < frames; ++i) {
+        int16_t side[2];
+        std::memcpy(side, src + size_t(i) * 4, 4);
+        dst[2 * i] = float(side[0]) * (1.0f / 32768.0f);
+        dst[2 * i + 1] = float(side[1]) * (1.0f / 32768.0f);
+    }
+}
+
+// Adds interleaved stereo frames times their sides' gains to the mix, two frames at a
+// time with SSE2.
+void AddWithGains(float* mix, const float* frames, uint32_t count, float left, float right)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 gains = _mm_setr_ps(left, right, left, right);
+    for (; i + 2 <= count; i += 2) {
+        float* at = mix + size_t(i) * 2;
+        _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at),
+                                     _mm_mul_ps(_mm_loadu_ps(frames + size_t(i) * 2), gains)));
+    }
+#endif
+    for (; i < count; ++i) {
+        mix[2 * i] += frames[2 * i] * left;
+        mix[2 * i + 1] += frames[2 * i + 1] * right;
+    }
+}
 } // namespace
 
 float AttenuationGain(int32_t hundredthsDb)
@@ -108,16 +155,13 @@ void TSoundRing::Pull(uint32_t& cursor, uint32_t& available, float* dst, uint32_
             return;
         }
         const uint8_t* src = m_data.get() + cursor;
-        if (wide) {
+        if (wide && stereo) {
+            WideStereoToFloat(src, dst, run);
+        } else if (wide) {
             for (uint32_t i = 0; i < run; ++i) {
-                int16_t left, right;
-                std::memcpy(&left, src + i * align, 2);
-                if (stereo)
-                    std::memcpy(&right, src + i * align + 2, 2);
-                else
-                    right = left;
-                dst[2 * i] = float(left) * (1.0f / 32768.0f);
-                dst[2 * i + 1] = float(right) * (1.0f / 32768.0f);
+                int16_t sample;
+                std::memcpy(&sample, src + i * align, 2);
+                dst[2 * i] = dst[2 * i + 1] = float(sample) * (1.0f / 32768.0f);
             }
         } else {
             for (uint32_t i = 0; i < run; ++i) {
@@ -202,10 +246,7 @@ uint32_t TSoundRing::MixInto(float* mix, uint32_t frames, int64_t heardUs, uint6
                            [&](float* dst, uint32_t n) { Pull(cursor, available, dst, n); });
     const float left = m_gainLeft.load(std::memory_order_relaxed);
     const float right = m_gainRight.load(std::memory_order_relaxed);
-    for (uint32_t i = 0; i < frames; ++i) {
-        mix[2 * i] += block[2 * i] * left;
-        mix[2 * i + 1] += block[2 * i + 1] * right;
-    }
+    AddWithGains(mix, block, frames, left, right);
     const uint64_t first = firstFrame + waited;
     if (first != m_keptTo)
         m_keptFrom = first;

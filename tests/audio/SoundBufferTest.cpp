@@ -2,6 +2,7 @@
 #include "sound/NullSoundOutput.h"
 #include "sound/SoundBuffer.h"
 #include "sound/SoundDevice.h"
+#include "sound/SoundRing.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -55,4 +56,53 @@ TEST(SoundBuffer, PlaysSilenceAndWaitsPastTheLastByteWritten)
     write(2205 * 4, 100, 3000);
     buffer->SetCurrentPosition(0);
     EXPECT_EQ(buffer->Available(), 0u);
+}
+
+// A ring's samples reach the mix as they were written, each side with its own gain, in
+// every layout a buffer may have: the frames converted several at a time and the odd
+// ones after them alike, across the ring's end, and from a mix that already holds sound.
+TEST(SoundBuffer, EveryLayoutIsMixedSampleForSampleWithItsGains)
+{
+    struct Case {
+        uint16_t channels, bits;
+    };
+    for (const Case c : {Case{2, 16}, Case{1, 16}, Case{2, 8}, Case{1, 8}}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
+        const TWaveFormat format = TWaveFormat::Pcm(44100, c.channels, c.bits);
+        constexpr uint32_t Frames = 37; // not a whole number of the converter's steps
+        ESoundResult result = ESoundResult::Ok;
+        const auto ring = TSoundRing::Create(format, 64 * format.BlockAlign, result);
+        ASSERT_TRUE(ring) << int(result);
+        // Written from the middle of the ring, so that it wraps part way.
+        const uint32_t start = 40 * format.BlockAlign;
+        ring->SetCursor(start);
+        std::vector<float> expected;
+        for (uint32_t f = 0; f < Frames; ++f) {
+            for (uint16_t side = 0; side < c.channels; ++side) {
+                const int value = (int(f) * 1801 + side * 977) % 65536 - 32768; // full range
+                uint8_t* at = ring->Data() + (start + f * format.BlockAlign) % ring->Size() +
+                              side * (c.bits / 8);
+                if (c.bits == 16) {
+                    const int16_t sample = int16_t(value);
+                    std::memcpy(at, &sample, 2);
+                    expected.push_back(float(sample) / 32768.0f);
+                } else {
+                    *at = uint8_t((value >> 8) + 128);
+                    expected.push_back(float(value >> 8) / 128.0f);
+                }
+            }
+            if (c.channels == 1)
+                expected.push_back(expected.back());
+        }
+        ring->Publish(Frames * format.BlockAlign);
+        ring->SetGains(-600, 300); // quieter, and the left side quieter still
+        ring->SetPlaying(true, 0);
+        std::vector<float> mix(size_t(Frames) * 2, 0.25f);
+        ASSERT_EQ(ring->MixInto(mix.data(), Frames, 0, 0), Frames);
+        for (uint32_t i = 0; i < Frames * 2; ++i) {
+            const float gain = i % 2 == 0 ? ring->GainLeft() : ring->GainRight();
+            ASSERT_FLOAT_EQ(mix[i], 0.25f + expected[i] * gain) << "sample " << i;
+        }
+        EXPECT_EQ(ring->Available(), 0u);
+    }
 }

@@ -459,18 +459,29 @@ private:
                 pa_stream_cancel_write(stream);
                 return;
             }
-            const int64_t blockUs = heardUs + int64_t(done * 1000000 / SoundOutputRate);
-            const uint32_t played = self->Renderer().Render(static_cast<int16_t*>(data), frames, blockUs);
-            if (played > 0)
-                self->m_ringsHeardUntilUs.store(
-                    blockUs + int64_t(uint64_t(played) * 1000000 / SoundOutputRate),
-                    std::memory_order_relaxed);
-            done += frames;
+            // A channel reads what is heard as its ring's cursor less the card's queue,
+            // two values this thread moves one after the other: the queue is moved on
+            // first, and a block at a time (about 23 ms), so that a reading between the
+            // two is at most a block behind and never ahead (a file's end is never told
+            // before it is heard, a pause never skips).
+            auto* out = static_cast<int16_t*>(data);
+            for (uint32_t at = 0; at < frames;) {
+                const uint32_t block = std::min(frames - at, TSoundRing::MaxBlock);
+                const int64_t blockUs = heardUs + int64_t(done * 1000000 / SoundOutputRate);
+                self->m_queuedUntilUs.store(
+                    blockUs + int64_t(uint64_t(block) * 1000000 / SoundOutputRate),
+                    std::memory_order_release);
+                const uint32_t played = self->Renderer().Render(out + size_t(at) * 2, block, blockUs);
+                if (played > 0)
+                    self->m_ringsHeardUntilUs.store(
+                        blockUs + int64_t(uint64_t(played) * 1000000 / SoundOutputRate),
+                        std::memory_order_relaxed);
+                at += block;
+                done += block;
+            }
             if (pa_stream_write(stream, data, size_t(frames) * 4, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= size_t(frames) * 4;
-            self->m_queuedUntilUs.store(blockUs + int64_t(uint64_t(frames) * 1000000 / SoundOutputRate),
-                                        std::memory_order_relaxed);
         }
     }
 

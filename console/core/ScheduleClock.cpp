@@ -168,12 +168,7 @@ void TScheduleClock::Shutdown(const QDate& date, const QTime& now)
     const TParamInfo& params = m_core.App().Settings.Params;
     if (!params.CloseFlag || m_shutdownDay == date)
         return;
-    // Read again only when the setting's text changes: the clock ticks twice a second.
-    if (m_closeText != params.CloseTime) {
-        m_closeText = params.CloseTime;
-        m_close = CloseTimeOf(m_closeText);
-    }
-    const QTime close = m_close;
+    const QTime close = CloseTimeOf(params.CloseTime);
     if (!close.isValid() || now < close)
         return;
     const bool reached = m_lastTick.isValid()

@@ -80,6 +80,4 @@ private:
     // the day the shutdown was started.
     QDateTime m_lastTick;
     QDate m_shutdownDay;
-    QString m_closeText; // the shutdown time's setting as last read, and the time it gives
-    QTime m_close;
 };

@@ -16,10 +16,6 @@ std::function<QDateTime()>& source()
     return s;
 }
 
-// The system zone's UTC offset in seconds at an instant, from the C library (which reads
-// TZ and TZDIR as every program does). Not through a local QDateTime: Qt 6.4 keeps a
-// local time as its wall time and finds the instant again by mktime, which cannot tell
-// the two instants of a repeated wall time apart when both have the same DST flag.
 // localtime_r alone does not look at TZ again: tzset does, and without TZ it looks at the
 // system's zone file (a stat) on every call. The clock is read several times a second: the
 // zone is looked at again when TZ or TZDIR changes and at most once a second otherwise
@@ -45,6 +41,10 @@ void followZone()
     lookedAtMs = steadyMs;
 }
 
+// The system zone's UTC offset in seconds at an instant, from the C library (which reads
+// TZ and TZDIR as every program does). Not through a local QDateTime: Qt 6.4 keeps a
+// local time as its wall time and finds the instant again by mktime, which cannot tell
+// the two instants of a repeated wall time apart when both have the same DST flag.
 int systemOffset(qint64 ms)
 {
     const time_t seconds = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);

@@ -346,6 +346,8 @@ TEST_F(PulseSound, ACutIsHeardAtOnce)
         {"pause", [](TcbDSMixerChannel* c) { c->Pause(); }},
         {"seek", [](TcbDSMixerChannel* c) { c->SetPosition(0); }},
     };
+    // The tone is at half scale: a sample above a tenth of it is the tone heard.
+    const auto toneHeard = [](int16_t s) { return std::abs(int(s)) > 1600; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kvtest::MonitorRecorder recorder("card2");
@@ -356,9 +358,7 @@ TEST_F(PulseSound, ACutIsHeardAtOnce)
         c.cut(channel);
         QTest::qWait(400);
         const auto heard = SplitStereo(recorder.stop()).Left;
-        // The tone is at half scale: the last sample above a tenth of it is the last heard.
-        const auto last = std::find_if(heard.rbegin(), heard.rend(),
-                                       [](int16_t s) { return std::abs(int(s)) > 1600; });
+        const auto last = std::find_if(heard.rbegin(), heard.rend(), toneHeard);
         ASSERT_NE(last, heard.rend()) << "nothing heard";
         const qint64 lastHeard = recorder.heardAt(heard.rend() - last);
         // A queue played out would sound up to 950 ms on.
@@ -375,8 +375,7 @@ TEST_F(PulseSound, ACutIsHeardAtOnce)
     const int before = channel->Position();
     const qint64 readAt = QDateTime::currentMSecsSinceEpoch();
     const auto tone = SplitStereo(recorder.stop()).Left;
-    const auto first =
-        std::find_if(tone.begin(), tone.end(), [](int16_t s) { return std::abs(int(s)) > 1600; });
+    const auto first = std::find_if(tone.begin(), tone.end(), toneHeard);
     ASSERT_NE(first, tone.end()) << "nothing heard";
     EXPECT_NEAR(before, readAt - recorder.heardAt(first - tone.begin()), 60);
     channel->Pause();

@@ -5,11 +5,15 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <sys/stat.h>
 
 namespace
 {
 constexpr int ScanDelayMs = 200;
 constexpr int PollMs = 500;
+// How long after a change the folder is still listed at every look.
+constexpr qint64 QuietMs = 5000;
 
 qint64 nowMs()
 {
@@ -26,8 +30,9 @@ TFolderWatch::TFolderWatch(int player, const QString& folder, const QStringList&
     m_soon.setInterval(ScanDelayMs);
     connect(&m_soon, &QTimer::timeout, this, &TFolderWatch::scan);
     m_poll.setInterval(PollMs);
-    connect(&m_poll, &QTimer::timeout, this, &TFolderWatch::scan);
+    connect(&m_poll, &QTimer::timeout, this, &TFolderWatch::look);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        m_changedAt = nowMs();
         if (!m_soon.isActive())
             m_soon.start();
     });
@@ -44,14 +49,46 @@ QStringList TFolderWatch::patternsOf(const QString& format)
     return patterns;
 }
 
+bool TFolderWatch::changesAreTold(const QByteArray& fileSystemType)
+{
+    // Network filesystems (nfs, cifs, smb3, 9p, ceph, ...) and FUSE ones (sshfs, gvfs) are
+    // changed from elsewhere without the kernel here knowing; anything not named here is
+    // taken to be one of them.
+    // (fuseblk is a local disk through FUSE, such as ntfs-3g's.)
+    static const QByteArrayList local = {
+        "ext2", "ext3",    "ext4",     "xfs",     "btrfs",  "tmpfs",    "vfat", "msdos",
+        "exfat", "ntfs",   "ntfs3",    "fuseblk", "f2fs",   "jfs",      "reiserfs",
+        "hfsplus", "nilfs2", "bcachefs", "zfs",   "udf",    "iso9660",  "overlay"};
+    return local.contains(fileSystemType);
+}
+
+bool TFolderWatch::listsAtNextLook() const
+{
+    return !m_told || !m_present || m_settling || nowMs() - m_changedAt < QuietMs ||
+           !m_watcher.directories().contains(m_folder);
+}
+
+std::pair<quint64, quint64> TFolderWatch::identity() const
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(m_folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {0, 0};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 void TFolderWatch::start()
 {
     m_present = QFileInfo(m_folder).isDir();
     if (m_present) {
         takeAsKnown();
         watchFolder(true);
-        qCInfo(kvWatch) << "player" << m_player + 1 << "watches" << m_folder << "with"
-                        << m_files.size() << "files";
+        qCInfo(kvWatch).noquote()
+            << "player" << m_player + 1 << "watches" << m_folder << "with" << m_files.size()
+            << "files"
+            << (m_told ? "(changes told by the kernel)"
+                       : QString("(listed every %1 ms: %2)")
+                             .arg(PollMs)
+                             .arg(QString::fromLatin1(QStorageInfo(m_folder).fileSystemType())));
     } else {
         qCWarning(kvWatch) << "player" << m_player + 1 << "watched folder" << m_folder
                            << "is missing; waiting for it";
@@ -82,6 +119,9 @@ void TFolderWatch::takeAsKnown()
     m_files = listFiles();
     for (Seen& seen : m_files)
         seen.reported = true;
+    m_settling = false;
+    m_identity = identity();
+    m_told = changesAreTold(QStorageInfo(m_folder).fileSystemType());
 }
 
 void TFolderWatch::watchFolder(bool on)
@@ -95,8 +135,27 @@ void TFolderWatch::watchFolder(bool on)
     }
 }
 
+void TFolderWatch::look()
+{
+    if (listsAtNextLook())
+        scan();
+    else if (identity() != m_identity)
+        // Gone, or another folder in its place (a disk mounted again): the watch followed
+        // the old one.
+        scan();
+}
+
 void TFolderWatch::scan()
 {
+    if (const auto now = identity(); m_present && now != std::pair<quint64, quint64>{0, 0} &&
+                                     now != m_identity) {
+        // Another folder now stands at the path (a disk mounted again): the watch followed
+        // the old one. Taken as known, as a returning folder is.
+        qCWarning(kvWatch) << "player" << m_player + 1 << "watched folder" << m_folder
+                           << "is another folder now; its files are taken as they are";
+        watchFolder(false);
+        m_present = false;
+    }
     if (!QFileInfo(m_folder).isDir()) {
         if (m_present) {
             m_present = false;
@@ -117,6 +176,7 @@ void TFolderWatch::scan()
 
     const QHash<QString, Seen> now = listFiles();
     const qint64 nowTime = nowMs();
+    bool changed = false;
     for (auto it = m_files.begin(); it != m_files.end();) {
         if (now.contains(it.key())) {
             ++it;
@@ -125,21 +185,28 @@ void TFolderWatch::scan()
         if (it->reported)
             emit fileRemoved(m_player, it.key());
         it = m_files.erase(it);
+        changed = true;
     }
+    m_settling = false;
     for (auto it = now.cbegin(); it != now.cend(); ++it) {
         auto known = m_files.find(it.key());
         if (known == m_files.end()) {
             m_files.insert(it.key(), it.value());
             known = m_files.find(it.key());
+            changed = true;
         } else if (!known->reported &&
                    (known->size != it->size || known->modified != it->modified)) {
             known->size = it->size;
             known->modified = it->modified;
             known->stillSince = nowTime;
+            changed = true;
         }
         if (!known->reported && nowTime - known->stillSince >= m_settleMs) {
             known->reported = true;
             emit fileAdded(m_player, it.key());
         }
+        m_settling = m_settling || !known->reported;
     }
+    if (changed)
+        m_changedAt = nowTime;
 }

@@ -6,12 +6,22 @@
 // is missing (a disk not mounted yet, a share that dropped) reports nothing at all, and
 // when it comes back its files are taken as known again, so that a late mount never
 // empties or floods the player's list.
+//
+// Looking through a folder costs: 10,000 files take about 85 ms to list. Where the kernel
+// tells every change (a folder on a local filesystem, watched through inotify), the
+// files are listed only after a change it told, while a new file settles, and for a few
+// seconds after anything changed (in case a burst overflowed the kernel's queue of
+// changes); the rest of the time the half-second look checks only that the folder is
+// still the same one (a stat). A folder on a network or user-space filesystem, whose
+// changes made elsewhere the kernel does not see, and one that cannot be watched, are
+// listed every half second as before.
 #include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <utility>
 
 class TFolderWatch : public QObject
 {
@@ -30,6 +40,12 @@ public:
     QString folder() const { return m_folder; }
     // Splits the "Format" setting ("*.wav;*.mp3") into patterns; blanks are dropped.
     static QStringList patternsOf(const QString& format);
+    // Whether the kernel tells every change of a folder on a filesystem of this type (as
+    // the mount table names it): true only for known local filesystems.
+    static bool changesAreTold(const QByteArray& fileSystemType);
+    // Whether the folder is listed at the next half-second look (false while the kernel
+    // tells its changes and nothing waits).
+    bool listsAtNextLook() const;
 
 signals:
     void fileAdded(int player, const QString& path);
@@ -42,18 +58,26 @@ private:
         qint64 stillSince = 0; // ms on the monotonic timer
         bool reported = false; // known to the console's list
     };
+    // The half-second look: the folder listed, or only checked to be the same one.
+    void look();
     void scan();
     QHash<QString, Seen> listFiles() const;
     void takeAsKnown();
     void watchFolder(bool on);
+    // The folder's device and inode, {0, 0} when it is not a folder.
+    std::pair<quint64, quint64> identity() const;
 
     const int m_player;
     const QString m_folder;
     const QStringList m_patterns;
     int m_settleMs = DefaultSettleMs;
     bool m_present = false;
+    bool m_told = false;        // the kernel tells the folder's changes
+    bool m_settling = false;    // a new file waits to stand still
+    qint64 m_changedAt = 0;     // ms on the monotonic timer of the last change seen
+    std::pair<quint64, quint64> m_identity{0, 0};
     QHash<QString, Seen> m_files;
     QFileSystemWatcher m_watcher;
     QTimer m_soon; // a scan shortly after a change, so that a burst is one scan
-    QTimer m_poll; // the folder's return, and files waiting to settle
+    QTimer m_poll; // the half-second look
 };

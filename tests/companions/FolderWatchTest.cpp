@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +119,66 @@ TEST(FolderWatch, AFolderMissingAtStartIsWatchedOnceItAppears)
     writeFile(folder + "/new.wav");
     ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1; }, 5000)) << added.size();
     EXPECT_EQ(added.at(0).at(1).toString(), QDir(folder).filePath("new.wav"));
+}
+
+TEST(FolderWatch, OnlyFoldersOnLocalFilesystemsAreLeftToTheKernelsWord)
+{
+    const struct {
+        const char* type;
+        bool told;
+    } cases[] = {{"ext4", true},     {"tmpfs", true},      {"overlay", true}, {"fuseblk", true},
+                 {"vfat", true},     {"nfs", false},       {"nfs4", false},   {"cifs", false},
+                 {"smb3", false},    {"fuse.sshfs", false}, {"9p", false},    {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TFolderWatch::changesAreTold(c.type), c.told) << c.type;
+}
+
+TEST(FolderWatch, AnIdleLocalFolderIsNotListedAndAChangeIsStillReported)
+{
+    Watched w;
+    if (!TFolderWatch::changesAreTold(QStorageInfo(w.dir.path()).fileSystemType()))
+        GTEST_SKIP() << "the temporary folder is on "
+                     << QStorageInfo(w.dir.path()).fileSystemType().constData();
+    for (int i = 0; i < 50; ++i)
+        writeFile(w.path(QString("song-%1.wav").arg(i)));
+    w.watch.start();
+    QTest::qWait(600);
+    EXPECT_FALSE(w.watch.listsAtNextLook());
+
+    writeFile(w.path("new.wav"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.added.size() == 1; }, 5000)) << w.added.size();
+    ASSERT_TRUE(QFile::remove(w.path("song-7.wav")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.removed.size() == 1; }, 5000))
+        << w.removed.size();
+    EXPECT_EQ(w.removed.at(0).at(1).toString(), w.path("song-7.wav"));
+}
+
+TEST(FolderWatch, AnotherFolderPutInThePlaceOfTheWatchedOneIsTakenAsItIsAndWatched)
+{
+    // A disk mounted again at once: the kernel's watch stayed with the old folder.
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + "/a.wav");
+    TFolderWatch watch(0, folder, {"*.wav"});
+    watch.setSettleMs(200);
+    QSignalSpy added(&watch, &TFolderWatch::fileAdded);
+    QSignalSpy removed(&watch, &TFolderWatch::fileRemoved);
+    watch.start();
+
+    ASSERT_TRUE(QDir().rename(folder, parent.filePath("old")));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + "/b.wav");
+    QTest::qWait(1200);
+    EXPECT_TRUE(added.isEmpty());
+    EXPECT_TRUE(removed.isEmpty());
+
+    writeFile(parent.filePath("old") + "/in-the-old-one.wav");
+    writeFile(folder + "/c.wav");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1; }, 5000)) << added.size();
+    QTest::qWait(600);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.at(0).at(1).toString(), QDir(folder).filePath("c.wav"));
 }
 
 } // namespace

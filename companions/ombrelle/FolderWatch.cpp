@@ -72,7 +72,7 @@ std::pair<quint64, quint64> TFolderWatch::identity() const
 {
     struct stat st;
     if (::stat(QFile::encodeName(m_folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return {0, 0};
+        return NoFolder;
     return {quint64(st.st_dev), quint64(st.st_ino)};
 }
 
@@ -85,10 +85,10 @@ void TFolderWatch::start()
         qCInfo(kvWatch).noquote()
             << "player" << m_player + 1 << "watches" << m_folder << "with" << m_files.size()
             << "files"
-            << (m_told ? "(changes told by the kernel)"
+            << (m_told ? QString("(changes told by the kernel)")
                        : QString("(listed every %1 ms: %2)")
                              .arg(PollMs)
-                             .arg(QString::fromLatin1(QStorageInfo(m_folder).fileSystemType())));
+                             .arg(QString::fromLatin1(m_fileSystem)));
     } else {
         qCWarning(kvWatch) << "player" << m_player + 1 << "watched folder" << m_folder
                            << "is missing; waiting for it";
@@ -121,7 +121,8 @@ void TFolderWatch::takeAsKnown()
         seen.reported = true;
     m_settling = false;
     m_identity = identity();
-    m_told = changesAreTold(QStorageInfo(m_folder).fileSystemType());
+    m_fileSystem = QStorageInfo(m_folder).fileSystemType();
+    m_told = changesAreTold(m_fileSystem);
 }
 
 void TFolderWatch::watchFolder(bool on)
@@ -137,18 +138,15 @@ void TFolderWatch::watchFolder(bool on)
 
 void TFolderWatch::look()
 {
-    if (listsAtNextLook())
-        scan();
-    else if (identity() != m_identity)
-        // Gone, or another folder in its place (a disk mounted again): the watch followed
-        // the old one.
+    // Else listed only when it is gone or another folder stands in its place (a disk
+    // mounted again), of which the kernel's watch, following the old one, tells nothing.
+    if (listsAtNextLook() || identity() != m_identity)
         scan();
 }
 
 void TFolderWatch::scan()
 {
-    if (const auto now = identity(); m_present && now != std::pair<quint64, quint64>{0, 0} &&
-                                     now != m_identity) {
+    if (const auto now = identity(); m_present && now != NoFolder && now != m_identity) {
         // Another folder now stands at the path (a disk mounted again): the watch followed
         // the old one. Taken as known, as a returning folder is.
         qCWarning(kvWatch) << "player" << m_player + 1 << "watched folder" << m_folder

@@ -64,7 +64,8 @@ private:
     QHash<QString, Seen> listFiles() const;
     void takeAsKnown();
     void watchFolder(bool on);
-    // The folder's device and inode, {0, 0} when it is not a folder.
+    // The folder's device and inode; NoFolder when there is no folder at its path.
+    static constexpr std::pair<quint64, quint64> NoFolder{0, 0};
     std::pair<quint64, quint64> identity() const;
 
     const int m_player;
@@ -72,10 +73,11 @@ private:
     const QStringList m_patterns;
     int m_settleMs = DefaultSettleMs;
     bool m_present = false;
+    QByteArray m_fileSystem;    // the folder's filesystem type, as the mount table names it
     bool m_told = false;        // the kernel tells the folder's changes
     bool m_settling = false;    // a new file waits to stand still
     qint64 m_changedAt = 0;     // ms on the monotonic timer of the last change seen
-    std::pair<quint64, quint64> m_identity{0, 0};
+    std::pair<quint64, quint64> m_identity = NoFolder;
     QHash<QString, Seen> m_files;
     QFileSystemWatcher m_watcher;
     QTimer m_soon; // a scan shortly after a change, so that a burst is one scan

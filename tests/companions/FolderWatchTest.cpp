@@ -1,4 +1,5 @@
 #include "FolderWatch.h"
+#include "StallingMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,6 +180,32 @@ TEST(FolderWatch, AnotherFolderPutInThePlaceOfTheWatchedOneIsTakenAsItIsAndWatch
     QTest::qWait(600);
     ASSERT_EQ(added.size(), 1);
     EXPECT_EQ(added.at(0).at(1).toString(), QDir(folder).filePath("c.wav"));
+}
+
+TEST(FolderWatch, AFolderChangedBehindTheKernelsBackIsStillListed)
+{
+    // A share changed from another machine: the files show through the mount, but the
+    // kernel here tells no change of them.
+    QTemporaryDir share;
+    writeFile(share.filePath("old.wav"));
+    kvtest::StallingMount mount(share.path(), 60000);
+    if (!mount.mounted("old.wav"))
+        GTEST_SKIP() << "no FUSE mount on this machine (kv_stallfs: " << qPrintable(mount.told())
+                     << ")";
+    TFolderWatch watch(0, mount.folder(), {"*.wav"});
+    watch.setSettleMs(200);
+    QSignalSpy added(&watch, &TFolderWatch::fileAdded);
+    QSignalSpy removed(&watch, &TFolderWatch::fileRemoved);
+    watch.start();
+    QTest::qWait(600);
+    EXPECT_TRUE(watch.listsAtNextLook());
+
+    writeFile(share.filePath("new.wav"));
+    ASSERT_TRUE(QFile::remove(share.filePath("old.wav")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1 && removed.size() == 1; }, 5000))
+        << added.size() << " added, " << removed.size() << " removed";
+    EXPECT_EQ(added.at(0).at(1).toString(), mount.path("new.wav"));
+    EXPECT_EQ(removed.at(0).at(1).toString(), mount.path("old.wav"));
 }
 
 } // namespace

@@ -6,61 +6,13 @@
 // is refused at the reader's deadline and its event goes on with its next file.
 #include "ConsoleRun.h"
 #include "SoundFiles.h"
+#include "StallingMount.h"
 
 #include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
-
-namespace
-{
-// A FUSE mount of a folder by kv_stallfs, unmounted at the end.
-class StallingMount
-{
-public:
-    StallingMount(const QString& source, int stallAfterMs)
-    {
-        ChildProcess::Setup setup;
-        setup.output = ChildProcess::Output::Capture;
-        setup.errorsWithOutput = true;
-        m_started =
-            QFileInfo(KV_STALLFS).isExecutable() &&
-            m_fs.start(KV_STALLFS, {source, m_point.path(), QString::number(stallAfterMs)}, setup);
-    }
-    ~StallingMount()
-    {
-        if (m_started)
-            runProgram("fusermount3", {"-u", "-z", m_point.path()}, nullptr, 10000, true);
-        if (m_fs.running()) {
-            m_fs.terminate();
-            if (!m_fs.waitForFinished(5000))
-                m_fs.kill();
-        }
-    }
-    // Whether the folder is mounted (the file seen through it) within a few seconds.
-    bool mounted(const QString& name)
-    {
-        return m_started &&
-               QTest::qWaitFor([&] { return QFileInfo::exists(path(name)) || !m_fs.running(); },
-                               5000) &&
-               m_fs.running();
-    }
-    QString path(const QString& name) const { return m_point.path() + "/" + name; }
-    // What kv_stallfs told (each held read).
-    QString told()
-    {
-        m_output += QString::fromUtf8(m_fs.read());
-        return m_output;
-    }
-
-private:
-    QTemporaryDir m_point;
-    ChildProcess m_fs;
-    QString m_output;
-    bool m_started = false;
-};
-} // namespace
 
 TEST(StalledMountE2E, AHungMountHoldsNeitherTheOtherPlayerNorTheClock)
 {

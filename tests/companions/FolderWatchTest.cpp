@@ -19,6 +19,18 @@ void writeFile(const QString& path, QByteArray bytes = "RIFF")
     f.write(bytes);
 }
 
+// Player 1's watch of a folder that the test places, started, settling in 200 ms.
+struct WatchOf {
+    TFolderWatch watch;
+    QSignalSpy added{&watch, &TFolderWatch::fileAdded};
+    QSignalSpy removed{&watch, &TFolderWatch::fileRemoved};
+    explicit WatchOf(const QString& folder) : watch(0, folder, {"*.wav"})
+    {
+        watch.setSettleMs(200);
+        watch.start();
+    }
+};
+
 struct Watched {
     QTemporaryDir dir;
     TFolderWatch watch{1, dir.path(), TFolderWatch::patternsOf("*.wav; *.MP3;;")};
@@ -88,38 +100,31 @@ TEST(FolderWatch, AFolderThatGoesAndComesBackReportsNothing)
     ASSERT_TRUE(QDir().mkpath(folder));
     writeFile(folder + "/a.wav");
     writeFile(folder + "/b.wav");
-    TFolderWatch watch(0, folder, {"*.wav"});
-    watch.setSettleMs(200);
-    QSignalSpy added(&watch, &TFolderWatch::fileAdded);
-    QSignalSpy removed(&watch, &TFolderWatch::fileRemoved);
-    watch.start();
+    WatchOf w(folder);
 
     ASSERT_TRUE(QDir().rename(folder, parent.filePath("elsewhere")));
     QTest::qWait(1200);
     ASSERT_TRUE(QDir().rename(parent.filePath("elsewhere"), folder));
     QTest::qWait(1200);
-    EXPECT_TRUE(removed.isEmpty());
-    EXPECT_TRUE(added.isEmpty());
+    EXPECT_TRUE(w.removed.isEmpty());
+    EXPECT_TRUE(w.added.isEmpty());
 
     // Watching goes on after the return.
     writeFile(folder + "/c.wav");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1; }, 5000)) << added.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.added.size() == 1; }, 5000)) << w.added.size();
 }
 
 TEST(FolderWatch, AFolderMissingAtStartIsWatchedOnceItAppears)
 {
     QTemporaryDir parent;
     const QString folder = parent.filePath("later");
-    TFolderWatch watch(0, folder, {"*.wav"});
-    watch.setSettleMs(200);
-    QSignalSpy added(&watch, &TFolderWatch::fileAdded);
-    watch.start();
+    WatchOf w(folder);
     ASSERT_TRUE(QDir().mkpath(folder));
     writeFile(folder + "/there-at-mount.wav");
     QTest::qWait(1200);
     writeFile(folder + "/new.wav");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1; }, 5000)) << added.size();
-    EXPECT_EQ(added.at(0).at(1).toString(), QDir(folder).filePath("new.wav"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.added.size() == 1; }, 5000)) << w.added.size();
+    EXPECT_EQ(w.added.at(0).at(1).toString(), QDir(folder).filePath("new.wav"));
 }
 
 TEST(FolderWatch, OnlyFoldersOnLocalFilesystemsAreLeftToTheKernelsWord)
@@ -161,25 +166,21 @@ TEST(FolderWatch, AnotherFolderPutInThePlaceOfTheWatchedOneIsTakenAsItIsAndWatch
     const QString folder = parent.filePath("disk");
     ASSERT_TRUE(QDir().mkpath(folder));
     writeFile(folder + "/a.wav");
-    TFolderWatch watch(0, folder, {"*.wav"});
-    watch.setSettleMs(200);
-    QSignalSpy added(&watch, &TFolderWatch::fileAdded);
-    QSignalSpy removed(&watch, &TFolderWatch::fileRemoved);
-    watch.start();
+    WatchOf w(folder);
 
     ASSERT_TRUE(QDir().rename(folder, parent.filePath("old")));
     ASSERT_TRUE(QDir().mkpath(folder));
     writeFile(folder + "/b.wav");
     QTest::qWait(1200);
-    EXPECT_TRUE(added.isEmpty());
-    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_TRUE(w.added.isEmpty());
+    EXPECT_TRUE(w.removed.isEmpty());
 
     writeFile(parent.filePath("old") + "/in-the-old-one.wav");
     writeFile(folder + "/c.wav");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1; }, 5000)) << added.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.added.size() == 1; }, 5000)) << w.added.size();
     QTest::qWait(600);
-    ASSERT_EQ(added.size(), 1);
-    EXPECT_EQ(added.at(0).at(1).toString(), QDir(folder).filePath("c.wav"));
+    ASSERT_EQ(w.added.size(), 1);
+    EXPECT_EQ(w.added.at(0).at(1).toString(), QDir(folder).filePath("c.wav"));
 }
 
 TEST(FolderWatch, AFolderChangedBehindTheKernelsBackIsStillListed)
@@ -192,20 +193,16 @@ TEST(FolderWatch, AFolderChangedBehindTheKernelsBackIsStillListed)
     if (!mount.mounted("old.wav"))
         GTEST_SKIP() << "no FUSE mount on this machine (kv_stallfs: " << qPrintable(mount.told())
                      << ")";
-    TFolderWatch watch(0, mount.folder(), {"*.wav"});
-    watch.setSettleMs(200);
-    QSignalSpy added(&watch, &TFolderWatch::fileAdded);
-    QSignalSpy removed(&watch, &TFolderWatch::fileRemoved);
-    watch.start();
+    WatchOf w(mount.folder());
     QTest::qWait(600);
-    EXPECT_TRUE(watch.listsAtNextLook());
+    EXPECT_TRUE(w.watch.listsAtNextLook());
 
     writeFile(share.filePath("new.wav"));
     ASSERT_TRUE(QFile::remove(share.filePath("old.wav")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1 && removed.size() == 1; }, 5000))
-        << added.size() << " added, " << removed.size() << " removed";
-    EXPECT_EQ(added.at(0).at(1).toString(), mount.path("new.wav"));
-    EXPECT_EQ(removed.at(0).at(1).toString(), mount.path("old.wav"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.added.size() == 1 && w.removed.size() == 1; }, 5000))
+        << w.added.size() << " added, " << w.removed.size() << " removed";
+    EXPECT_EQ(w.added.at(0).at(1).toString(), mount.path("new.wav"));
+    EXPECT_EQ(w.removed.at(0).at(1).toString(), mount.path("old.wav"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace
@@ -14,6 +15,12 @@ constexpr int ScanDelayMs = 200;
 constexpr int PollMs = 500;
 // How long after a change the folder is still listed at every look.
 constexpr qint64 QuietMs = 5000;
+// Where every look lists, a look comes at least this many times the last listing's time
+// after the one before: listing is at most a fiftieth of the watcher's time (10,000 files
+// on a local disk take about 85 ms to list: a look every 4 s), and never more than a
+// minute apart.
+constexpr qint64 LookPerListing = 50;
+constexpr int LongestLookMs = 60000;
 
 qint64 nowMs()
 {
@@ -86,7 +93,7 @@ void TFolderWatch::start()
             << "player" << m_player + 1 << "watches" << m_folder << "with" << m_files.size()
             << "files"
             << (m_told ? QString("(changes told by the kernel)")
-                       : QString("(listed every %1 ms: %2)")
+                       : QString("(listed at every look, %1 ms apart or more: %2)")
                              .arg(PollMs)
                              .arg(QString::fromLatin1(m_fileSystem)));
     } else {
@@ -130,7 +137,7 @@ void TFolderWatch::watchFolder(bool on)
     if (on && !m_watcher.directories().contains(m_folder)) {
         if (!m_watcher.addPath(m_folder))
             qCWarning(kvWatch) << "cannot watch" << m_folder
-                               << "for changes; it is scanned every" << PollMs << "ms";
+                               << "for changes; it is listed at every look," << PollMs << "ms apart or more";
     } else if (!on && !m_watcher.directories().isEmpty()) {
         m_watcher.removePaths(m_watcher.directories());
     }
@@ -172,8 +179,10 @@ void TFolderWatch::scan()
         return;
     }
 
+    const qint64 listedFrom = nowMs();
     const QHash<QString, Seen> now = listFiles();
     const qint64 nowTime = nowMs();
+    const qint64 listingMs = nowTime - listedFrom;
     bool changed = false;
     for (auto it = m_files.begin(); it != m_files.end();) {
         if (now.contains(it.key())) {
@@ -207,4 +216,12 @@ void TFolderWatch::scan()
     }
     if (changed)
         m_changedAt = nowTime;
+    // Paced where every look lists, but for new files settling. Where the kernel tells
+    // the changes, only a change brings listings.
+    const int interval =
+        m_told || m_settling
+            ? PollMs
+            : int(std::clamp<qint64>(listingMs * LookPerListing, PollMs, LongestLookMs));
+    if (m_poll.interval() != interval)
+        m_poll.setInterval(interval);
 }

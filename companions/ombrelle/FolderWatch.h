@@ -14,7 +14,9 @@
 // changes); the rest of the time the half-second look checks only that the folder is
 // still the same one (a stat). A folder on a network or user-space filesystem, whose
 // changes made elsewhere the kernel does not see, and one that cannot be watched, are
-// listed every half second as before.
+// listed at every look; their looks come every half second, or further apart when the
+// folder takes long to list (fifty times the last listing's time, up to a minute), so
+// that listing never takes more than a fiftieth of the watcher's time.
 #include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -43,8 +45,8 @@ public:
     // Whether the kernel tells every change of a folder on a filesystem of this type (as
     // the mount table names it): true only for known local filesystems.
     static bool changesAreTold(const QByteArray& fileSystemType);
-    // Whether the folder is listed at the next half-second look (false while the kernel
-    // tells its changes and nothing waits).
+    // Whether the folder is listed at the next look (false while the kernel tells its
+    // changes and nothing waits).
     bool listsAtNextLook() const;
 
 signals:
@@ -81,5 +83,5 @@ private:
     QHash<QString, Seen> m_files;
     QFileSystemWatcher m_watcher;
     QTimer m_soon; // a scan shortly after a change, so that a burst is one scan
-    QTimer m_poll; // the half-second look
+    QTimer m_poll; // the look: every half second, or paced by the listing's time
 };

@@ -93,8 +93,8 @@ int main(int argc, char** argv)
     }
     QElapsedTimer mounting;
     mounting.start();
-    while (fs.state() == QProcess::Running && !QFileInfo::exists(point.filePath("song-00000.wav")) &&
-           mounting.elapsed() < 5000)
+    while (fs.state() == QProcess::Running &&
+           !QFileInfo::exists(point.filePath("song-00000.wav")) && mounting.elapsed() < 5000)
         Spin(50);
     if (!QFileInfo::exists(point.filePath("song-00000.wav"))) {
         std::printf("2. FUSE view: not measured (no FUSE mount here)\n");

@@ -30,8 +30,7 @@ qint64 nowMs()
 
 TFolderWatch::TFolderWatch(int player, const QString& folder, const QStringList& patterns,
                            QObject* parent)
-    : QObject(parent), m_player(player), m_folder(QDir::cleanPath(folder)),
-      m_patterns(patterns)
+    : QObject(parent), m_player(player), m_folder(QDir::cleanPath(folder)), m_patterns(patterns)
 {
     m_soon.setSingleShot(true);
     m_soon.setInterval(ScanDelayMs);
@@ -63,9 +62,9 @@ bool TFolderWatch::changesAreTold(const QByteArray& fileSystemType)
     // taken to be one of them.
     // (fuseblk is a local disk through FUSE, such as ntfs-3g's.)
     static const QByteArrayList local = {
-        "ext2", "ext3",    "ext4",     "xfs",     "btrfs",  "tmpfs",    "vfat", "msdos",
-        "exfat", "ntfs",   "ntfs3",    "fuseblk", "f2fs",   "jfs",      "reiserfs",
-        "hfsplus", "nilfs2", "bcachefs", "zfs",   "udf",    "iso9660",  "overlay"};
+        "ext2",   "ext3",     "ext4",  "xfs",     "btrfs",   "tmpfs",  "vfat",     "msdos",
+        "exfat",  "ntfs",     "ntfs3", "fuseblk", "f2fs",    "jfs",    "reiserfs", "hfsplus",
+        "nilfs2", "bcachefs", "zfs",   "udf",     "iso9660", "overlay"};
     return local.contains(fileSystemType);
 }
 
@@ -89,13 +88,12 @@ void TFolderWatch::start()
     if (m_present) {
         takeAsKnown();
         watchFolder(true);
-        qCInfo(kvWatch).noquote()
-            << "player" << m_player + 1 << "watches" << m_folder << "with" << m_files.size()
-            << "files"
-            << (m_told ? QString("(changes told by the kernel)")
-                       : QString("(listed at every look, %1 ms apart or more: %2)")
-                             .arg(PollMs)
-                             .arg(QString::fromLatin1(m_fileSystem)));
+        const QString how = m_told ? QString("changes told by the kernel")
+                                   : QString("listed at every look, %1 ms apart or more: %2")
+                                         .arg(PollMs)
+                                         .arg(QString::fromLatin1(m_fileSystem));
+        qCInfo(kvWatch).noquote() << "player" << m_player + 1 << "watches" << m_folder << "with"
+                                  << m_files.size() << "files (" + how + ")";
     } else {
         qCWarning(kvWatch) << "player" << m_player + 1 << "watched folder" << m_folder
                            << "is missing; waiting for it";
@@ -137,7 +135,8 @@ void TFolderWatch::watchFolder(bool on)
     if (on && !m_watcher.directories().contains(m_folder)) {
         if (!m_watcher.addPath(m_folder))
             qCWarning(kvWatch) << "cannot watch" << m_folder
-                               << "for changes; it is listed at every look," << PollMs << "ms apart or more";
+                               << "for changes; it is listed at every look," << PollMs
+                               << "ms apart or more";
     } else if (!on && !m_watcher.directories().isEmpty()) {
         m_watcher.removePaths(m_watcher.directories());
     }

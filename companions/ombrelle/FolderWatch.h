@@ -75,10 +75,10 @@ private:
     const QStringList m_patterns;
     int m_settleMs = DefaultSettleMs;
     bool m_present = false;
-    QByteArray m_fileSystem;    // the folder's filesystem type, as the mount table names it
-    bool m_told = false;        // the kernel tells the folder's changes
-    bool m_settling = false;    // a new file waits to stand still
-    qint64 m_changedAt = 0;     // ms on the monotonic timer of the last change seen
+    QByteArray m_fileSystem; // the folder's filesystem type, as the mount table names it
+    bool m_told = false;     // the kernel tells the folder's changes
+    bool m_settling = false; // a new file waits to stand still
+    qint64 m_changedAt = 0;  // ms on the monotonic timer of the last change seen
     std::pair<quint64, quint64> m_identity = NoFolder;
     QHash<QString, Seen> m_files;
     QFileSystemWatcher m_watcher;

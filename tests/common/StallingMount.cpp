@@ -11,9 +11,9 @@ StallingMount::StallingMount(const QString& source, int stallAfterMs)
     ChildProcess::Setup setup;
     setup.output = ChildProcess::Output::Capture;
     setup.errorsWithOutput = true;
-    m_started = QFileInfo(KV_STALLFS).isExecutable() &&
-                m_fs.start(KV_STALLFS, {source, m_point.path(), QString::number(stallAfterMs)},
-                           setup);
+    m_started =
+        QFileInfo(KV_STALLFS).isExecutable() &&
+        m_fs.start(KV_STALLFS, {source, m_point.path(), QString::number(stallAfterMs)}, setup);
 }
 
 StallingMount::~StallingMount()

@@ -3,8 +3,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStorageInfo>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -132,9 +132,9 @@ TEST(FolderWatch, OnlyFoldersOnLocalFilesystemsAreLeftToTheKernelsWord)
     const struct {
         const char* type;
         bool told;
-    } cases[] = {{"ext4", true},     {"tmpfs", true},      {"overlay", true}, {"fuseblk", true},
-                 {"vfat", true},     {"nfs", false},       {"nfs4", false},   {"cifs", false},
-                 {"smb3", false},    {"fuse.sshfs", false}, {"9p", false},    {"", false}};
+    } cases[] = {{"ext4", true},  {"tmpfs", true},       {"overlay", true}, {"fuseblk", true},
+                 {"vfat", true},  {"nfs", false},        {"nfs4", false},   {"cifs", false},
+                 {"smb3", false}, {"fuse.sshfs", false}, {"9p", false},     {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(TFolderWatch::changesAreTold(c.type), c.told) << c.type;
 }
@@ -154,8 +154,7 @@ TEST(FolderWatch, AnIdleLocalFolderIsNotListedAndAChangeIsStillReported)
     writeFile(w.path("new.wav"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.added.size() == 1; }, 5000)) << w.added.size();
     ASSERT_TRUE(QFile::remove(w.path("song-7.wav")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.removed.size() == 1; }, 5000))
-        << w.removed.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.removed.size() == 1; }, 5000)) << w.removed.size();
     EXPECT_EQ(w.removed.at(0).at(1).toString(), w.path("song-7.wav"));
 }
 

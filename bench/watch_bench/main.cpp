@@ -6,14 +6,13 @@
 // and for each, how long a file copied in then takes to be reported. Prints CPU
 // milliseconds per second of watching.
 #include "FolderWatch.h"
+#include "StallingMount.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -84,26 +83,13 @@ int main(int argc, char** argv)
     std::printf("A watched folder of %d files, %d s idle:\n", Files, IdleSeconds);
     Measure("1. local disk", source.path(), source.path());
 
-    QTemporaryDir point;
-    QProcess fs;
-    fs.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (QFileInfo(KV_STALLFS).isExecutable()) {
-        fs.start(KV_STALLFS, {source.path(), point.path(), "3600000"});
-        fs.waitForStarted();
-    }
-    QElapsedTimer mounting;
-    mounting.start();
-    while (fs.state() == QProcess::Running &&
-           !QFileInfo::exists(point.filePath("song-00000.wav")) && mounting.elapsed() < 5000)
-        Spin(50);
-    if (!QFileInfo::exists(point.filePath("song-00000.wav"))) {
-        std::printf("2. FUSE view: not measured (no FUSE mount here)\n");
+    kvtest::StallingMount mount(source.path(), 3600000);
+    if (!mount.mounted("song-00000.wav")) {
+        std::printf("2. FUSE view: not measured (no FUSE mount here: %s)\n",
+                    qPrintable(mount.told()));
     } else {
         QFile::remove(source.filePath("new.wav"));
-        Measure("2. FUSE view", point.path(), source.path());
-        QProcess::execute("fusermount3", {"-u", "-z", point.path()});
+        Measure("2. FUSE view", mount.folder(), source.path());
     }
-    fs.terminate();
-    fs.waitForFinished(5000);
     return 0;
 }

@@ -70,7 +70,7 @@ bool TFolderWatch::changesAreTold(const QByteArray& fileSystemType)
 
 bool TFolderWatch::listsAtNextLook() const
 {
-    return !m_told || !m_present || m_settling || nowMs() - m_changedAt < QuietMs ||
+    return !told() || !present() || m_settling || nowMs() - m_changedAt < QuietMs ||
            !m_watcher.directories().contains(m_folder);
 }
 
@@ -84,11 +84,10 @@ std::pair<quint64, quint64> TFolderWatch::identity() const
 
 void TFolderWatch::start()
 {
-    m_present = QFileInfo(m_folder).isDir();
-    if (m_present) {
+    if (identity() != NoFolder) {
         takeAsKnown();
         watchFolder(true);
-        const QString how = m_told ? QString("changes told by the kernel")
+        const QString how = told() ? QString("changes told by the kernel")
                                    : QString("listed at every look, %1 ms apart or more: %2")
                                          .arg(PollMs)
                                          .arg(QString::fromLatin1(m_fileSystem));
@@ -127,7 +126,6 @@ void TFolderWatch::takeAsKnown()
     m_settling = false;
     m_identity = identity();
     m_fileSystem = QStorageInfo(m_folder).fileSystemType();
-    m_told = changesAreTold(m_fileSystem);
 }
 
 void TFolderWatch::watchFolder(bool on)
@@ -152,25 +150,25 @@ void TFolderWatch::look()
 
 void TFolderWatch::scan()
 {
-    if (const auto now = identity(); m_present && now != NoFolder && now != m_identity) {
+    const auto found = identity();
+    if (present() && found != NoFolder && found != m_identity) {
         // Another folder now stands at the path (a disk mounted again): the watch followed
         // the old one. Taken as known, as a returning folder is.
         qCWarning(kvWatch) << "player" << m_player + 1 << "watched folder" << m_folder
                            << "is another folder now; its files are taken as they are";
         watchFolder(false);
-        m_present = false;
+        m_identity = NoFolder;
     }
-    if (!QFileInfo(m_folder).isDir()) {
-        if (m_present) {
-            m_present = false;
+    if (found == NoFolder) {
+        if (present()) {
+            m_identity = NoFolder;
             watchFolder(false);
             qCWarning(kvWatch) << "player" << m_player + 1 << "watched folder" << m_folder
                                << "is gone; its files stay in the list until it returns";
         }
         return;
     }
-    if (!m_present) {
-        m_present = true;
+    if (!present()) {
         takeAsKnown();
         watchFolder(true);
         qCInfo(kvWatch) << "player" << m_player + 1 << "watched folder" << m_folder
@@ -218,7 +216,7 @@ void TFolderWatch::scan()
     // Paced where every look lists, but for new files settling. Where the kernel tells
     // the changes, only a change brings listings.
     const int interval =
-        m_told || m_settling
+        told() || m_settling
             ? PollMs
             : int(std::clamp<qint64>(listingMs * LookPerListing, PollMs, LongestLookMs));
     if (m_poll.interval() != interval)

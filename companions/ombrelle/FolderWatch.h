@@ -69,16 +69,19 @@ private:
     // The folder's device and inode; NoFolder when there is no folder at its path.
     static constexpr std::pair<quint64, quint64> NoFolder{0, 0};
     std::pair<quint64, quint64> identity() const;
+    // Whether the folder was there at the last look.
+    bool present() const { return m_identity != NoFolder; }
+    // Whether the kernel tells the folder's changes.
+    bool told() const { return changesAreTold(m_fileSystem); }
 
     const int m_player;
     const QString m_folder;
     const QStringList m_patterns;
     int m_settleMs = DefaultSettleMs;
-    bool m_present = false;
     QByteArray m_fileSystem; // the folder's filesystem type, as the mount table names it
-    bool m_told = false;     // the kernel tells the folder's changes
     bool m_settling = false; // a new file waits to stand still
     qint64 m_changedAt = 0;  // ms on the monotonic timer of the last change seen
+    // The device and inode of the folder watched; NoFolder while it is missing.
     std::pair<quint64, quint64> m_identity = NoFolder;
     QHash<QString, Seen> m_files;
     QFileSystemWatcher m_watcher;

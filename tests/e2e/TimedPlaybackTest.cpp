@@ -27,36 +27,52 @@ constexpr int Rate = kvtest::MonitorRecorder::Rate;
 struct TSoundSpan {
     double first = -1; // seconds from the start of the recording; -1: never loud
     double last = -1;
-    double frequency = 0; // of the loud blocks, from zero crossings
+    // Of the loud blocks between two loud ones, from zero crossings: a block the sound
+    // starts, ends or breaks off in counts fewer crossings than its length holds.
+    double frequency = 0;
+    QList<double> gaps; // seconds of the quiet blocks between the first and the last loud one
 };
 
 TSoundSpan Analyse(const QByteArray& mono16)
 {
     const auto* samples = reinterpret_cast<const qint16*>(mono16.constData());
-    const qsizetype count = mono16.size() / 2;
     const qsizetype block = Rate / 20;
-    TSoundSpan span;
-    qint64 crossings = 0;
-    qint64 loudSamples = 0;
-    for (qsizetype start = 0; start + block <= count; start += block) {
+    struct Block {
+        bool loud;
+        int crossings;
+    };
+    QList<Block> blocks;
+    for (qsizetype start = 0; start + block <= mono16.size() / 2; start += block) {
         double energy = 0;
-        int blockCrossings = 0;
+        int crossings = 0;
         for (qsizetype i = start; i < start + block; ++i) {
             energy += double(samples[i]) * samples[i];
             if (i > start && (samples[i - 1] < 0) != (samples[i] < 0))
-                ++blockCrossings;
+                ++crossings;
         }
-        if (std::sqrt(energy / block) < 1000)
-            continue;
-        const double at = double(start) / Rate;
-        if (span.first < 0)
-            span.first = at;
-        span.last = at + double(block) / Rate;
-        crossings += blockCrossings;
-        loudSamples += block;
+        blocks.append({std::sqrt(energy / block) >= 1000, crossings});
     }
-    if (loudSamples > 0)
-        span.frequency = crossings / 2.0 / (double(loudSamples) / Rate);
+    TSoundSpan span;
+    qint64 crossings = 0;
+    qint64 whole = 0;
+    qsizetype lastLoud = -1;
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        if (!blocks[b].loud)
+            continue;
+        if (span.first < 0)
+            span.first = double(b * block) / Rate;
+        else
+            for (qsizetype q = lastLoud + 1; q < b; ++q)
+                span.gaps.append(double(q * block) / Rate);
+        lastLoud = b;
+        span.last = double((b + 1) * block) / Rate;
+        if (b > 0 && blocks[b - 1].loud && b + 1 < blocks.size() && blocks[b + 1].loud) {
+            crossings += blocks[b].crossings;
+            ++whole;
+        }
+    }
+    if (whole > 0)
+        span.frequency = crossings / 2.0 / (double(whole * block) / Rate);
     return span;
 }
 
@@ -199,5 +215,15 @@ TEST(TimedPlayback, EachPlayerSoundsOnItsOwnCardWithinItsEvent)
         EXPECT_LT(e.span.last, e.end + 1 + slack);
         // Only its own player's tone: a mix or the other tone moves the crossings.
         EXPECT_NEAR(e.span.frequency, e.frequency, e.frequency * 0.03);
+        // A break within the sound is a broken bell. The sanitized run looks for races,
+        // not for timing: there the sanitizer's own bookkeeping can hold the sound thread
+        // up for longer than the card's queue lasts.
+        if (qEnvironmentVariableIntValue("KV_TIMING_SLACK") == 0) {
+            QStringList gaps;
+            for (double at : e.span.gaps)
+                gaps << QString::number(at, 'f', 2);
+            EXPECT_TRUE(gaps.isEmpty())
+                << "silence within the sound at " << gaps.join(", ").toStdString() << " s";
+        }
     }
 }

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QMutex>
 #include <gtest/gtest.h>
-
 
 namespace kvtest
 {
@@ -50,9 +50,7 @@ EnvOverride::~EnvOverride()
         qunsetenv(m_name);
 }
 
-TempConfigHome::TempConfigHome() : m_env("XDG_CONFIG_HOME", m_dir.path().toUtf8())
-{
-}
+TempConfigHome::TempConfigHome() : m_env("XDG_CONFIG_HOME", m_dir.path().toUtf8()) {}
 
 QString TempConfigHome::appDir() const
 {
@@ -97,6 +95,9 @@ MessageRecorder::~MessageRecorder()
 
 namespace
 {
+// Lines come from every thread that logs (the sound threads, the folder watcher).
+QMutex loggedLinesMutex;
+
 QStringList& loggedLines()
 {
     static QStringList lines;
@@ -106,8 +107,12 @@ QStringList& loggedLines()
 
 LogRecorder::LogRecorder()
 {
-    loggedLines().clear();
+    {
+        QMutexLocker lock(&loggedLinesMutex);
+        loggedLines().clear();
+    }
     m_old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        QMutexLocker lock(&loggedLinesMutex);
         loggedLines().append(text);
     });
 }
@@ -119,6 +124,7 @@ LogRecorder::~LogRecorder()
 
 QStringList LogRecorder::lines(const QString& text) const
 {
+    QMutexLocker lock(&loggedLinesMutex);
     return loggedLines().filter(text);
 }
 

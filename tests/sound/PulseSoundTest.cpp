@@ -19,9 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using kvtest::SplitStereo;
@@ -228,7 +228,8 @@ TEST_F(PulseSound, AServerThatRestartsIsWaitedForAndThePlayerPlaysOn)
 {
     kvtest::LoneSoundServer server;
     ASSERT_TRUE(server.Start());
-    const std::shared_ptr<TPulseSoundOutput> lone = TPulseSoundOutput::Create(server.Address(), 500);
+    const std::shared_ptr<TPulseSoundOutput> lone =
+        TPulseSoundOutput::Create(server.Address(), 500);
     SetSoundOutput(lone);
     QTemporaryDir dir;
     const QString tone = dir.filePath("tone.wav");
@@ -272,7 +273,8 @@ TEST_F(PulseSound, AServerThatRestartsIsWaitedForAndThePlayerPlaysOn)
 TEST_F(PulseSound, WithNoServerAtTheStartSoundComesOnceTheServerStarts)
 {
     kvtest::LoneSoundServer server;
-    const std::shared_ptr<TPulseSoundOutput> output = TPulseSoundOutput::Create(server.Address(), 500);
+    const std::shared_ptr<TPulseSoundOutput> output =
+        TPulseSoundOutput::Create(server.Address(), 500);
     SetSoundOutput(output);
     EXPECT_FALSE(output->Available());
     QTemporaryDir dir;
@@ -411,7 +413,8 @@ TEST_F(PulseSound, TheCardListFollowsCardsPluggedInAndOut)
               0);
     EXPECT_TRUE(listedWithin(true));
     EXPECT_EQ(output->CardNames().mid(0, before.size()), before);
-    kvtest::runProgram("pactl", {"unload-module", QString::fromUtf8(module).trimmed()}, nullptr, 5000);
+    kvtest::runProgram("pactl", {"unload-module", QString::fromUtf8(module).trimmed()}, nullptr,
+                       5000);
     EXPECT_TRUE(listedWithin(false));
     EXPECT_EQ(output->CardNames(), before);
 }
@@ -452,7 +455,8 @@ TEST_F(PulseSound, ABlockedMainThreadNeitherStopsNorRepeatsTheSound)
     const size_t window = 4410;
     std::vector<int> peaks;
     for (size_t at = 0; at + window <= heard.Left.size(); at += window)
-        peaks.push_back(kvtest::Peak({heard.Left.begin() + long(at), heard.Left.begin() + long(at + window)}));
+        peaks.push_back(
+            kvtest::Peak({heard.Left.begin() + long(at), heard.Left.begin() + long(at + window)}));
     const auto first = std::find_if(peaks.begin(), peaks.end(), [](int p) { return p > 1000; });
     const auto last = std::find_if(peaks.rbegin(), peaks.rend(), [](int p) { return p > 1000; });
     ASSERT_NE(first, peaks.end()) << "nothing heard in " << heard.Left.size() << " frames";
@@ -613,4 +617,28 @@ TEST_F(PulseSound, TheEndOfAFileIsToldOnceItIsHeard)
     const qint64 lastHeard = recorder.heardAt(heard.rend() - last);
     EXPECT_GE(endedAt, lastHeard - 10);
     EXPECT_LT(endedAt, lastHeard + 450) << "later than the channel's next tick";
+}
+
+// A sound thread held up for longer than the card's queue lasts (here the whole program
+// stopped for 1.5 s, as a machine too busy would hold it) leaves the card silent until
+// it catches up: the log says so. A start on a quiet card, whose queue is dropped on
+// purpose, is no break.
+TEST_F(PulseSound, ABreakInTheSoundIsLogged)
+{
+    kvtest::LogRecorder log;
+    std::shared_ptr<TSoundDevice> card;
+    ASSERT_EQ(Output->Open(CardIndex("Card2"), card), ESoundResult::Ok);
+    const auto buffer = SteadyBuffer(*card, 44100 * 4 * 4); // 4 s
+    ASSERT_TRUE(buffer);
+    ASSERT_EQ(buffer->Play(), ESoundResult::Ok);
+    QTest::qWait(400);
+    EXPECT_TRUE(log.lines("broke off").isEmpty()) << "the start's dropped queue taken for a break";
+    ASSERT_EQ(kvtest::runProgram("sh", {"-c", "kill -STOP $PPID; sleep 1.5; kill -CONT $PPID"}), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (log.lines("broke off").isEmpty() && waited.elapsed() < 2000)
+        QTest::qWait(10);
+    const QStringList lines = log.lines("broke off");
+    ASSERT_EQ(lines.size(), 1) << "the break was not logged once";
+    EXPECT_TRUE(lines.first().contains("card card2")) << lines.first().toStdString();
 }

@@ -239,6 +239,26 @@ void TcbDSMixer::NoteCardLost(const QString& reason)
     emit CardLost(reason);
 }
 
+void TcbDSMixer::NoteBreaks()
+{
+    constexpr uint32_t LogEveryMs = 60000;
+    if (m_device)
+        m_breaks += m_device->TakeBreaks();
+    const uint32_t now = m_output->TickCount();
+    if (m_breaks == 0 || (m_breakLogged && now - m_breakLoggedAt < LogEveryMs))
+        return;
+    qCWarning(kvAudio).noquote()
+        << QString("player %1: the sound broke off on %2: the card played all the audio it "
+                   "had before more came (the sound thread was held up; a machine too busy?)%3")
+               .arg(Tag + 1)
+               .arg(SelectedCardName(),
+                    m_breaks > 1 ? QString(" - %1 times since the last report").arg(m_breaks)
+                                 : QString());
+    m_breaks = 0;
+    m_breakLogged = true;
+    m_breakLoggedAt = now;
+}
+
 bool TcbDSMixer::TryReopen()
 {
     if (!m_cardMissing)

@@ -129,6 +129,9 @@ public:
     // back, every waiting channel carries on. True when the card is open.
     bool TryReopen();
     bool CardMissing() const { return m_cardMissing; }
+    // Logs the breaks the open card heard since the last look (TSoundDevice::TakeBreaks),
+    // at most once a minute, with how many there were since the last line.
+    void NoteBreaks();
     TSoundDevice* DirectSound();
     bool Opened() const { return m_device != nullptr; }
 
@@ -173,4 +176,7 @@ private:
     bool m_cardMissing = false;
     bool m_triedOnce = false;
     uint32_t m_lastTry = 0; // the output's tick count
+    uint32_t m_breaks = 0;  // taken from the card and not logged yet
+    bool m_breakLogged = false;
+    uint32_t m_breakLoggedAt = 0; // the output's tick count
 };

@@ -599,6 +599,7 @@ void TcbDSMixerChannel::DoTick()
         BufferLost();
         return;
     }
+    m_mixer->NoteBreaks();
     if (RefuseUnreadable())
         return;
     if (m_startWaiting) {

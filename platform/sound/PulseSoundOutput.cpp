@@ -178,11 +178,6 @@ public:
             m_stream = nullptr;
             pa_threaded_mainloop_unlock(m_connection.Loop);
         }
-        if (m_gaps > 0)
-            qCWarning(kvSound).noquote()
-                << QString("%1: the sound broke off %2 more times since the last report")
-                       .arg(CardName())
-                       .arg(m_gaps);
         m_connection.Close();
     }
 
@@ -302,11 +297,6 @@ public:
     }
 
 private:
-    QString CardName() const
-    {
-        return CardId().isEmpty() ? QString("the default output") : "card " + CardId();
-    }
-
     // With the loop locked: drops what the stream has queued ahead of the card; false
     // when the stream is not ready or the server refused.
     bool FlushLocked()
@@ -410,7 +400,6 @@ private:
     static constexpr int64_t RewriteGuardUs = 30000;
     // How long after a flush an underflow is the flush's own.
     static constexpr int64_t FlushedUnderflowUs = 250000;
-    static constexpr int64_t GapLogEveryUs = 60000000;
     // How far the server's last timing report and the library's interpolation may differ
     // for the report to be taken (the library's answer wanders by a few milliseconds).
     static constexpr int64_t ReportAgreesUs = 20000;
@@ -515,27 +504,15 @@ private:
     }
 
     // The server played the whole queue before more audio came: while a ring plays, a
-    // gap of silence was heard, this thread having been held up longer than the queue
-    // lasts (a machine too busy). Logged at most once a minute per card, with how often
-    // it happened since. A flush empties the queue on purpose and is told the same way.
+    // break was heard, this thread having been held up longer than the queue lasts (a
+    // machine too busy). Counted for the main thread to log (TakeBreaks()). A flush
+    // empties the queue on purpose and is told the same way.
     static void OnUnderflow(pa_stream*, void* userdata)
     {
         auto* self = static_cast<TPulseSoundDevice*>(userdata);
-        const int64_t now = SteadyClockUs();
-        if (now - self->m_flushedAtUs < FlushedUnderflowUs || !self->Renderer().AnyPlaying())
-            return;
-        ++self->m_gaps;
-        if (self->m_gapLoggedUs != 0 && now - self->m_gapLoggedUs < GapLogEveryUs)
-            return;
-        qCWarning(kvSound).noquote()
-            << QString("%1: the sound broke off: the card played all the audio it had before "
-                       "more came (the sound thread was held up; a machine too busy?)%2")
-                   .arg(self->CardName(),
-                        self->m_gaps > 1
-                            ? QString(" - %1 times since the last report").arg(self->m_gaps)
-                            : QString());
-        self->m_gaps = 0;
-        self->m_gapLoggedUs = now;
+        if (SteadyClockUs() - self->m_flushedAtUs >= FlushedUnderflowUs &&
+            self->Renderer().AnyPlaying())
+            self->NoteBreak();
     }
 
     static void OnStreamState(pa_stream* stream, void* userdata)
@@ -560,11 +537,7 @@ private:
     // the sound thread, reset by a flush, both with the loop locked.
     std::atomic<int64_t> m_ringsHeardUntilUs{0};
     std::vector<int16_t> m_rewrite; // main thread, with the loop locked
-    // With the loop locked: the moment of the last flush; gaps heard since the last
-    // report of one, and when that was (the output's clock).
-    int64_t m_flushedAtUs = 0;
-    int m_gaps = 0;
-    int64_t m_gapLoggedUs = 0;
+    int64_t m_flushedAtUs = 0;      // with the loop locked: the last flush (the output's clock)
 };
 
 std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Connect(const QString& server, int timeoutMs)

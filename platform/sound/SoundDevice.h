@@ -27,6 +27,10 @@ public:
     TWaveFormat PrimaryFormat() const { return TWaveFormat::Pcm(SoundOutputRate, 2, 16); }
     // The card can no longer play: every buffer on it is lost.
     bool Lost() const { return m_lost.load(std::memory_order_acquire); }
+    // Breaks in the sound since the last call: the card played all the audio it had
+    // before more came while a ring played (the back end's sound thread held up for
+    // longer than its queue lasts). Any thread.
+    uint32_t TakeBreaks() { return m_breaks.exchange(0, std::memory_order_relaxed); }
 
     // A looping buffer of `bytes` bytes in `format`, stopped, cursor 0, full volume,
     // centred, filled with silence.
@@ -36,6 +40,8 @@ public:
 protected:
     TSoundDevice(int cardIndex, const QString& cardId);
     void MarkLost() { m_lost.store(true, std::memory_order_release); }
+    // The back end's sound thread: a break was heard (TakeBreaks()).
+    void NoteBreak() { m_breaks.fetch_add(1, std::memory_order_relaxed); }
     // The back end's sound thread renders through this.
     TSoundRenderer& Renderer() { return m_renderer; }
     // Sets a ring playing from `startUs` on (0: at once); a back end that queues audio
@@ -64,5 +70,6 @@ private:
     int m_cardIndex;
     QString m_cardId;
     std::atomic<bool> m_lost{false};
+    std::atomic<uint32_t> m_breaks{0};
     TSoundRenderer m_renderer;
 };

@@ -95,7 +95,8 @@ MessageRecorder::~MessageRecorder()
 
 namespace
 {
-// Lines come from every thread that logs (the sound threads, the folder watcher).
+// Lines come from every thread that logs (the sound server's watch thread, the decode
+// workers).
 QMutex loggedLinesMutex;
 
 QStringList& loggedLines()

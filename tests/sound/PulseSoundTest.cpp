@@ -621,16 +621,19 @@ TEST_F(PulseSound, TheEndOfAFileIsToldOnceItIsHeard)
 
 // A sound thread held up for longer than the card's queue lasts (here the whole program
 // stopped for 1.5 s, as a machine too busy would hold it) leaves the card silent until
-// it catches up: the log says so. A start on a quiet card, whose queue is dropped on
-// purpose, is no break.
+// it catches up: the player's log says so, naming the card. A start on a quiet card,
+// whose queue is dropped on purpose, is no break.
 TEST_F(PulseSound, ABreakInTheSoundIsLogged)
 {
     kvtest::LogRecorder log;
-    std::shared_ptr<TSoundDevice> card;
-    ASSERT_EQ(Output->Open(CardIndex("Card2"), card), ESoundResult::Ok);
-    const auto buffer = SteadyBuffer(*card, 44100 * 4 * 4); // 4 s
-    ASSERT_TRUE(buffer);
-    ASSERT_EQ(buffer->Play(), ESoundResult::Ok);
+    QTemporaryDir dir;
+    const QString tone = dir.filePath("tone.wav");
+    ASSERT_TRUE(kvtest::writeTone(tone, {44100, 2, 16}, 440, 16000, 5000));
+    TcbDSMixer mixer;
+    mixer.SelectDevice(CardIndex("Card2"));
+    auto* channel = new TcbDSMixerChannel(&mixer);
+    channel->Open(tone);
+    channel->Play();
     QTest::qWait(400);
     EXPECT_TRUE(log.lines("broke off").isEmpty()) << "the start's dropped queue taken for a break";
     ASSERT_EQ(kvtest::runProgram("sh", {"-c", "kill -STOP $PPID; sleep 1.5; kill -CONT $PPID"}), 0);
@@ -640,5 +643,5 @@ TEST_F(PulseSound, ABreakInTheSoundIsLogged)
         QTest::qWait(10);
     const QStringList lines = log.lines("broke off");
     ASSERT_EQ(lines.size(), 1) << "the break was not logged once";
-    EXPECT_TRUE(lines.first().contains("card card2")) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains("Card2")) << lines.first().toStdString();
 }

@@ -376,13 +376,18 @@ TEST_F(PulseSound, ACutIsHeardAtOnce)
     TcbDSMixerChannel* channel = PlayingTone(mixer);
     const int before = channel->Position();
     const qint64 readAt = QDateTime::currentMSecsSinceEpoch();
+    QElapsedTimer sinceRead;
+    sinceRead.start();
     const auto tone = SplitStereo(recorder.stop()).Left;
     const auto first = std::find_if(tone.begin(), tone.end(), toneHeard);
     ASSERT_NE(first, tone.end()) << "nothing heard";
     EXPECT_NEAR(before, readAt - recorder.heardAt(first - tone.begin()), 60);
+    // Stopping the recorder takes a moment, more on a busy machine; the tone plays on
+    // meanwhile, so the pause keeps the place reached by then.
+    const qint64 playedOn = sinceRead.elapsed();
     channel->Pause();
     const int heard = channel->Position();
-    EXPECT_NEAR(heard, before, 40);
+    EXPECT_NEAR(heard, before + playedOn, 40);
     channel->Play();
     QTest::qWait(300);
     EXPECT_EQ(channel->State(), TChannelState::Playing);

@@ -245,7 +245,7 @@ void TcbDSMixer::NoteBreaks()
     if (m_device)
         m_breaks += m_device->TakeBreaks();
     const uint32_t now = m_output->TickCount();
-    if (m_breaks == 0 || (m_breakLogged && now - m_breakLoggedAt < LogEveryMs))
+    if (m_breaks == 0 || (m_breakLoggedAt && now - *m_breakLoggedAt < LogEveryMs))
         return;
     qCWarning(kvAudio).noquote()
         << QString("player %1: the sound broke off on %2: the card played all the audio it "
@@ -255,7 +255,6 @@ void TcbDSMixer::NoteBreaks()
                     m_breaks > 1 ? QString(" - %1 times since the last report").arg(m_breaks)
                                  : QString());
     m_breaks = 0;
-    m_breakLogged = true;
     m_breakLoggedAt = now;
 }
 

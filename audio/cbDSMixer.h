@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class TcbDSMixerChannel;
 class TSoundDevice;
@@ -177,6 +178,5 @@ private:
     bool m_triedOnce = false;
     uint32_t m_lastTry = 0; // the output's tick count
     uint32_t m_breaks = 0;  // taken from the card and not logged yet
-    bool m_breakLogged = false;
-    uint32_t m_breakLoggedAt = 0; // the output's tick count
+    std::optional<uint32_t> m_breakLoggedAt; // the output's tick count
 };

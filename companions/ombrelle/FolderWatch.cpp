@@ -70,7 +70,8 @@ bool TFolderWatch::changesAreTold(const QByteArray& fileSystemType)
 
 bool TFolderWatch::listsAtNextLook() const
 {
-    return !told() || !present() || m_settling || nowMs() - m_changedAt < QuietMs ||
+    // A missing folder is not watched either.
+    return !told() || m_settling || nowMs() - m_changedAt < QuietMs ||
            !m_watcher.directories().contains(m_folder);
 }
 

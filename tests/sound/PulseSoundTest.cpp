@@ -89,12 +89,13 @@ protected:
         card2 = recorder2.stop();
     }
 
-    // A channel of the mixer that has played the tone on card2 for a while.
-    TcbDSMixerChannel* PlayingTone(TcbDSMixer& mixer)
+    // A channel of the mixer that has played a tone (the 2-s one unless told) on card2
+    // for a while.
+    TcbDSMixerChannel* PlayingTone(TcbDSMixer& mixer, const QString& tone = Tone)
     {
         mixer.SelectDevice(CardIndex("Card2"));
         auto* channel = new TcbDSMixerChannel(&mixer);
-        channel->Open(Tone);
+        channel->Open(tone);
         channel->Play();
         QTest::qWait(800);
         return channel;
@@ -635,11 +636,7 @@ TEST_F(PulseSound, ABreakInTheSoundIsLogged)
     const QString tone = dir.filePath("tone.wav");
     ASSERT_TRUE(kvtest::writeTone(tone, {44100, 2, 16}, 440, 16000, 5000));
     TcbDSMixer mixer;
-    mixer.SelectDevice(CardIndex("Card2"));
-    auto* channel = new TcbDSMixerChannel(&mixer);
-    channel->Open(tone);
-    channel->Play();
-    QTest::qWait(400);
+    PlayingTone(mixer, tone);
     EXPECT_TRUE(log.lines("broke off").isEmpty()) << "the start's dropped queue taken for a break";
     ASSERT_EQ(kvtest::runProgram("sh", {"-c", "kill -STOP $PPID; sleep 1.5; kill -CONT $PPID"}), 0);
     QElapsedTimer waited;

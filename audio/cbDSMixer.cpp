@@ -85,7 +85,7 @@ TcbDSMixer::TcbDSMixer(QObject* parent)
 TcbDSMixer::~TcbDSMixer()
 {
     ReleaseChannelBuffers();
-    m_device.reset();
+    CloseCard();
     while (!m_channels.isEmpty())
         delete m_channels.first(); // leaves the list itself
 }
@@ -156,7 +156,7 @@ void TcbDSMixer::ChangeCard(int index)
     // What plays keeps its place and carries on on the new card.
     for (TcbDSMixerChannel* channel : std::as_const(m_channels))
         channel->SuspendForCard();
-    m_device.reset();
+    CloseCard();
     const bool waiting = std::any_of(m_channels.begin(), m_channels.end(),
                                      [](TcbDSMixerChannel* c) { return c->WaitingForCard(); });
     if (!waiting)
@@ -190,7 +190,7 @@ void TcbDSMixer::Reset()
     // Opening a card connects to the sound server and waits for a stream: the card in use
     // stays open while it is still the one selected and still there.
     if (m_device && (m_device->Lost() || m_device->CardId() != m_cardId))
-        m_device.reset();
+        CloseCard();
 }
 
 void TcbDSMixer::EnsureDirectSound()
@@ -201,7 +201,7 @@ void TcbDSMixer::EnsureDirectSound()
         // The card went away: every buffer on it is lost, the channels keep their places.
         for (TcbDSMixerChannel* channel : std::as_const(m_channels))
             channel->SuspendForCard();
-        m_device.reset();
+        CloseCard();
     }
     // A card list that changed (a sound server that came late, a card plugged in) is
     // taken first: its users select their cards in it before this one is opened.
@@ -226,7 +226,7 @@ void TcbDSMixer::NoteCardLost(const QString& reason)
         // Every buffer on the card is lost with it: the channels keep their places.
         for (TcbDSMixerChannel* channel : std::as_const(m_channels))
             channel->SuspendForCard();
-        m_device.reset();
+        CloseCard();
     }
     if (m_cardMissing)
         return;
@@ -247,6 +247,22 @@ void TcbDSMixer::NoteBreaks()
     const uint32_t now = m_output->TickCount();
     if (m_breaks == 0 || (m_breakLoggedAt && now - *m_breakLoggedAt < LogEveryMs))
         return;
+    LogBreaks();
+}
+
+void TcbDSMixer::CloseCard()
+{
+    if (!m_device)
+        return;
+    m_breaks += m_device->TakeBreaks();
+    m_device.reset();
+    // No channel's tick looks at a closed card again.
+    if (m_breaks > 0)
+        LogBreaks();
+}
+
+void TcbDSMixer::LogBreaks()
+{
     qCWarning(kvAudio).noquote()
         << QString("player %1: the sound broke off on %2: the card played all the audio it "
                    "had before more came (the sound thread was held up; a machine too busy?)%3")
@@ -255,7 +271,7 @@ void TcbDSMixer::NoteBreaks()
                     m_breaks > 1 ? QString(" - %1 times since the last report").arg(m_breaks)
                                  : QString());
     m_breaks = 0;
-    m_breakLoggedAt = now;
+    m_breakLoggedAt = m_output->TickCount();
 }
 
 bool TcbDSMixer::TryReopen()

@@ -131,7 +131,8 @@ public:
     bool TryReopen();
     bool CardMissing() const { return m_cardMissing; }
     // Logs the breaks the open card heard since the last look (TSoundDevice::TakeBreaks),
-    // at most once a minute, with how many there were since the last line.
+    // at most once a minute, with how many there were since the last line. Those not
+    // logged yet when the card is closed are logged then.
     void NoteBreaks();
     TSoundDevice* DirectSound();
     bool Opened() const { return m_device != nullptr; }
@@ -162,6 +163,9 @@ private:
     void RemoveChannel(TcbDSMixerChannel* channel);
     void ReleaseChannelBuffers();
     void CardIsBack();
+    // Closes the open card, logging the breaks it heard that are not logged yet.
+    void CloseCard();
+    void LogBreaks();
     // The selected card's name for the log.
     QString SelectedCardName() const;
 

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 
 using kvtest::SplitStereo;
@@ -627,23 +628,34 @@ TEST_F(PulseSound, TheEndOfAFileIsToldOnceItIsHeard)
 
 // A sound thread held up for longer than the card's queue lasts (here the whole program
 // stopped for 1.5 s, as a machine too busy would hold it) leaves the card silent until
-// it catches up: the player's log says so, naming the card. A start on a quiet card,
-// whose queue is dropped on purpose, is no break.
+// it catches up: the player's log says so, naming the card, at the playing channel's next
+// tick, or when the card is closed first (the player's mixer gone before that tick). A
+// start on a quiet card, whose queue is dropped on purpose, is no break.
 TEST_F(PulseSound, ABreakInTheSoundIsLogged)
 {
-    kvtest::LogRecorder log;
     QTemporaryDir dir;
     const QString tone = dir.filePath("tone.wav");
     ASSERT_TRUE(kvtest::writeTone(tone, {44100, 2, 16}, 440, 16000, 5000));
-    TcbDSMixer mixer;
-    PlayingTone(mixer, tone);
-    EXPECT_TRUE(log.lines("broke off").isEmpty()) << "the start's dropped queue taken for a break";
-    ASSERT_EQ(kvtest::runProgram("sh", {"-c", "kill -STOP $PPID; sleep 1.5; kill -CONT $PPID"}), 0);
-    QElapsedTimer waited;
-    waited.start();
-    while (log.lines("broke off").isEmpty() && waited.elapsed() < 2000)
-        QTest::qWait(10);
-    const QStringList lines = log.lines("broke off");
-    ASSERT_EQ(lines.size(), 1) << "the break was not logged once";
-    EXPECT_TRUE(lines.first().contains("Card2")) << lines.first().toStdString();
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "the card closed before the channel's tick" : "at the tick");
+        kvtest::LogRecorder log;
+        auto mixer = std::make_unique<TcbDSMixer>();
+        PlayingTone(*mixer, tone);
+        EXPECT_TRUE(log.lines("broke off").isEmpty())
+            << "the start's dropped queue taken for a break";
+        ASSERT_EQ(kvtest::runProgram("sh", {"-c", "kill -STOP $PPID; sleep 1.5; kill -CONT $PPID"}),
+                  0);
+        if (closeFirst) {
+            // The sound thread hears of the break; no event (no tick) is taken meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            mixer.reset();
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (log.lines("broke off").isEmpty() && waited.elapsed() < 2000)
+            QTest::qWait(10);
+        const QStringList lines = log.lines("broke off");
+        ASSERT_EQ(lines.size(), 1) << "the break was not logged once";
+        EXPECT_TRUE(lines.first().contains("Card2")) << lines.first().toStdString();
+    }
 }

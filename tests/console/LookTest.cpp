@@ -8,6 +8,7 @@
 #include "HelpViewer.h"
 #include "LookCheck.h"
 #include "MainUnit.h"
+#include "Readout.h"
 #include "SetCardUnit.h"
 #include "SetParamsUnit.h"
 #include "Skins.h"
@@ -64,6 +65,13 @@ TEST_F(ConsoleLook, EveryWindowFitsInEverySkin)
             TConsoleCore core(*app);
             TCardMainForm form(core);
             lookAtPages(form.findChild<QTabWidget*>("spSkinPageControl1"), skin, "main");
+            // The clock and play positions paint their readings from kept glyphs (no text
+            // shaped at every new second) in every skin.
+            for (TReadout* readout : form.findChildren<TReadout*>()) {
+                readout->setText(readout->text().isEmpty() ? "12:34:56" : readout->text());
+                EXPECT_TRUE(readout->paintsFromGlyphs())
+                    << qPrintable(skin + " " + readout->objectName() + " " + readout->text());
+            }
         }
         {
             TSetParamsForm settings(app->Settings, app->Cards, nullptr);

@@ -176,11 +176,11 @@ bool TReadout::paintsFromGlyphs()
 void TReadout::paintEvent(QPaintEvent* event)
 {
     const QString reading = text();
-    if (!GlyphsFit(reading)) {
-        QLabel::paintEvent(event);
-        return;
+    if (GlyphsFit(reading)) {
+        QPainter painter(this);
+        drawFrame(&painter);
+        if (PaintGlyphText(painter, reading))
+            return;
     }
-    QPainter painter(this);
-    drawFrame(&painter);
-    PaintGlyphText(painter, reading);
+    QLabel::paintEvent(event);
 }

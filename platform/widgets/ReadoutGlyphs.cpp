@@ -38,6 +38,7 @@ TReadoutGlyphs::TReadoutGlyphs(const QFont& font)
 
 std::optional<TReadoutGlyphs::TPlaced> TReadoutGlyphs::Place(QStringView text) const
 {
+    static_assert(Covered[9] == u'9' && Covered[10] == u':', "the digits, then the colon");
     if (!m_usable || text.isEmpty())
         return std::nullopt;
     QList<quint32> glyphs;

@@ -163,8 +163,12 @@ bool TReadout::GlyphsFit(const QString& text)
         if (c >= u'1' && c <= u'9')
             c = u'0';
     auto known = m_forms.constFind(form);
-    if (known == m_forms.constEnd())
+    if (known == m_forms.constEnd()) {
+        // A readout shows a few forms; one given other texts keeps no record of each.
+        if (m_forms.size() >= 16)
+            m_forms.clear();
         known = m_forms.insert(form, MatchesLabel(form));
+    }
     return *known;
 }
 

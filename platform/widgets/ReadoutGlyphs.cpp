@@ -5,7 +5,7 @@
 #include <QPointF>
 
 TReadoutGlyphs::TReadoutGlyphs(const QFont& font)
-    : m_font(font), m_raw(QRawFont::fromFont(font))
+    : m_raw(QRawFont::fromFont(font))
 {
     if (!m_raw.isValid())
         return;

@@ -20,7 +20,6 @@ public:
 
     explicit TReadoutGlyphs(const QFont& font);
 
-    const QFont& Font() const { return m_font; }
     // Whether every character covered has a glyph of its own in the font.
     bool Usable() const { return m_usable; }
     qreal Ascent() const { return m_ascent; }
@@ -37,7 +36,6 @@ public:
 private:
     static constexpr int Count = int(std::size(Covered)) - 1;
 
-    QFont m_font;
     QRawFont m_raw;
     bool m_usable = false;
     qreal m_ascent = 0;

@@ -86,10 +86,11 @@ bool TReadout::PaintGlyphText(QPainter& painter, const QString& text) const
     const auto placed = m_glyphs ? m_glyphs->Place(text) : std::nullopt;
     if (!placed)
         return false;
-    // Placed in the rect as the painter places a line of text there: the line's top at
-    // the alignment's offset, the glyphs on its baseline.
-    const QRect r = TextRect();
-    const int flags = TextFlags();
+    // Placed in the rect the glyphs were checked in (GlyphsFit has just looked) as the
+    // painter places a line of text there: the line's top at the alignment's offset, the
+    // glyphs on its baseline.
+    const QRect r = m_look.Rect;
+    const int flags = m_look.Flags;
     const qreal height = m_glyphs->Ascent() + m_glyphs->Descent();
     qreal x = 0;
     qreal y = 0;
@@ -101,14 +102,14 @@ bool TReadout::PaintGlyphText(QPainter& painter, const QString& text) const
         x = r.width() - placed->Width;
     else if (flags & Qt::AlignHCenter)
         x = (r.width() - placed->Width) / 2;
+    // The painter is the caller's own, ended after the reading: its pen and clip are set
+    // for the reading alone, not put back.
     QStyleOption option;
     option.initFrom(this);
-    painter.save();
     painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
     if (!QRectF(r).contains(QRectF(r.x() + x, r.y() + y, placed->Width, height)))
         painter.setClipRect(r, Qt::IntersectClip);
     painter.drawGlyphRun(QPointF(r.x() + x, r.y() + y + m_glyphs->Ascent()), placed->Run);
-    painter.restore();
     return true;
 }
 

@@ -35,8 +35,9 @@ private:
     // Where and how the label paints plain text (its layout rect; alignment and direction).
     QRect TextRect() const;
     int TextFlags() const;
-    // The reading painted as the label paints plain text, or from the kept glyphs (false
-    // when they do not cover it).
+    // The reading painted as the label paints plain text, or from the kept glyphs in the
+    // checked look (false when they do not cover it); each on a painter of the caller's
+    // that paints nothing after it.
     void PaintLabelText(QPainter& painter, const QString& text) const;
     bool PaintGlyphText(QPainter& painter, const QString& text) const;
     // Whether the reading may be painted from the kept glyphs: the label would paint it

@@ -17,7 +17,7 @@ TReadoutGlyphs::TReadoutGlyphs(const QFont& font)
     for (int i = 0; i < Count; ++i) {
         // Glyph 0 is the font's mark for a character it lacks: the label would take the
         // character from another font.
-        if (glyphs[i] == 0 || !m_raw.supportsCharacter(QChar(Covered[i])))
+        if (glyphs[i] == 0)
             return;
         m_glyph[i] = glyphs[i];
         m_advance[i] = advances[i].x();

@@ -87,8 +87,12 @@ uint32_t TSoundRenderer::Render(int16_t* out, uint32_t frames, int64_t heardUs)
     uint64_t done = 0;
     uint64_t played = 0;
     while (frames > 0) {
-        const uint32_t block = std::min(frames, TSoundRing::MaxBlock);
-        float* mix = m_mix.data();
+        // Mixed where it is kept, in blocks a ring takes, split where the kept memory
+        // wraps (no block of a ring's then wraps in the ring's kept memory either).
+        const uint32_t at = uint32_t((m_frame + done) % TSoundRing::KeptFrames);
+        const uint32_t block =
+            std::min({frames, TSoundRing::MaxBlock, TSoundRing::KeptFrames - at});
+        float* mix = &m_kept[size_t(at) * 2];
         std::fill(mix, mix + size_t(block) * 2, 0.0f);
         for (auto& slot : m_rings) {
             if (TSoundRing* ring = slot.load()) {
@@ -99,7 +103,6 @@ uint32_t TSoundRenderer::Render(int16_t* out, uint32_t frames, int64_t heardUs)
                     played = std::max(played, done + through);
             }
         }
-        TSoundRing::Keep(m_kept.get(), m_frame + done, mix, block);
         ToPcm(mix, out, size_t(block) * 2);
         out += size_t(block) * 2;
         frames -= block;

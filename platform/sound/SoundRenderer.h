@@ -77,7 +77,6 @@ private:
     std::array<std::atomic<TSoundRing*>, MaxRings> m_rings{};
     // Odd while a pass runs: each pass adds one at its start and one at its end.
     std::atomic<uint32_t> m_passes{0};
-    std::array<float, 2 * TSoundRing::MaxBlock> m_mix{};
     // The unclamped mix of the last KeptFrames frames, the card's frame f at
     // f % KeptFrames; left untouched until rendered.
     std::unique_ptr<float[]> m_kept{new float[size_t(TSoundRing::KeptFrames) * 2]};

@@ -238,7 +238,11 @@ uint32_t TSoundRing::MixInto(float* mix, uint32_t frames, int64_t heardUs, uint6
     uint32_t cursor = CursorOf(start);
     uint32_t available = AvailableOf(start);
     const uint32_t before = available;
-    float* block = m_scratch.data();
+    // The ring's audio goes straight to where it is kept, unless the block wraps there.
+    const uint64_t first = firstFrame + waited;
+    const uint32_t at = uint32_t(first % KeptFrames);
+    const bool wraps = at + frames > KeptFrames;
+    float* block = wraps ? m_scratch.data() : &m_kept[size_t(at) * 2];
     if (m_direct)
         Pull(cursor, available, block, frames);
     else
@@ -247,11 +251,11 @@ uint32_t TSoundRing::MixInto(float* mix, uint32_t frames, int64_t heardUs, uint6
     const float left = m_gainLeft.load(std::memory_order_relaxed);
     const float right = m_gainRight.load(std::memory_order_relaxed);
     AddWithGains(mix, block, frames, left, right);
-    const uint64_t first = firstFrame + waited;
     if (first != m_keptTo)
         m_keptFrom = first;
     m_keptTo = first + frames;
-    Keep(m_kept.get(), first, block, frames);
+    if (wraps)
+        Keep(m_kept.get(), first, block, frames);
     // The writer may have published more meanwhile; a cursor set by the main thread
     // meanwhile wins over the one played on.
     const uint32_t consumed = before - available;

@@ -28,9 +28,6 @@ public:
     // change of its gains can be applied to audio already queued for the card: about
     // 1.5 s, more than the card's queue.
     static constexpr uint32_t KeptFrames = 65536;
-    // Copies `count` interleaved stereo frames into kept memory of KeptFrames frames,
-    // the card's frame f at f % KeptFrames, the first being the card's frame `first`.
-    static void Keep(float* kept, uint64_t first, const float* frames, uint32_t count);
 
     // Checks the format and size and allocates everything; nullptr with the reason in
     // result when the layer cannot play it.
@@ -93,6 +90,9 @@ public:
 
 private:
     TSoundRing() = default;
+    // Copies `count` interleaved stereo frames into kept memory of KeptFrames frames,
+    // the card's frame f at f % KeptFrames, the first being the card's frame `first`.
+    static void Keep(float* kept, uint64_t first, const float* frames, uint32_t count);
     // Converts up to `frames` frames from the cursor, as far as `available` bytes go, and
     // silence for the rest.
     void Pull(uint32_t& cursor, uint32_t& available, float* dst, uint32_t frames) const;

@@ -61,12 +61,17 @@ TEST(SoundBuffer, PlaysSilenceAndWaitsPastTheLastByteWritten)
 // A ring's samples reach the mix as they were written, each side with its own gain, in
 // every layout a buffer may have: the frames converted several at a time and the odd
 // ones after them alike, across the ring's end, and from a mix that already holds sound.
+// The ring keeps the same audio before its gains (for a later change of them), also where
+// the block crosses the end of its kept memory.
 TEST(SoundBuffer, EveryLayoutIsMixedSampleForSampleWithItsGains)
 {
     struct Case {
         uint16_t channels, bits;
+        uint64_t firstFrame; // the card's frame the block begins at
     };
-    for (const Case c : {Case{2, 16}, Case{1, 16}, Case{2, 8}, Case{1, 8}}) {
+    constexpr uint64_t AcrossTheEnd = TSoundRing::KeptFrames - 20;
+    for (const Case c : {Case{2, 16, 0}, Case{1, 16, AcrossTheEnd}, Case{2, 8, 1000},
+                         Case{1, 8, TSoundRing::KeptFrames + AcrossTheEnd}}) {
         SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
         const TWaveFormat format = TWaveFormat::Pcm(44100, c.channels, c.bits);
         constexpr uint32_t Frames = 37; // not a whole number of the converter's steps
@@ -98,10 +103,14 @@ TEST(SoundBuffer, EveryLayoutIsMixedSampleForSampleWithItsGains)
         ring->SetGains(-600, 300); // quieter, and the left side quieter still
         ring->SetPlaying(true, 0);
         std::vector<float> mix(size_t(Frames) * 2, 0.25f);
-        ASSERT_EQ(ring->MixInto(mix.data(), Frames, 0, 0), Frames);
+        ASSERT_EQ(ring->MixInto(mix.data(), Frames, 0, c.firstFrame), Frames);
+        std::vector<float> kept(size_t(TSoundRing::KeptFrames) * 2, 0.0f);
+        ring->AddKept(kept.data(), c.firstFrame, c.firstFrame + Frames, 1.0f, 1.0f);
         for (uint32_t i = 0; i < Frames * 2; ++i) {
             const float gain = i % 2 == 0 ? ring->GainLeft() : ring->GainRight();
             ASSERT_FLOAT_EQ(mix[i], 0.25f + expected[i] * gain) << "sample " << i;
+            const size_t keptAt = size_t((c.firstFrame + i / 2) % TSoundRing::KeptFrames) * 2;
+            ASSERT_FLOAT_EQ(kept[keptAt + i % 2], expected[i]) << "kept sample " << i;
         }
         EXPECT_EQ(ring->Available(), 0u);
     }

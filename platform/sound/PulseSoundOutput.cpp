@@ -172,6 +172,7 @@ public:
             pa_stream_set_write_callback(m_stream, nullptr, nullptr);
             pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
             pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
+            pa_stream_set_started_callback(m_stream, nullptr, nullptr);
             pa_stream_set_state_callback(m_stream, nullptr, nullptr);
             pa_stream_disconnect(m_stream);
             pa_stream_unref(m_stream);
@@ -200,6 +201,7 @@ public:
         pa_stream_set_write_callback(m_stream, OnWrite, this);
         pa_stream_set_latency_update_callback(m_stream, OnTiming, this);
         pa_stream_set_underflow_callback(m_stream, OnUnderflow, this);
+        pa_stream_set_started_callback(m_stream, OnStarted, this);
         // About 900 ms ahead of the card, topped up 400 ms at a time: two or three wake-ups
         // a second, and the server asks for more while 500 ms are still queued (room for a
         // busy machine). The server gives the card's own buffer about (queue - 2 x top-up)
@@ -215,11 +217,12 @@ public:
         const QByteArray sink = CardId().toUtf8();
         // A player bound to a card stays on it: when the card goes away the stream fails
         // rather than being moved to another card, and the player waits for it to return.
-        // The timing flags keep the stream's latency known, so that a ring with a start
-        // time begins at the frame that the card plays at that time.
-        const pa_stream_flags_t flags = pa_stream_flags_t(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-            PA_STREAM_AUTO_TIMING_UPDATE | (CardId().isEmpty() ? 0 : PA_STREAM_DONT_MOVE));
+        // The stream's latency is kept known (the server asked for its timing: see
+        // AskTimingLocked()), so that a ring with a start time begins at the frame that
+        // the card plays at that time.
+        const pa_stream_flags_t flags =
+            pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                              (CardId().isEmpty() ? 0 : PA_STREAM_DONT_MOVE));
         bool ok = pa_stream_connect_playback(m_stream,
                                              CardId().isEmpty() ? nullptr : sink.constData(),
                                              &attr, flags, nullptr, nullptr) >= 0;
@@ -315,7 +318,21 @@ private:
         m_ringsHeardUntilUs.store(0, std::memory_order_relaxed);
         m_flushedAtUs = SteadyClockUs();
         m_queuedUntilUs.store(m_flushedAtUs, std::memory_order_relaxed);
+        AskTimingLocked();
         return true;
+    }
+
+    // With the loop locked: asks the server for the stream's timing (its answer comes to
+    // OnTiming()). Asked when what the stream knows of it no longer holds (a flush, the
+    // start of playing, a break) and at a write callback while no report is of use or
+    // the last was asked for TimingEveryUs ago: the answer then comes on the wake-up of
+    // a write, where the library's own timer (PA_STREAM_AUTO_TIMING_UPDATE) wakes the
+    // thread once more for each report.
+    void AskTimingLocked()
+    {
+        if (pa_operation* operation = pa_stream_update_timing_info(m_stream, nullptr, nullptr))
+            pa_operation_unref(operation);
+        m_timingAskedUs = SteadyClockUs();
     }
 
     // With the loop locked: `from` is the card's frame heard RewriteGuardUs from now, from
@@ -400,6 +417,9 @@ private:
     static constexpr int64_t RewriteGuardUs = 30000;
     // How long after a flush an underflow is the flush's own.
     static constexpr int64_t FlushedUnderflowUs = 250000;
+    // How often the stream's timing is asked for while it plays on (as often as the
+    // library's own timer does).
+    static constexpr int64_t TimingEveryUs = 1500000;
     // How far the server's last timing report and the library's interpolation may differ
     // for the report to be taken (the library's answer wanders by a few milliseconds).
     static constexpr int64_t ReportAgreesUs = 20000;
@@ -424,8 +444,7 @@ private:
         const int64_t libraryUs = negative ? -int64_t(latency) : int64_t(latency);
         const pa_timing_info* timing = pa_stream_get_timing_info(stream);
         const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
-        if (known && timing && spec && timing->playing && timing->synchronized_clocks &&
-            !timing->read_index_corrupt && !timing->write_index_corrupt) {
+        if (known && spec && ReportUsable(timing)) {
             timeval now{};
             pa_gettimeofday(&now);
             const int64_t ageUs = (int64_t(now.tv_sec) - int64_t(timing->timestamp.tv_sec)) * 1000000 +
@@ -443,9 +462,19 @@ private:
         return known;
     }
 
+    // Whether a timing report tells where the stream's playing stands.
+    static bool ReportUsable(const pa_timing_info* timing)
+    {
+        return timing && timing->playing && timing->synchronized_clocks &&
+               !timing->read_index_corrupt && !timing->write_index_corrupt;
+    }
+
     static void OnWrite(pa_stream* stream, size_t bytes, void* userdata)
     {
         auto* self = static_cast<TPulseSoundDevice*>(userdata);
+        if (!ReportUsable(pa_stream_get_timing_info(stream)) ||
+            SteadyClockUs() - self->m_timingAskedUs >= TimingEveryUs)
+            self->AskTimingLocked();
         // What is written now is heard once the queue ahead of it has played. Until the
         // server has told the stream its timing (and just after a flush) the last
         // latency known stands in.
@@ -510,9 +539,16 @@ private:
     static void OnUnderflow(pa_stream*, void* userdata)
     {
         auto* self = static_cast<TPulseSoundDevice*>(userdata);
+        self->AskTimingLocked();
         if (SteadyClockUs() - self->m_flushedAtUs >= FlushedUnderflowUs &&
             self->Renderer().AnyPlaying())
             self->NoteBreak();
+    }
+
+    // The server began to play the stream (after a flush, once enough was written).
+    static void OnStarted(pa_stream*, void* userdata)
+    {
+        static_cast<TPulseSoundDevice*>(userdata)->AskTimingLocked();
     }
 
     static void OnStreamState(pa_stream* stream, void* userdata)
@@ -538,6 +574,7 @@ private:
     std::atomic<int64_t> m_ringsHeardUntilUs{0};
     std::vector<int16_t> m_rewrite; // main thread, with the loop locked
     int64_t m_flushedAtUs = 0;      // with the loop locked: the last flush (the output's clock)
+    int64_t m_timingAskedUs = 0;    // with the loop locked: when the timing was last asked for
 };
 
 std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Connect(const QString& server, int timeoutMs)

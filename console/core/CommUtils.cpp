@@ -9,9 +9,30 @@ TDateParts DatePartsOf(const QDate& date)
             int16_t(date.year())};
 }
 
+namespace
+{
+
+// A number as "%.2d" writes it (two digits at least); the readouts ask for these texts
+// several times a second, which printf's format parser makes dear.
+void AppendTwoDigits(QString& text, qint64 value)
+{
+    if (value >= 0 && value < 10)
+        text += QLatin1Char('0');
+    text += QString::number(value);
+}
+
+} // namespace
+
 QString TimeText(const QTime& time)
 {
-    return QString::asprintf("%.2d:%.2d:%.2d", time.hour(), time.minute(), time.second());
+    QString text;
+    text.reserve(8);
+    AppendTwoDigits(text, time.hour());
+    text += QLatin1Char(':');
+    AppendTwoDigits(text, time.minute());
+    text += QLatin1Char(':');
+    AppendTwoDigits(text, time.second());
+    return text;
 }
 
 QString DateText(const QDate& date)
@@ -24,7 +45,12 @@ QString DateText(const QDate& date)
 QString MinSecText(qint64 ms)
 {
     const qint64 seconds = qMax<qint64>(0, ms) / 1000;
-    return QString::asprintf("%.2lld:%.2lld", seconds / 60, seconds % 60);
+    QString text;
+    text.reserve(5);
+    AppendTwoDigits(text, seconds / 60);
+    text += QLatin1Char(':');
+    AppendTwoDigits(text, seconds % 60);
+    return text;
 }
 
 const QString AppTitle = QStringLiteral("计算机多路Corvanta");

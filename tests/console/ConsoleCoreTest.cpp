@@ -169,6 +169,19 @@ protected:
 
 } // namespace
 
+// The readouts' texts: two digits at least for each part, minutes not limited to 59.
+TEST(ReadoutTexts, ElapsedAndTimeOfDay)
+{
+    const std::pair<qint64, const char*> elapsed[] = {
+        {0, "00:00"},      {999, "00:00"},     {59999, "00:59"},    {61000, "01:01"},
+        {599000, "09:59"}, {3599999, "59:59"}, {6000000, "100:00"}, {-5000, "00:00"}};
+    for (const auto& [ms, text] : elapsed)
+        EXPECT_EQ(MinSecText(ms), text) << ms << " ms";
+    EXPECT_EQ(TimeText(QTime(0, 0, 0)), "00:00:00");
+    EXPECT_EQ(TimeText(QTime(9, 5, 3)), "09:05:03");
+    EXPECT_EQ(TimeText(QTime(23, 59, 59, 999)), "23:59:59");
+}
+
 TEST_F(ConsoleCoreTest, TheClockPlaysAnEventAndTheLogTellsItsStartAndEnd)
 {
     const QString bell = audioFile("bell.wav", 60000);

@@ -181,11 +181,12 @@ bool TReadout::paintsFromGlyphs()
 void TReadout::paintEvent(QPaintEvent* event)
 {
     const QString reading = text();
-    if (GlyphsFit(reading)) {
-        QPainter painter(this);
-        drawFrame(&painter);
-        if (PaintGlyphText(painter, reading))
-            return;
+    if (!GlyphsFit(reading)) {
+        QLabel::paintEvent(event);
+        return;
     }
-    QLabel::paintEvent(event);
+    // A form that fits was painted from the glyphs when it was checked: this reading is too.
+    QPainter painter(this);
+    drawFrame(&painter);
+    PaintGlyphText(painter, reading);
 }

@@ -31,8 +31,6 @@ TReadoutGlyphs::TReadoutGlyphs(const QFont& font)
             if (metrics.horizontalAdvance(pair) != m_advance[a] + m_advance[b])
                 return;
         }
-    m_ascent = m_raw.ascent();
-    m_descent = m_raw.descent();
     m_usable = true;
 }
 

@@ -22,8 +22,8 @@ public:
 
     // Whether every character covered has a glyph of its own in the font.
     bool Usable() const { return m_usable; }
-    qreal Ascent() const { return m_ascent; }
-    qreal Descent() const { return m_descent; }
+    qreal Ascent() const { return m_raw.ascent(); }
+    qreal Descent() const { return m_raw.descent(); }
 
     // The reading's glyphs from the left end of its baseline, and its width; nothing when
     // the font is not usable or a character is not covered.
@@ -38,8 +38,6 @@ private:
 
     QRawFont m_raw;
     bool m_usable = false;
-    qreal m_ascent = 0;
-    qreal m_descent = 0;
     std::array<quint32, Count> m_glyph{};
     std::array<qreal, Count> m_advance{};
 };

@@ -16,6 +16,24 @@ std::function<QDateTime()>& source()
     return s;
 }
 
+// What an environment variable held when last looked at.
+struct TSeenVariable {
+    bool Set = false;
+    std::string Value;
+};
+
+// Whether the variable changed since `seen`, which takes its value; nothing is allocated
+// while it stays the same.
+bool changed(const char* name, TSeenVariable& seen)
+{
+    const char* value = std::getenv(name);
+    if (value ? seen.Set && seen.Value == value : !seen.Set)
+        return false;
+    seen.Set = value != nullptr;
+    seen.Value = value ? value : "";
+    return true;
+}
+
 // localtime_r alone does not look at TZ again: tzset does, and without TZ it looks at the
 // system's zone file (a stat) on every call. The clock is read several times a second: the
 // zone is looked at again when TZ or TZDIR changes and at most once a second otherwise
@@ -23,21 +41,16 @@ std::function<QDateTime()>& source()
 void followZone()
 {
     static std::mutex lock;
-    static std::string seen;
+    static TSeenVariable tz, tzdir;
     static qint64 lookedAtMs = std::numeric_limits<qint64>::min();
-    const auto variable = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::string("=") + value : std::string();
-    };
-    const std::string now = variable("TZ") + '\n' + variable("TZDIR");
     const qint64 steadyMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())
                                 .count();
     const std::lock_guard<std::mutex> guard(lock);
-    if (now == seen && steadyMs - lookedAtMs < 1000)
+    const bool moved = changed("TZ", tz);
+    if (!(changed("TZDIR", tzdir) || moved) && steadyMs - lookedAtMs < 1000)
         return;
     tzset();
-    seen = now;
     lookedAtMs = steadyMs;
 }
 

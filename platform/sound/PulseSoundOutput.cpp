@@ -157,6 +157,13 @@ void OnServerEvent(pa_context*, pa_subscription_event_type_t event, uint32_t, vo
         static_cast<TPulseSoundOutput*>(output)->SinksChanged();
 }
 
+// The watch connection failed or was ended by the server: the watch looks at once.
+void OnWatchState(pa_context* context, void* output)
+{
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+        static_cast<TPulseSoundOutput*>(output)->ConnectionChanged();
+}
+
 } // namespace
 
 // One opened sink: a playback stream whose write callback mixes the buffers.
@@ -625,7 +632,9 @@ TPulseSoundOutput::~TPulseSoundOutput()
 
 // Holds a connection to the server and makes a new one when it fails: Available() says
 // whether the server answers, and the log says when it goes and comes back. The sinks
-// are read on every new connection and when the server says one came or went.
+// are read on every new connection and when the server says one came or went. While the
+// server answers and its sinks are read the thread sleeps until the connection fails or
+// a sink comes or goes; otherwise it asks again every second.
 void TPulseSoundOutput::Watch()
 {
     using namespace std::chrono;
@@ -651,6 +660,7 @@ void TPulseSoundOutput::Watch()
                 up = true;
                 readSinks = true;
                 pa_threaded_mainloop_lock(connection->Loop);
+                pa_context_set_state_callback(connection->Context, OnWatchState, this);
                 pa_context_set_subscribe_callback(connection->Context, OnServerEvent, this);
                 if (pa_operation* operation = pa_context_subscribe(
                         connection->Context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr))
@@ -658,6 +668,8 @@ void TPulseSoundOutput::Watch()
                 else
                     qCWarning(kvSound) << "the sound server does not tell when its cards change:"
                                        << pa_strerror(pa_context_errno(connection->Context));
+                // A failure before the state callback was set is seen here.
+                up = PA_CONTEXT_IS_GOOD(pa_context_get_state(connection->Context));
                 pa_threaded_mainloop_unlock(connection->Loop);
             }
         }
@@ -683,12 +695,26 @@ void TPulseSoundOutput::Watch()
             qCWarning(kvSound) << "still no sound server after" << quietSeconds << "s";
         }
         wait.lock();
-        if (m_watchWake.wait_for(wait, seconds(1), [this] { return m_stopWatch || m_readSinks; }) &&
-            m_stopWatch)
+        const auto woken = [this] { return m_stopWatch || m_readSinks || m_lookAgain; };
+        if (up && !readSinks)
+            m_watchWake.wait(wait, woken);
+        else
+            m_watchWake.wait_for(wait, seconds(1), woken);
+        if (m_stopWatch)
             break;
         readSinks = readSinks || m_readSinks;
         m_readSinks = false;
+        m_lookAgain = false;
     }
+}
+
+void TPulseSoundOutput::ConnectionChanged()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_watchMutex);
+        m_lookAgain = true;
+    }
+    m_watchWake.notify_one();
 }
 
 void TPulseSoundOutput::SinksChanged()

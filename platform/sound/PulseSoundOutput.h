@@ -7,7 +7,8 @@
 // a named sink is never moved by the server to another one: when its sink goes away the
 // card is lost too. Create() gives an output even when no server answers yet: it then
 // has only the default output, and a watch thread asks for the server every second,
-// logging while there is none, until it answers (Available()). The watch reads the
+// logging while there is none, until it answers (Available()); while it answers, the
+// watch sleeps until its connection fails. The watch reads the
 // server's sinks again whenever it connects and whenever a sink is added or removed,
 // and holds the list for UpdateCards(); a server that goes away leaves the list as it
 // was. The list is read before Available() turns true, so that whoever sees the server
@@ -47,6 +48,8 @@ public:
     // A sink was added or removed (the watch connection's thread): the watch reads the
     // sinks again.
     void SinksChanged();
+    // The watch connection failed (its thread): the watch looks at the server again.
+    void ConnectionChanged();
 
     static const char* const DefaultOutputName;
 
@@ -59,10 +62,11 @@ private:
 
     std::atomic<bool> m_available{true};
     std::thread m_watch;
-    std::mutex m_watchMutex; // guards m_stopWatch and m_readSinks
+    std::mutex m_watchMutex; // guards the three below
     std::condition_variable m_watchWake;
     bool m_stopWatch = false;
     bool m_readSinks = false;
+    bool m_lookAgain = false;
     QString m_server;
     int m_timeoutMs = 2000;
     QStringList m_names; // main thread

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace
@@ -42,13 +42,13 @@ void followZone()
 {
     static std::mutex lock;
     static TSeenVariable tz, tzdir;
-    static qint64 lookedAtMs = std::numeric_limits<qint64>::min();
+    static std::optional<qint64> lookedAtMs; // none until the first look
     const qint64 steadyMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())
                                 .count();
     const std::lock_guard<std::mutex> guard(lock);
     const bool moved = changed("TZ", tz);
-    if (!(changed("TZDIR", tzdir) || moved) && steadyMs - lookedAtMs < 1000)
+    if (!(changed("TZDIR", tzdir) || moved) && lookedAtMs && steadyMs - *lookedAtMs < 1000)
         return;
     tzset();
     lookedAtMs = steadyMs;

@@ -12,8 +12,8 @@ TDateParts DatePartsOf(const QDate& date)
 namespace
 {
 
-// A number as "%.2d" writes it (two digits at least); the readouts ask for these texts
-// several times a second, which printf's format parser makes dear.
+// A number that is not negative as "%.2d" writes it (two digits at least); the readouts
+// ask for these texts several times a second, which printf's format parser makes dear.
 void AppendTwoDigits(QString& text, qint64 value)
 {
     if (value >= 0 && value < 10)

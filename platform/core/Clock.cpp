@@ -47,8 +47,9 @@ void followZone()
                                 std::chrono::steady_clock::now().time_since_epoch())
                                 .count();
     const std::lock_guard<std::mutex> guard(lock);
-    const bool moved = changed("TZ", tz);
-    if (!(changed("TZDIR", tzdir) || moved) && lookedAtMs && steadyMs - *lookedAtMs < 1000)
+    const bool zoneMoved = changed("TZ", tz);
+    const bool folderMoved = changed("TZDIR", tzdir);
+    if (!zoneMoved && !folderMoved && lookedAtMs && steadyMs - *lookedAtMs < 1000)
         return;
     tzset();
     lookedAtMs = steadyMs;

@@ -621,11 +621,7 @@ std::shared_ptr<TPulseSoundOutput> TPulseSoundOutput::Create(const QString& serv
 TPulseSoundOutput::~TPulseSoundOutput()
 {
     if (m_watch.joinable()) {
-        {
-            std::lock_guard<std::mutex> guard(m_watchMutex);
-            m_stopWatch = true;
-        }
-        m_watchWake.notify_one();
+        WakeWatch(m_stopWatch);
         m_watch.join();
     }
 }
@@ -708,22 +704,23 @@ void TPulseSoundOutput::Watch()
     }
 }
 
-void TPulseSoundOutput::ConnectionChanged()
+void TPulseSoundOutput::WakeWatch(bool& reason)
 {
     {
         std::lock_guard<std::mutex> guard(m_watchMutex);
-        m_lookAgain = true;
+        reason = true;
     }
     m_watchWake.notify_one();
 }
 
+void TPulseSoundOutput::ConnectionChanged()
+{
+    WakeWatch(m_lookAgain);
+}
+
 void TPulseSoundOutput::SinksChanged()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_watchMutex);
-        m_readSinks = true;
-    }
-    m_watchWake.notify_one();
+    WakeWatch(m_readSinks);
 }
 
 void TPulseSoundOutput::KeepCards(const QStringList& names, const QStringList& ids)

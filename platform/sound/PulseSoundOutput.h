@@ -8,18 +8,19 @@
 // card is lost too. Create() gives an output even when no server answers yet: it then
 // has only the default output, and a watch thread asks for the server every second,
 // logging while there is none, until it answers (Available()); while it answers, the
-// watch sleeps until its connection fails. The watch reads the
-// server's sinks again whenever it connects and whenever a sink is added or removed,
-// and holds the list for UpdateCards(); a server that goes away leaves the list as it
-// was. The list is read before Available() turns true, so that whoever sees the server
-// answer finds its cards.
+// watch sleeps until its connection fails. The watch reads the server's sinks again
+// whenever it connects and whenever a sink is added or removed, and holds the list for
+// UpdateCards(); a server that goes away leaves the list as it was. The list is read before
+// Available() turns true, so that whoever sees the server answer finds its cards.
 //
 // A note on threads: each opened card runs a PulseAudio threaded main loop; its write
 // callback is the card's sound thread and only mixes (TSoundRenderer::Render), taking
 // no lock, allocating nothing and never waiting. The stream and context state
-// callbacks run there too and only mark the card lost. The watch thread writes the
-// newest card list under a lock of its own (m_cardsMutex); UpdateCards() takes it on
-// the main thread. Everything else is main thread.
+// callbacks run there too and only mark the card lost. The watch connection's own
+// state and subscription callbacks (its loop's thread) only give the watch a reason to
+// look (WakeWatch). The watch thread writes the newest card list under a lock of its own
+// (m_cardsMutex); UpdateCards() takes it on the main thread. Everything else is main
+// thread.
 #include "SoundOutput.h"
 
 #include <atomic>
@@ -56,6 +57,8 @@ public:
 private:
     TPulseSoundOutput() = default;
     void Watch();
+    // Sets one of the watch's reasons to look (under its lock) and wakes it.
+    void WakeWatch(bool& reason);
     // Watch thread: the server's sinks were read (names and identifiers, the default
     // output first).
     void KeepCards(const QStringList& names, const QStringList& ids);
